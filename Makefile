@@ -1,0 +1,37 @@
+# Top-level entry points. `make demo` and `make test` do all set-up themselves.
+
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+PRODUCT    ?= 48
+JOBS       ?= 2
+CMAKE_ARGS ?=
+
+.PHONY: deps configure build demo test test-sanitize bench pictures clean
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_PRODUCT_ID=$(PRODUCT) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	bash scripts/demo.sh $(BUILD)
+
+test: build test-sanitize
+	cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+# The JUCE-free catalogue and engines, and their tests, under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_CORE_ONLY=ON -DVESK_SANITIZE=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/vesk-bench $(IDS)
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD) out

@@ -1,0 +1,123 @@
+// Runs the processor in-process for each product with its default parameters and
+// reports how fast it renders and how much memory it needs.
+//
+//   vesk-bench [ID...]     every product 0 to 62 when no id is given
+//
+// Each product runs in a child process of its own, so the peak memory reported is
+// that product's alone.
+
+#include "plugin/processor.h"
+
+#include <ctime>
+#include <iostream>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <psapi.h>
+#else
+ #include <sys/resource.h>
+#endif
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double seconds = 10.0;
+
+double peakMemoryMiB()
+{
+#if JUCE_WINDOWS
+    PROCESS_MEMORY_COUNTERS counters {};
+    GetProcessMemoryInfo (GetCurrentProcess(), &counters, sizeof counters);
+    return (double) counters.PeakWorkingSetSize / (1024.0 * 1024.0);
+#else
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+   #if JUCE_MAC
+    return (double) usage.ru_maxrss / (1024.0 * 1024.0);
+   #else
+    return (double) usage.ru_maxrss / 1024.0;
+   #endif
+#endif
+}
+
+// A standard stereo programme: a chord with a slow swell, a little noise, and a
+// repeating note pattern for the instruments.
+void fillSignal (juce::AudioBuffer<float>& buffer, juce::int64 start, juce::Random& noise)
+{
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = (double) (start + i) / sampleRate;
+        const auto chord = (float) (0.2 * std::sin (twoPi * 220.0 * t) + 0.15 * std::sin (twoPi * 330.0 * t)
+                                    + 0.1 * std::sin (twoPi * 1250.0 * t));
+        const float n = (noise.nextFloat() - 0.5f) * 0.05f;
+        buffer.setSample (0, i, chord + n);
+        buffer.setSample (1, i, chord * 0.8f - n);
+    }
+}
+
+int runOne (int productId)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = veskplugin::createProcessor (productId);
+    processor->setPlayConfigDetails (productId <= 54 ? 2 : 0, 2, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random noise (1);
+    const auto total = (juce::int64) (seconds * sampleRate);
+
+    const std::clock_t begin = std::clock();
+    for (juce::int64 pos = 0; pos < total; pos += blockSize)
+    {
+        fillSignal (buffer, pos, noise);
+        midi.clear();
+        // A chord every half second keeps the instruments sounding.
+        const auto halfSecond = (juce::int64) (sampleRate / 2);
+        if (pos % halfSecond < blockSize)
+        {
+            const int note = 48 + (int) ((pos / halfSecond) % 12);
+            for (int k : { 0, 4, 7 })
+            {
+                midi.addEvent (juce::MidiMessage::noteOff (1, note - 1 + k), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, note + k, (juce::uint8) 100), 1);
+            }
+        }
+        processor->processBlock (buffer, midi);
+    }
+    const double cpuSeconds = (double) (std::clock() - begin) / CLOCKS_PER_SEC;
+
+    std::cout << productId << "\t" << processor->getName() << "\t"
+              << juce::String (seconds / juce::jmax (cpuSeconds, 1e-9), 1) << "\t"
+              << juce::String (peakMemoryMiB(), 1) << std::endl;
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc == 3 && juce::String (argv[1]) == "--one")
+        return runOne (juce::String (argv[2]).getIntValue());
+
+    juce::Array<int> ids;
+    for (int i = 1; i < argc; ++i)
+        ids.add (juce::String (argv[i]).getIntValue());
+    if (ids.isEmpty())
+        for (int id = 0; id <= 62; ++id)
+            ids.add (id);
+
+    std::cout << "id\tproduct\trealtime factor (x)\tpeak memory (MiB)" << std::endl;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    for (int id : ids)
+    {
+        juce::ChildProcess child;
+        if (! child.start (juce::StringArray { self, "--one", juce::String (id) }))
+            return 1;
+        std::cout << child.readAllProcessOutput() << std::flush;
+        if (child.getExitCode() != 0)
+            return 1;
+    }
+    return 0;
+}

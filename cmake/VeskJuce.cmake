@@ -1,0 +1,35 @@
+# The JUCE modules, compiled once into one static library that every JUCE target
+# (plug-in, command-line host, tests, benchmark) links.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+# Debian's JUCE leaves out its bundled FLAC and Ogg Vorbis; use the system's.
+pkg_check_modules(VESK_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+
+add_library(vesk_juce STATIC)
+target_link_libraries(vesk_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    PUBLIC
+        PkgConfig::VESK_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+target_compile_definitions(vesk_juce PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+set_target_properties(vesk_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+# Users of the library see the module headers with the same settings it was built with.
+target_compile_definitions(vesk_juce INTERFACE $<TARGET_PROPERTY:vesk_juce,COMPILE_DEFINITIONS>)
+target_include_directories(vesk_juce INTERFACE $<TARGET_PROPERTY:vesk_juce,INCLUDE_DIRECTORIES>)

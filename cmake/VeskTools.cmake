@@ -1,0 +1,18 @@
+# Command-line programs: the VST3 host that renders through the built bundle, and
+# the in-process benchmark.
+file(GLOB VESK_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/vesk-render/*.cpp)
+list(FILTER VESK_HOST_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
+
+add_library(vesk_host STATIC ${VESK_HOST_SOURCES})
+target_include_directories(vesk_host PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(vesk_host PUBLIC vesk_juce vesk_core)
+
+add_executable(vesk-render ${PROJECT_SOURCE_DIR}/tools/vesk-render/main.cpp)
+target_compile_definitions(vesk-render PRIVATE VESK_DEFAULT_BUNDLE="${VESK_BUNDLE_PATH}")
+target_link_libraries(vesk-render PRIVATE vesk_host)
+add_dependencies(vesk-render VeskPlugin_VST3)
+
+add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
+target_include_directories(vesk-bench PRIVATE $<TARGET_PROPERTY:VeskPlugin,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vesk-bench PRIVATE $<TARGET_PROPERTY:VeskPlugin,COMPILE_DEFINITIONS>)
+target_link_libraries(vesk-bench PRIVATE VeskPlugin)

@@ -1,0 +1,241 @@
+#include "plugin/processor.h"
+
+#include "plugin/impulse_response.h"
+
+#include <cmath>
+
+namespace veskplugin
+{
+
+namespace
+{
+bool isInstrument (int productId) noexcept { return productId >= 55; }
+bool feedsAnalysis (int productId) noexcept { return productId >= 11 && productId <= 18; }
+
+// A host that hands over a rate that is not finite and positive would poison the
+// smoothing coefficient and the published rate; such a rate counts as 48 kHz.
+double usableRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+}
+} // namespace
+
+float Processor::targetValue (int index) const noexcept
+{
+    // A restored state or preset can carry "nan"; it must never stick in the
+    // smoothed values, so the default stands in for it.
+    const float v = parameterValues[(size_t) index]->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : descriptor.parameters[index].defaultValue;
+}
+
+void Processor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = usableRate (newSampleRate);
+    currentSampleRate.store (sampleRate);
+
+    engine->prepare (sampleRate);
+
+    if (productId == 53 && ! impulseResponse.empty())
+    {
+        const auto resampled = resampleResponse (impulseResponse, impulseRate, sampleRate);
+        if (! resampled.empty())
+            engine->setImpulseResponse (resampled);
+    }
+
+    const int latency = engine->latency();
+    setLatencySamples (latency);
+
+    const auto ringSize = (size_t) juce::jmax (1, latency + 1);
+    dryLeft.assign (ringSize, 0.0f);
+    dryRight = dryLeft;
+    dryIndex = 0;
+
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        smoothedValues[(size_t) n] = targetValue (n);
+
+    smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
+    wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
+
+    noteHeld.fill (false);
+    noteSustained.fill (false);
+    sustainPedal = false;
+
+    engine->reset();
+    keyboardState.reset();
+}
+
+void Processor::releaseResources()
+{
+    engine->reset();
+}
+
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runAudio (buffer, midi, bypassValue->load() > 0.5f);
+}
+
+void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runAudio (buffer, midi, true);
+}
+
+void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (channels == 0)
+    {
+        midi.clear();
+        return;
+    }
+
+    const bool instrument = isInstrument (productId);
+    if (instrument)
+    {
+        buffer.clear();
+        keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    }
+
+    const int count = descriptor.parameterCount;
+    std::array<float, vesksuite::maxParameters> targets {};
+    for (int n = 0; n < count; ++n)
+        targets[(size_t) n] = targetValue (n);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const float wetTarget = bypassed ? 0.0f : 1.0f;
+    const size_t ringSize = dryLeft.size();
+    const bool analysis = feedsAnalysis (productId);
+
+    auto nextEvent = midi.cbegin();
+    const auto endEvent = midi.cend();
+
+    float inPeak = 0.0f, outPeak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (instrument)
+            for (; nextEvent != endEvent && (*nextEvent).samplePosition <= i; ++nextEvent)
+                handleMidi ((*nextEvent).getMessage());
+
+        for (int n = 0; n < count; ++n)
+            smoothedValues[(size_t) n] += (targets[(size_t) n] - smoothedValues[(size_t) n]) * smoothingCoefficient;
+
+        float l = left[i];
+        float r = right != nullptr ? right[i] : l;
+        inPeak = juce::jmax (inPeak, std::abs (l), std::abs (r));
+
+        dryLeft[dryIndex] = l;
+        dryRight[dryIndex] = r;
+        const size_t next = dryIndex + 1 == ringSize ? 0 : dryIndex + 1;
+        float dryL = dryLeft[next], dryR = dryRight[next];
+        if (engine->latency() == 0)
+        {
+            dryL = l;
+            dryR = r;
+        }
+
+        engine->process (l, r, smoothedValues.data());
+
+        wetMix += (wetTarget - wetMix) * smoothingCoefficient;
+        l = dryL + (l - dryL) * wetMix;
+        r = dryR + (r - dryR) * wetMix;
+        if (! std::isfinite (l)) l = 0.0f;
+        if (! std::isfinite (r)) r = 0.0f;
+
+        left[i] = l;
+        if (right != nullptr)
+            right[i] = r;
+
+        if (analysis)
+        {
+            const auto write = fifoWrite.load (std::memory_order_relaxed);
+            if (write - fifoRead.load (std::memory_order_acquire) <= analysisCapacity - 1)
+            {
+                analysisFifo[write % analysisCapacity] = { l, r };
+                fifoWrite.store (write + 1, std::memory_order_release);
+            }
+        }
+
+        if (++sampleCounter % 8 == 0)
+        {
+            const auto write = waveformWrite.load (std::memory_order_relaxed);
+            waveform[write % waveformSize] = l;
+            waveformWrite.store (write + 1, std::memory_order_release);
+        }
+
+        dryIndex = next;
+        outPeak = juce::jmax (outPeak, std::abs (l), std::abs (r));
+    }
+
+    // Events stamped at or past the block's end (hosts flush events in blocks of 0
+    // samples) are delivered too, so a note-off is never lost and no note hangs.
+    if (instrument)
+        for (; nextEvent != endEvent; ++nextEvent)
+            handleMidi ((*nextEvent).getMessage());
+
+    inputPeak.exchange (inPeak);
+    outputPeak.exchange (outPeak);
+    gainReduction.exchange (engine->gainReduction());
+    for (int band = 0; band < 4; ++band)
+        bandValues[(size_t) band].exchange (engine->bandValue (band));
+
+    midi.clear();
+}
+
+void Processor::handleMidi (const juce::MidiMessage& message)
+{
+    if (message.isNoteOn())
+    {
+        const int note = message.getNoteNumber();
+        noteHeld[(size_t) note] = true;
+        noteSustained[(size_t) note] = false;
+        engine->noteOn (note, message.getVelocity() / 127.0f);
+    }
+    else if (message.isNoteOff())
+    {
+        const int note = message.getNoteNumber();
+        noteHeld[(size_t) note] = false;
+        if (sustainPedal)
+            noteSustained[(size_t) note] = true;
+        else
+            engine->noteOff (note);
+    }
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    {
+        engine->reset();
+        noteHeld.fill (false);
+        noteSustained.fill (false);
+        sustainPedal = false;
+    }
+    else if (message.isPitchWheel())
+    {
+        engine->pitchBend ((float) (message.getPitchWheelValue() - 8192) / 8192.0f * 2.0f);
+    }
+    else if (message.isController() && message.getControllerNumber() == 64)
+    {
+        sustainPedal = message.getControllerValue() > 63;
+        if (! sustainPedal)
+        {
+            for (int note = 0; note < 128; ++note)
+            {
+                if (noteSustained[(size_t) note] && ! noteHeld[(size_t) note])
+                {
+                    engine->noteOff (note);
+                    noteSustained[(size_t) note] = false;
+                }
+            }
+        }
+    }
+}
+
+void Processor::readWaveform (float* destination) const noexcept
+{
+    const auto write = waveformWrite.load (std::memory_order_acquire);
+    for (std::uint32_t k = 0; k < (std::uint32_t) waveformSize; ++k)
+        destination[k] = waveform[(write + k) % waveformSize];
+}
+
+} // namespace veskplugin

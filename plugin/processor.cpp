@@ -1,0 +1,78 @@
+#include "plugin/processor.h"
+
+#include "plugin/parameter_layout.h"
+
+namespace veskplugin
+{
+
+namespace
+{
+bool isInstrument (int productId) noexcept { return productId >= 55; }
+} // namespace
+
+juce::AudioProcessor::BusesProperties Processor::busesFor (int productId)
+{
+    BusesProperties buses;
+    if (productId <= 54)
+        buses = buses.withInput ("Input", juce::AudioChannelSet::stereo(), true);
+    return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+Processor::Processor (int id) : Processor (id, createEngine (id)) {}
+
+Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
+    : juce::AudioProcessor (busesFor (id)),
+      engine (std::move (engineToUse)),
+      productId (id),
+      descriptor (vesksuite::describeProduct (id)),
+      parameterTree (*this, nullptr, "VeskState", makeParameterLayout (descriptor))
+{
+    jassert (engine != nullptr);
+
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        parameterValues[(size_t) n] = parameterTree.getRawParameterValue (descriptor.parameters[n].id);
+    bypassValue = parameterTree.getRawParameterValue (bypassParameterId);
+}
+
+Processor::~Processor() = default;
+
+const juce::String Processor::getName() const
+{
+    return juce::String ("Vesk ") + descriptor.name;
+}
+
+double Processor::getTailLengthSeconds() const
+{
+    if (productId >= 31 && productId <= 40)
+        return 30.0;
+    if (isInstrument (productId))
+        return 10.0;
+    return 0.0;
+}
+
+bool Processor::acceptsMidi() const
+{
+    return isInstrument (productId);
+}
+
+juce::AudioProcessorParameter* Processor::getBypassParameter() const
+{
+    return parameterTree.getParameter (bypassParameterId);
+}
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return createEditorFor (*this);
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    if (isInstrument (productId))
+        return true;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+} // namespace veskplugin

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "catalog/product_descriptor.h"
+#include "plugin/engine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace veskplugin
+{
+
+// The module's audio processor: one per plug-in instance, built for one product id.
+// It owns the engine, the parameters, the stored state and the values published
+// for the editor.
+class Processor final : public juce::AudioProcessor
+{
+public:
+    static constexpr int waveformSize = 256;
+    static constexpr std::uint32_t analysisCapacity = 16384;
+
+    explicit Processor (int productId);
+    // Lets tests drive the audio cycle with an engine of their own.
+    Processor (int productId, std::unique_ptr<Engine> engineToUse);
+    ~Processor() override;
+
+    //==========================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==========================================================================
+    // Preset files and impulse responses, called on the message thread. They report
+    // their outcome so that the editor can show the matching message.
+    struct SaveResult
+    {
+        bool written = false;
+        juce::File file; // the file actually written: the chosen one with the preset extension
+    };
+    enum class LoadResult { loaded, unreadable, wrongPreset };
+
+    static constexpr const char* presetExtension = ".veskpreset";
+    static juce::File presetFileFor (const juce::File& chosen);
+    SaveResult savePreset (const juce::File& chosen);
+    LoadResult loadPreset (const juce::File& file);
+    bool importImpulseResponse (const juce::File& file);
+    void installResponse (std::vector<float> samples, double rate, const juce::String& name);
+
+    const std::vector<float>& storedImpulseResponse() const noexcept { return impulseResponse; }
+    double storedImpulseRate() const noexcept { return impulseRate; }
+    double preparedSampleRate() const noexcept { return sampleRate; }
+    Engine& getEngine() noexcept { return *engine; }
+
+private:
+    void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    void handleMidi (const juce::MidiMessage& message);
+    float targetValue (int index) const noexcept;
+    juce::ValueTree stateForWriting();
+    juce::MemoryBlock stateBytes();
+    static BusesProperties busesFor (int productId);
+
+    std::unique_ptr<Engine> engine;
+    std::array<std::atomic<float>*, vesksuite::maxParameters> parameterValues {};
+    std::atomic<float>* bypassValue = nullptr;
+    float smoothingCoefficient = 0.001f;
+    float wetMix = 1.0f;
+    // One sample from construction, so an audio call before the first prepare
+    // never indexes an empty ring.
+    std::vector<float> dryLeft = std::vector<float> (1, 0.0f);
+    std::vector<float> dryRight = std::vector<float> (1, 0.0f);
+    std::size_t dryIndex = 0;
+    std::array<float, vesksuite::maxParameters> smoothedValues {};
+    std::array<bool, 128> noteHeld {};
+    std::array<bool, 128> noteSustained {};
+    bool sustainPedal = false;
+    double sampleRate = 48000.0;
+    double impulseRate = 48000.0;
+    std::vector<float> impulseResponse;
+
+public:
+    //==========================================================================
+    // Published for the editor: written by the audio thread, read without locks.
+    struct Frame
+    {
+        float left, right;
+    };
+    std::array<Frame, analysisCapacity> analysisFifo {};
+    std::atomic<std::uint32_t> fifoWrite { 0 };
+    std::atomic<std::uint32_t> fifoRead { 0 };
+    std::atomic<double> currentSampleRate { 48000.0 };
+    std::array<std::atomic<float>, 4> bandValues {};
+
+    const int productId;
+    const vesksuite::ProductDescriptor descriptor;
+    juce::AudioProcessorValueTreeState parameterTree;
+    juce::MidiKeyboardState keyboardState;
+
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> gainReduction { 0.0f };
+    std::array<float, waveformSize> waveform {};
+    std::atomic<std::uint32_t> waveformWrite { 0 };
+
+    juce::String cabinetName { "Original procedural cabinet" };
+
+    // Reads up to 256 waveform values oldest first; returns how many were copied.
+    void readWaveform (float* destination) const noexcept;
+
+private:
+    std::uint32_t sampleCounter = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+// The factory routine: one processor for any product id.
+std::unique_ptr<Processor> createProcessor (int productId);
+
+// Creates the engine that serves a product id.
+std::unique_ptr<Engine> createEngine (int productId);
+
+// Creates the editor for a processor (the editor's own translation unit defines it).
+juce::AudioProcessorEditor* createEditorFor (Processor& processor);
+
+} // namespace veskplugin

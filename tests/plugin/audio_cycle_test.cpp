@@ -1,0 +1,390 @@
+#include "plugin/processor.h"
+#include "support/recording_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using veskplugin::Processor;
+using vesktest::RecordingEngine;
+
+namespace
+{
+// A processor for a product, driven by a recording engine, prepared at 48 kHz.
+struct Rig
+{
+    RecordingEngine* engine;
+    std::unique_ptr<Processor> processor;
+
+    explicit Rig (int productId, int latency = 0, double rate = 48000.0)
+    {
+        auto e = std::make_unique<RecordingEngine> (vesksuite::describeProduct (productId).parameterCount);
+        e->latencySamples = latency;
+        engine = e.get();
+        processor = std::make_unique<Processor> (productId, std::move (e));
+        processor->prepareToPlay (rate, 512);
+        engine->calls.clear();
+    }
+
+    void set (const char* id, float plain)
+    {
+        auto* p = processor->parameterTree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    // Runs one block of a ramp input (sample k of the whole run has value k + 1 on
+    // the left and -(k + 1) on the right), so delays show as exact offsets.
+    juce::AudioBuffer<float> runRamp (int n, int channels = 2)
+    {
+        juce::AudioBuffer<float> buffer (channels, n);
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.setSample (0, i, (float) (counter + i + 1));
+            if (channels > 1)
+                buffer.setSample (1, i, -(float) (counter + i + 1));
+        }
+        counter += n;
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        return buffer;
+    }
+
+    void runMidi (juce::MidiBuffer& midi, int n = 64)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+    }
+
+    int counter = 0;
+};
+
+float smoothedAfter (int steps, float from, float to, float k)
+{
+    float v = from;
+    for (int i = 0; i < steps; ++i)
+        v += (to - v) * k;
+    return v;
+}
+} // namespace
+
+TEST (AudioCycle, SmoothsEachParameterWithAFifteenMillisecondOnePole)
+{
+    Rig rig (48);
+    const auto k = (float) (1.0 - std::exp (-1.0 / (0.015 * 48000.0)));
+
+    // prepare copied the current values: no ramp at first.
+    rig.runRamp (1);
+    EXPECT_FLOAT_EQ (rig.engine->lastValues[0], 100.0f);
+
+    rig.set ("shift", 1100.0f);
+    rig.runRamp (100);
+    EXPECT_FLOAT_EQ (rig.engine->lastValues[0], smoothedAfter (100, 100.0f, 1100.0f, k));
+    rig.runRamp (48000);
+    // Single-precision steps stall within a few ulps of the target's step size.
+    EXPECT_NEAR (rig.engine->lastValues[0], 1100.0f, 0.05f);
+    EXPECT_FLOAT_EQ (rig.engine->lastValues[5], 0.35f); // untouched mix stays put
+}
+
+TEST (AudioCycle, NonFiniteParameterTargetsFallBackToTheDefault)
+{
+    Rig rig (48);
+    *rig.processor->parameterTree.getRawParameterValue ("shift") = std::numeric_limits<float>::quiet_NaN();
+    *rig.processor->parameterTree.getRawParameterValue ("ring") = std::numeric_limits<float>::infinity();
+    rig.processor->prepareToPlay (48000.0, 512);
+    rig.runRamp (300);
+    EXPECT_FLOAT_EQ (rig.engine->lastValues[0], 100.0f);
+    EXPECT_FLOAT_EQ (rig.engine->lastValues[2], 0.0f);
+}
+
+// Bypass fades to the input delayed by the engine's latency, so switching never
+// shifts time; un-bypassing fades back without re-preparing the engine.
+TEST (AudioCycle, BypassFadesToTheLatencyMatchedInputAndBack)
+{
+    for (int latency : { 0, 1, 64 })
+    {
+        SCOPED_TRACE (latency);
+        Rig rig (48, latency);
+        rig.engine->output = RecordingEngine::Output::constant;
+        rig.engine->constant = 0.0f;
+        EXPECT_EQ (rig.processor->getLatencySamples(), latency);
+
+        rig.set ("bypass", 1.0f);
+        rig.runRamp (4800); // 100 ms: the engine's share is below 0.2 percent
+        const auto out = rig.runRamp (256);
+        for (int i = 0; i < 256; i += 17)
+        {
+            const float dry = (float) (4800 + i + 1 - latency);
+            EXPECT_NEAR (out.getSample (0, i), dry, std::abs (dry) * 2e-3f);
+            EXPECT_NEAR (out.getSample (1, i), -dry, std::abs (dry) * 2e-3f);
+        }
+
+        const int processed = rig.engine->processCalls;
+        rig.set ("bypass", 0.0f);
+        const auto back = rig.runRamp (9600);
+        // The float crossfade settles within about 2e-5 of fully wet.
+        EXPECT_NEAR (back.getSample (0, 9599), 0.0f, 14400.0f * 3e-5f);
+        EXPECT_EQ (rig.engine->processCalls, processed + 9600); // kept running throughout
+        EXPECT_EQ (rig.engine->preparedRate, 48000.0);
+    }
+}
+
+TEST (AudioCycle, HostBypassBehavesLikeTheBypassParameter)
+{
+    Rig rig (48, 3);
+    rig.engine->output = RecordingEngine::Output::constant;
+    juce::AudioBuffer<float> buffer (2, 9600);
+    for (int i = 0; i < 9600; ++i)
+        buffer.setSample (0, i, (float) (i + 1)), buffer.setSample (1, i, 0.5f);
+    juce::MidiBuffer midi;
+    rig.processor->processBlockBypassed (buffer, midi);
+    EXPECT_NEAR (buffer.getSample (0, 9599), 9600.0f - 3.0f, 0.05f);
+}
+
+TEST (AudioCycle, PreparingWhileBypassedStartsFullyDry)
+{
+    Rig rig (48, 2);
+    rig.engine->output = RecordingEngine::Output::constant;
+    rig.set ("bypass", 1.0f);
+    rig.processor->prepareToPlay (48000.0, 512);
+    const auto out = rig.runRamp (8);
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.0f); // ring still silent
+    EXPECT_FLOAT_EQ (out.getSample (0, 5), 4.0f);
+}
+
+TEST (AudioCycle, NonFiniteOutputBecomesExactlyZero)
+{
+    for (auto kind : { RecordingEngine::Output::notANumber, RecordingEngine::Output::infinity })
+    {
+        Rig rig (48);
+        rig.engine->output = kind;
+        const auto out = rig.runRamp (64);
+        for (int i = 0; i < 64; ++i)
+        {
+            EXPECT_EQ (out.getSample (0, i), 0.0f);
+            EXPECT_EQ (out.getSample (1, i), 0.0f);
+        }
+        EXPECT_EQ (rig.processor->outputPeak.load(), 0.0f);
+        EXPECT_EQ (rig.processor->inputPeak.load(), 64.0f);
+    }
+}
+
+TEST (AudioCycle, MonoBuffersFeedTheEngineAStereoPair)
+{
+    Rig rig (48);
+    struct SwapEngine : RecordingEngine
+    {
+        using RecordingEngine::RecordingEngine;
+        void process (float& l, float& r, const float*) override { l = l + r; r = 1000.0f; }
+    };
+    auto e = std::make_unique<SwapEngine> (6);
+    Processor p (48, std::move (e));
+    p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (1, 4);
+    for (int i = 0; i < 4; ++i)
+        buffer.setSample (0, i, 0.25f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 3), 0.5f);
+    EXPECT_FLOAT_EQ (p.outputPeak.load(), 1000.0f); // the right result counts for the meter only
+}
+
+TEST (AudioCycle, PublishesPeaksEngineMetersAndZeroForEmptyBlocks)
+{
+    Rig rig (3);
+    rig.runRamp (10);
+    EXPECT_EQ (rig.processor->inputPeak.load(), 10.0f);
+    EXPECT_EQ (rig.processor->outputPeak.load(), 10.0f);
+    EXPECT_EQ (rig.processor->gainReduction.load(), -3.0f);
+    for (int band = 0; band < 4; ++band)
+        EXPECT_EQ (rig.processor->bandValues[(size_t) band].load(), band + 0.5f);
+
+    rig.runRamp (0);
+    EXPECT_EQ (rig.processor->inputPeak.load(), 0.0f);
+    EXPECT_EQ (rig.processor->outputPeak.load(), 0.0f);
+
+    juce::AudioBuffer<float> noChannels (0, 16);
+    juce::MidiBuffer midi;
+    rig.processor->processBlock (noChannels, midi);
+}
+
+TEST (AudioCycle, AnAudioCallBeforePrepareIsHarmless)
+{
+    for (int id : { 3, 22, 42, 48, 57 })
+    {
+        Processor p (id);
+        for (int n : { 0, 1, 7, 512 })
+        {
+            juce::AudioBuffer<float> buffer (2, n);
+            buffer.clear();
+            if (n > 0)
+                buffer.setSample (0, 0, 1.0f);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < n; ++i)
+                EXPECT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::isfinite (buffer.getSample (1, i)));
+        }
+    }
+}
+
+TEST (AudioCycle, WaveformTakesEveryEighthOutputSampleAcrossBlocks)
+{
+    Rig rig (48);
+    for (int n : { 3, 5, 1, 7, 16, 0, 9 }) // 41 samples in uneven blocks
+        rig.runRamp (n);
+    EXPECT_EQ (rig.processor->waveformWrite.load(), 5u);
+    float wave[Processor::waveformSize];
+    rig.processor->readWaveform (wave);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ (wave[Processor::waveformSize - 5 + k], (float) (8 * (k + 1))) << k;
+}
+
+TEST (AudioCycle, AnalysisFeedFillsThenDropsForEqualisersOnly)
+{
+    Rig eq (12);
+    eq.runRamp (10000);
+    EXPECT_EQ (eq.processor->fifoWrite.load(), 10000u);
+    EXPECT_EQ (eq.processor->analysisFifo[9999].left, 10000.0f);
+    eq.runRamp (10000);
+    EXPECT_EQ (eq.processor->fifoWrite.load(), Processor::analysisCapacity);
+    EXPECT_EQ (eq.processor->analysisFifo[16383].left, 16384.0f); // the oldest unread frames stay
+    eq.processor->fifoRead.store (100);
+    eq.runRamp (200);
+    EXPECT_EQ (eq.processor->fifoWrite.load(), Processor::analysisCapacity + 100);
+    EXPECT_EQ (eq.processor->analysisFifo[0].left, 20001.0f);
+
+    Rig other (48);
+    other.runRamp (100);
+    EXPECT_EQ (other.processor->fifoWrite.load(), 0u);
+}
+
+TEST (AudioCycle, AnalysisCountersWrapAroundTwoToTheThirtyTwo)
+{
+    Rig eq (11);
+    eq.processor->fifoWrite.store (0xFFFFFFF0u);
+    eq.processor->fifoRead.store (0xFFFFFFF0u);
+    eq.runRamp (32);
+    EXPECT_EQ (eq.processor->fifoWrite.load(), 16u);
+    EXPECT_EQ (eq.processor->analysisFifo[(0xFFFFFFF0u + 20u) % Processor::analysisCapacity].left, 21.0f);
+}
+
+TEST (AudioCycle, EffectsClearTheirMidiAndNeverDeliverIt)
+{
+    Rig rig (48);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+    rig.runMidi (midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_TRUE (rig.engine->calls.empty());
+}
+
+TEST (AudioCycle, InstrumentsIgnoreTheirInputAndHearNotesBeforeTheirSample)
+{
+    struct CountingEngine : RecordingEngine
+    {
+        using RecordingEngine::RecordingEngine;
+        void noteOn (int note, float v) override { RecordingEngine::noteOn (note, v); calls.push_back ("at " + std::to_string (processCalls)); }
+    };
+    auto e = std::make_unique<CountingEngine> (15);
+    auto* engine = e.get();
+    Processor p (55, std::move (e));
+    p.prepareToPlay (48000.0, 64);
+    engine->calls.clear();
+
+    juce::AudioBuffer<float> buffer (2, 16);
+    for (int i = 0; i < 16; ++i)
+        buffer.setSample (0, i, 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127), 5);
+    p.processBlock (buffer, midi);
+    ASSERT_EQ (engine->calls.size(), 2u);
+    EXPECT_EQ (engine->calls[0], "on 64 1.000000");
+    EXPECT_EQ (engine->calls[1], "at 5"); // delivered before the sixth process call
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST (AudioCycle, SustainPedalHoldsReleasedNotesUntilItLifts)
+{
+    Rig rig (56);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 64), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 64), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 1);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 2);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 0), 3); // velocity 0 is a note-off
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 4); // struck again under the pedal
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 63), 5);
+    rig.runMidi (midi);
+
+    const std::vector<std::string> expected = {
+        "on 60 " + std::to_string (64 / 127.0f), "on 62 " + std::to_string (64 / 127.0f),
+        "on 62 " + std::to_string (100 / 127.0f), "off 60",
+    };
+    EXPECT_EQ (rig.engine->calls, expected);
+
+    // Without the pedal a note-off goes straight through; all-notes-off resets.
+    rig.engine->calls.clear();
+    juce::MidiBuffer more;
+    more.addEvent (juce::MidiMessage::noteOff (1, 62), 0);
+    more.addEvent (juce::MidiMessage::controllerEvent (1, 64, 100), 1);
+    more.addEvent (juce::MidiMessage::allNotesOff (1), 2);
+    more.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 3);
+    more.addEvent (juce::MidiMessage::allSoundOff (1), 4);
+    rig.runMidi (more);
+    EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "off 62", "reset", "reset" }));
+}
+
+TEST (AudioCycle, PitchWheelMapsToPlusMinusTwoSemitones)
+{
+    Rig rig (62);
+    juce::MidiBuffer midi;
+    for (int value : { 0, 8192, 16383 })
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, value), 0);
+    rig.runMidi (midi);
+    ASSERT_EQ (rig.engine->calls.size(), 3u);
+    EXPECT_EQ (rig.engine->calls[0], "bend " + std::to_string (-2.0f));
+    EXPECT_EQ (rig.engine->calls[1], "bend " + std::to_string (0.0f));
+    EXPECT_EQ (rig.engine->calls[2], "bend " + std::to_string (8191.0f / 8192.0f * 2.0f));
+}
+
+TEST (AudioCycle, EventsInAnEmptyBlockStillReachTheEngine)
+{
+    Rig rig (57);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    rig.runMidi (midi, 0);
+    EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "on 60 1.000000", "off 60" }));
+}
+
+TEST (AudioCycle, OnScreenKeyboardEventsArePlayed)
+{
+    Rig rig (59);
+    rig.processor->keyboardState.noteOn (1, 67, 0.5f);
+    juce::MidiBuffer midi;
+    rig.runMidi (midi);
+    ASSERT_EQ (rig.engine->calls.size(), 1u);
+    EXPECT_EQ (rig.engine->calls[0].substr (0, 6), "on 67 ");
+}
+
+TEST (AudioCycle, PrepareClearsNoteStateResetsTheEngineAndReportsLatency)
+{
+    Rig rig (60, 7, 96000.0);
+    EXPECT_EQ (rig.processor->getLatencySamples(), 7);
+    EXPECT_EQ (rig.processor->currentSampleRate.load(), 96000.0);
+    rig.processor->prepareToPlay (44100.0, 128);
+    EXPECT_EQ (rig.engine->calls.back(), "reset");
+    rig.processor->releaseResources();
+    EXPECT_EQ (rig.engine->calls.back(), "reset");
+
+    // Rates a host should never send do not poison the cycle.
+    for (double bad : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        rig.processor->prepareToPlay (bad, 0);
+        const auto out = rig.runRamp (4);
+        EXPECT_TRUE (std::isfinite (out.getSample (0, 3)));
+        EXPECT_EQ (rig.processor->currentSampleRate.load(), 48000.0);
+    }
+}

@@ -1,0 +1,300 @@
+#include "vesk-render/commands.h"
+
+#include "vesk-render/audio_files.h"
+#include "vesk-render/demo_signal.h"
+#include "vesk-render/hosted_product.h"
+#include "vesk-render/note_events.h"
+#include "vesk-render/plugin_host.h"
+#include "vesk-render/progress.h"
+
+#include <iostream>
+
+namespace veskhost
+{
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "vesk-render: " << message << std::endl;
+    return 1;
+}
+
+juce::var busesOf (juce::AudioPluginInstance& instance, bool isInput)
+{
+    juce::Array<juce::var> list;
+    for (int b = 0; b < instance.getBusCount (isInput); ++b)
+    {
+        auto* bus = instance.getBus (isInput, b);
+        auto* obj = new juce::DynamicObject();
+        obj->setProperty ("name", bus->getName());
+        obj->setProperty ("channels", bus->getNumberOfChannels());
+        obj->setProperty ("enabled", bus->isEnabled());
+        list.add (juce::var (obj));
+    }
+    return list;
+}
+
+juce::String formatRange (const vesksuite::ParameterSpec& spec)
+{
+    return juce::String (spec.minimum) + " to " + juce::String (spec.maximum)
+           + (juce::String (spec.unit).isEmpty() ? juce::String() : " " + juce::String (spec.unit));
+}
+
+juce::String knownIds (const HostedProduct& product)
+{
+    juce::StringArray ids;
+    for (const auto& p : product.parameters)
+        ids.add (p.id);
+    return ids.joinIntoString (", ");
+}
+
+// Applies --set and --bypass; reports the first bad id or value.
+bool applySettings (const RenderOptions& options, const HostedProduct& product, juce::String& error)
+{
+    for (const auto& [id, value] : options.settings)
+    {
+        const auto* p = product.find (id);
+        if (p == nullptr)
+        {
+            error = "unknown parameter id '" + id + "' (this plug-in has: " + knownIds (product) + ")";
+            return false;
+        }
+        if (id == "bypass")
+        {
+            if (value != 0.0 && value != 1.0)
+            {
+                error = "value " + juce::String (value) + " for 'bypass' must be 0 or 1";
+                return false;
+            }
+            p->parameter->setValueNotifyingHost ((float) value);
+            continue;
+        }
+        if (p->inCatalogue && (value < p->spec.minimum || value > p->spec.maximum))
+        {
+            error = "value " + juce::String (value) + " for '" + id + "' is out of range (" + formatRange (p->spec) + ")";
+            return false;
+        }
+        // The plug-in converts the plain value itself, so its own range and skew apply.
+        p->parameter->setValueNotifyingHost (p->parameter->getValueForText (juce::String (value, 6)));
+    }
+
+    if (options.bypass)
+    {
+        auto* p = product.find ("bypass");
+        auto* parameter = p != nullptr ? p->parameter : nullptr;
+        if (parameter == nullptr)
+        {
+            error = "this plug-in has no bypass parameter";
+            return false;
+        }
+        parameter->setValueNotifyingHost (1.0f);
+    }
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (const RenderOptions& options, const juce::File& defaultBundle,
+                                                 double rate, juce::String& error)
+{
+    const auto bundle = options.plugin != juce::File() ? options.plugin : defaultBundle;
+    return loadBundle (bundle, rate, options.blockSize, error);
+}
+} // namespace
+
+int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
+{
+    juce::String error;
+    auto instance = load (options, defaultBundle, options.sampleRate.value_or (48000.0), error);
+    if (instance == nullptr)
+        return fail (error);
+
+    instance->prepareToPlay (options.sampleRate.value_or (48000.0), options.blockSize);
+    const auto product = identifyProduct (*instance);
+    const auto description = instance->getPluginDescription();
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("name", instance->getName());
+    root->setProperty ("vendor", description.manufacturerName);
+    root->setProperty ("version", description.version);
+    root->setProperty ("category", description.category);
+    root->setProperty ("isInstrument", description.isInstrument);
+    root->setProperty ("productId", product.productId);
+    root->setProperty ("inputs", busesOf (*instance, true));
+    root->setProperty ("outputs", busesOf (*instance, false));
+    root->setProperty ("latencySamples", instance->getLatencySamples());
+    root->setProperty ("tailSeconds", instance->getTailLengthSeconds());
+    root->setProperty ("acceptsMidi", instance->acceptsMidi());
+
+    juce::Array<juce::var> parameters;
+    for (const auto& p : product.parameters)
+    {
+        auto* obj = new juce::DynamicObject();
+        const float normalised = p.parameter->getDefaultValue();
+        obj->setProperty ("id", p.id);
+        obj->setProperty ("name", p.parameter->getName (64));
+        obj->setProperty ("default", p.parameter->getText (normalised, 64));
+        obj->setProperty ("value", p.inCatalogue ? juce::var (p.spec.defaultValue) : juce::var (normalised));
+        if (p.inCatalogue)
+        {
+            obj->setProperty ("minimum", p.spec.minimum);
+            obj->setProperty ("maximum", p.spec.maximum);
+            obj->setProperty ("unit", juce::String (p.spec.unit));
+        }
+        parameters.add (juce::var (obj));
+    }
+    root->setProperty ("parameters", parameters);
+    instance->releaseResources();
+
+    std::cout << juce::JSON::toString (juce::var (root)) << std::endl;
+    return 0;
+}
+
+int runRender (const RenderOptions& options, const juce::File& defaultBundle)
+{
+    juce::String error;
+
+    // Input audio first: its rate is the render's rate unless --rate says otherwise.
+    std::optional<juce::AudioBuffer<float>> input;
+    double rate = options.sampleRate.value_or (48000.0);
+    if (options.input != juce::File())
+    {
+        double fileRate = 0.0;
+        input = readAudioFile (options.input, options.sampleRate, fileRate, error);
+        if (! input)
+            return fail (error);
+        if (! options.sampleRate)
+            rate = fileRate;
+    }
+
+    std::optional<juce::MidiMessageSequence> notes;
+    if (options.notes.isNotEmpty())
+        notes = parseNotes (options.notes, error);
+    else if (options.midiFile != juce::File())
+        notes = readMidiFile (options.midiFile, error);
+    if (error.isNotEmpty())
+        return fail (error);
+
+    juce::MemoryBlock stateIn;
+    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (stateIn))
+        return fail ("cannot read state file " + options.stateIn.getFullPathName());
+
+    auto instance = load (options, defaultBundle, rate, error);
+    if (instance == nullptr)
+        return fail (error);
+
+    const bool instrument = instance->getTotalNumInputChannels() == 0;
+    if (options.mono)
+    {
+        auto layout = instance->getBusesLayout();
+        for (auto& set : layout.inputBuses) set = juce::AudioChannelSet::mono();
+        for (auto& set : layout.outputBuses) set = juce::AudioChannelSet::mono();
+        if (! instance->setBusesLayout (layout))
+            return fail ("the plug-in refuses a mono layout");
+    }
+
+    if (stateIn.getSize() > 0)
+        instance->setStateInformation (stateIn.getData(), (int) stateIn.getSize());
+
+    const auto product = identifyProduct (*instance);
+    if (! applySettings (options, product, error))
+        return fail (error);
+
+    if (! input && ! instrument)
+        input = makeDemoSignal (rate, options.seconds.value_or (4.0));
+    if (! notes && instrument)
+        notes = makeDemoPhrase();
+
+    double seconds = 4.0;
+    if (options.seconds)
+        seconds = *options.seconds;
+    else if (input)
+        seconds = input->getNumSamples() / rate;
+    else if (notes && notes->getNumEvents() > 0)
+        seconds = notes->getEndTime() + 1.0;
+    const auto length = (juce::int64) std::llround (seconds * rate);
+
+    const int block = options.blockSize;
+    instance->prepareToPlay (rate, block);
+    instance->setNonRealtime (true);
+
+    // The output is aligned with the input, as a workstation's offline bounce is: the
+    // plug-in's reported latency is rendered past the end and cut from the start.
+    const int latency = juce::jmax (0, instance->getLatencySamples());
+    const auto total = length + latency;
+    const int inChannels = instance->getTotalNumInputChannels();
+    const int outChannels = instance->getTotalNumOutputChannels();
+    juce::AudioBuffer<float> buffer (juce::jmax (inChannels, outChannels, 1), block);
+    juce::AudioBuffer<float> output (juce::jmax (1, outChannels), (int) length);
+    output.clear();
+    juce::MidiBuffer midi;
+    int nextEvent = 0;
+
+    Progress progress (total);
+    for (juce::int64 pos = 0; pos < total; pos += block)
+    {
+        const int n = (int) juce::jmin<juce::int64> (block, total - pos);
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+        if (input)
+        {
+            for (int ch = 0; ch < inChannels; ++ch)
+            {
+                const int src = juce::jmin (ch, input->getNumChannels() - 1);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto at = pos + i;
+                    float v = 0.0f;
+                    if (at < input->getNumSamples())
+                    {
+                        if (options.mono && input->getNumChannels() > 1)
+                            for (int c = 0; c < input->getNumChannels(); ++c)
+                                v += input->getSample (c, (int) at) / (float) input->getNumChannels();
+                        else
+                            v = input->getSample (src, (int) at);
+                    }
+                    buffer.setSample (ch, i, v);
+                }
+            }
+        }
+
+        midi.clear();
+        if (notes)
+        {
+            for (; nextEvent < notes->getNumEvents(); ++nextEvent)
+            {
+                const auto& m = notes->getEventPointer (nextEvent)->message;
+                const auto at = (juce::int64) std::llround (m.getTimeStamp() * rate);
+                if (at >= pos + n)
+                    break;
+                midi.addEvent (m, (int) juce::jmax<juce::int64> (0, at - pos));
+            }
+        }
+
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto at = pos + i - latency;
+            if (at >= 0 && at < length)
+                for (int ch = 0; ch < output.getNumChannels(); ++ch)
+                    output.setSample (ch, (int) at, buffer.getSample (ch, i));
+        }
+        progress.update (pos + n);
+    }
+    progress.finish();
+    instance->releaseResources();
+
+    if (options.stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        if (! options.stateOut.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write state file " + options.stateOut.getFullPathName());
+    }
+
+    if (! writeFloatWav (options.output, output, rate, error))
+        return fail (error);
+    return 0;
+}
+
+} // namespace veskhost

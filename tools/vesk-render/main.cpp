@@ -1,0 +1,32 @@
+#include "vesk-render/commands.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    // Message manager and fonts for the hosted module; no window is opened.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = veskhost::parseArguments (args, error);
+    if (! options)
+    {
+        std::cerr << "vesk-render: " << error << "\n\n" << veskhost::usageText();
+        return 2;
+    }
+
+    const juce::File defaultBundle (VESK_DEFAULT_BUNDLE);
+    switch (options->mode)
+    {
+        case veskhost::RenderOptions::Mode::help: std::cout << veskhost::usageText(); return 0;
+        case veskhost::RenderOptions::Mode::info: return veskhost::runInfo (*options, defaultBundle);
+        case veskhost::RenderOptions::Mode::render: break;
+    }
+    return veskhost::runRender (*options, defaultBundle);
+}
