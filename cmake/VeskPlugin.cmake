@@ -71,3 +71,10 @@ target_compile_definitions(VeskPlugin PUBLIC VESK_PRODUCT_ID=${VESK_PRODUCT_ID})
 target_link_libraries(VeskPlugin PUBLIC vesk_juce vesk_core)
 
 set(VESK_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/VST3/${VESK_BUNDLE_NAME}.vst3")
+
+# The module exports the VST3 entry points and nothing else, so no symbol of ours
+# can clash with a host's or another plug-in's.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(VeskPlugin_VST3 PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
+    set_property(TARGET VeskPlugin_VST3 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map)
+endif()

@@ -93,6 +93,14 @@ bool applySettings (const RenderOptions& options, const HostedProduct& product, 
     return true;
 }
 
+// The module reports a new latency from its prepare through the host's component
+// handler, which delivers it on the message thread: let that happen.
+void prepare (juce::AudioPluginInstance& instance, double rate, int block)
+{
+    instance.prepareToPlay (rate, block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (const RenderOptions& options, const juce::File& defaultBundle,
                                                  double rate, juce::String& error)
 {
@@ -108,7 +116,7 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
     if (instance == nullptr)
         return fail (error);
 
-    instance->prepareToPlay (options.sampleRate.value_or (48000.0), options.blockSize);
+    prepare (*instance, options.sampleRate.value_or (48000.0), options.blockSize);
     const auto product = identifyProduct (*instance);
     const auto description = instance->getPluginDescription();
 
@@ -214,7 +222,7 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
     const auto length = (juce::int64) std::llround (seconds * rate);
 
     const int block = options.blockSize;
-    instance->prepareToPlay (rate, block);
+    prepare (*instance, rate, block);
     instance->setNonRealtime (true);
 
     // The output is aligned with the input, as a workstation's offline bounce is: the

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+// Runs the built vesk-render as a user would and checks its output files and exit codes.
+namespace
+{
+struct Run
+{
+    int exitCode;
+    juce::String output;
+};
+
+Run render (juce::StringArray args)
+{
+    args.insert (0, VESK_TEST_RENDER);
+    juce::ChildProcess child;
+    if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+    const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), text };
+}
+
+struct TempDir
+{
+    juce::File dir = juce::File::createTempFile ("vesk-render-test");
+    TempDir() { dir.createDirectory(); }
+    ~TempDir() { dir.deleteRecursively(); }
+    juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
+};
+
+void writeSine (const juce::String& path, double rate, double hz, double seconds, int channels)
+{
+    juce::File file (path);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) channels, 32, {}, 0));
+    juce::AudioBuffer<float> buffer (channels, (int) (rate * seconds));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int c = 0; c < channels; ++c)
+            buffer.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::String& path, double& rate, unsigned& bits)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (path).createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    bits = reader->bitsPerSample;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+// Magnitude of one frequency in the second half of a channel (a plain DFT bin).
+double levelAt (const juce::AudioBuffer<float>& b, int channel, double rate, double hz)
+{
+    double re = 0.0, im = 0.0;
+    const int start = b.getNumSamples() / 2;
+    const int n = b.getNumSamples() - start;
+    for (int i = 0; i < n; ++i)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * hz * i / rate;
+        re += b.getSample (channel, start + i) * std::cos (phase);
+        im += b.getSample (channel, start + i) * std::sin (phase);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / n;
+}
+} // namespace
+
+#if VESK_TEST_PRODUCT_ID == 48
+TEST (RenderTool, ShiftsASineThroughTheBundle)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 1000.0, 1.0, 2);
+    const auto run = render ({ "--set", "shift=100", "--set", "mix=1", tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    double rate = 0.0;
+    unsigned bits = 0;
+    const auto out = readWav (tmp.path ("out.wav"), rate, bits);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (bits, 32u);
+    ASSERT_EQ (out.getNumSamples(), 48000);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR (levelAt (out, ch, rate, 1100.0), 0.5, 0.02);
+        EXPECT_LT (levelAt (out, ch, rate, 1000.0), 0.01);
+        EXPECT_LT (levelAt (out, ch, rate, 900.0), 0.01);
+    }
+}
+#endif
+
+TEST (RenderTool, ConvertsInputToTheChosenRateAndKeepsStateAcrossRuns)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 44100.0, 440.0, 0.5, 1);
+    const auto first = render ({ "--rate", "96000", "--bypass", "--state-out", tmp.path ("state.bin"),
+                                 tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+
+    double rate = 0.0;
+    unsigned bits = 0;
+    const auto out = readWav (tmp.path ("out.wav"), rate, bits);
+    EXPECT_EQ (rate, 96000.0);
+    EXPECT_NEAR (out.getNumSamples(), 96000 / 2, 2);
+    ASSERT_TRUE (juce::File (tmp.path ("state.bin")).existsAsFile());
+    const auto second = render ({ "--state-in", tmp.path ("state.bin"), "--seconds", "0.1", tmp.path ("out2.wav") });
+    EXPECT_EQ (second.exitCode, 0) << second.output;
+}
+
+TEST (RenderTool, RendersTheDemoAndDescribesTheModuleAsJson)
+{
+    TempDir tmp;
+    const auto demo = render ({ "--seconds", "0.5", "--block", "1", tmp.path ("demo.wav") });
+    ASSERT_EQ (demo.exitCode, 0) << demo.output;
+    double rate = 0.0;
+    unsigned bits = 0;
+    EXPECT_EQ (readWav (tmp.path ("demo.wav"), rate, bits).getNumSamples(), 24000);
+
+    const auto info = render ({ "--info" });
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+    const auto json = juce::JSON::parse (info.output);
+    EXPECT_EQ (json["vendor"].toString(), "Vesk Audio");
+    EXPECT_EQ (json["version"].toString(), "0.4.0");
+    const auto* params = json["parameters"].getArray();
+    ASSERT_NE (params, nullptr);
+    EXPECT_EQ ((*params)[params->size() - 1]["id"].toString(), "bypass");
+}
+
+TEST (RenderTool, FailsClearlyOnBadRequests)
+{
+    TempDir tmp;
+    juce::File (tmp.path ("text.wav")).replaceWithText ("not audio");
+    juce::File (tmp.path ("fake.vst3")).replaceWithText ("not a module");
+    struct Case { juce::StringArray args; const char* says; };
+    const Case cases[] = {
+        { { tmp.path ("missing.wav"), tmp.path ("o.wav") }, "not found" },
+        { { tmp.path ("text.wav"), tmp.path ("o.wav") }, "cannot read audio" },
+        { { "--set", "nosuch=1", tmp.path ("o.wav") }, "unknown parameter id 'nosuch'" },
+        { { "--set", "mix=7", tmp.path ("o.wav") }, "out of range (0 to 1)" },
+        { { "--plugin", tmp.path ("fake.vst3"), tmp.path ("o.wav") }, "VST3" },
+        { { "--plugin", tmp.path ("none.vst3"), "--info" }, "not found" },
+        { { "--rate", "0", tmp.path ("o.wav") }, "--rate" },
+        { { "--block", "0", tmp.path ("o.wav") }, "--block" },
+        { { "--notes", "60:0", tmp.path ("o.wav") }, "bad note" },
+        { { "--bogus" }, "unknown option" },
+        { {}, "missing OUTPUT.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto run = render (c.args);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (c.says)) << run.output;
+        EXPECT_FALSE (juce::File (tmp.path ("o.wav")).exists());
+    }
+}
