@@ -43,18 +43,21 @@ double peakMemoryMiB()
 
 // A standard stereo programme: a chord with a slow swell, a little noise, and a
 // repeating note pattern for the instruments.
-void fillSignal (juce::AudioBuffer<float>& buffer, juce::int64 start, juce::Random& noise)
+juce::AudioBuffer<float> makeSignal (int length)
 {
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random noise (1);
     const double twoPi = juce::MathConstants<double>::twoPi;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < length; ++i)
     {
-        const double t = (double) (start + i) / sampleRate;
+        const double t = (double) i / sampleRate;
         const auto chord = (float) (0.2 * std::sin (twoPi * 220.0 * t) + 0.15 * std::sin (twoPi * 330.0 * t)
                                     + 0.1 * std::sin (twoPi * 1250.0 * t));
         const float n = (noise.nextFloat() - 0.5f) * 0.05f;
         buffer.setSample (0, i, chord + n);
         buffer.setSample (1, i, chord * 0.8f - n);
     }
+    return buffer;
 }
 
 int runOne (int productId)
@@ -64,18 +67,21 @@ int runOne (int productId)
     processor->setPlayConfigDetails (productId <= 54 ? 2 : 0, 2, sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
+    const auto total = (int) (seconds * sampleRate);
+    const auto signal = makeSignal (total); // made before the clock starts
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    juce::Random noise (1);
-    const auto total = (juce::int64) (seconds * sampleRate);
 
     const std::clock_t begin = std::clock();
-    for (juce::int64 pos = 0; pos < total; pos += blockSize)
+    for (int pos = 0; pos < total; pos += blockSize)
     {
-        fillSignal (buffer, pos, noise);
+        const int n = juce::jmin (blockSize, total - pos);
+        buffer.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, signal, ch, pos, n);
         midi.clear();
         // A chord every half second keeps the instruments sounding.
-        const auto halfSecond = (juce::int64) (sampleRate / 2);
+        const auto halfSecond = (int) (sampleRate / 2);
         if (pos % halfSecond < blockSize)
         {
             const int note = 48 + (int) ((pos / halfSecond) % 12);
