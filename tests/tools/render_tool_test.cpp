@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 
@@ -160,4 +161,18 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         EXPECT_TRUE (run.output.contains (c.says)) << run.output;
         EXPECT_FALSE (juce::File (tmp.path ("o.wav")).exists());
     }
+}
+
+// The editor opens through the VST3 host interface in a real window (the test run
+// provides an X server) and is captured at the size it asks for.
+TEST (RenderTool, SnapshotsTheHostedEditor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    const auto run = render ({ "--snapshot", tmp.path ("editor.png") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("editor.png")));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_TRUE (run.output.contains (juce::String (image.getWidth()) + " x " + juce::String (image.getHeight())));
 }

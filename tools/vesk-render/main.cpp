@@ -1,4 +1,5 @@
 #include "vesk-render/commands.h"
+#include "vesk-render/snapshot.h"
 
 #include <juce_events/juce_events.h>
 
@@ -6,9 +7,6 @@
 
 int main (int argc, char** argv)
 {
-    // Message manager and fonts for the hosted module; no window is opened.
-    juce::ScopedJuceInitialiser_GUI juce;
-
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
@@ -21,11 +19,18 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    if (options->mode == veskhost::RenderOptions::Mode::snapshot)
+        veskhost::prepareForWindows();
+
+    // Message manager and fonts for the hosted module; only --snapshot opens a window.
+    juce::ScopedJuceInitialiser_GUI juce;
+
     const juce::File defaultBundle (VESK_DEFAULT_BUNDLE);
     switch (options->mode)
     {
         case veskhost::RenderOptions::Mode::help: std::cout << veskhost::usageText(); return 0;
         case veskhost::RenderOptions::Mode::info: return veskhost::runInfo (*options, defaultBundle);
+        case veskhost::RenderOptions::Mode::snapshot: return veskhost::runSnapshot (*options, defaultBundle);
         case veskhost::RenderOptions::Mode::render: break;
     }
     return veskhost::runRender (*options, defaultBundle);

@@ -9,6 +9,7 @@ const char* usageText()
            "                   [--bypass] [--mono] [--state-in FILE] [--state-out FILE]\n"
            "                   [--notes SPEC | --midi FILE.mid] [--seconds S] [INPUT.wav] OUTPUT.wav\n"
            "       vesk-render --info [--plugin PATH.vst3]\n"
+           "       vesk-render --snapshot EDITOR.png [--plugin PATH.vst3]   (needs an X display)\n"
            "\n"
            "Renders audio through a VST3 plug-in into a 32-bit float WAV file. Without INPUT a\n"
            "built-in demo signal is used (a phrase of notes for instruments). --notes takes\n"
@@ -55,6 +56,12 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         else if (a == "--state-in") { if (! value (v)) return {}; o.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--state-out") { if (! value (v)) return {}; o.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--midi") { if (! value (v)) return {}; o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
+        else if (a == "--snapshot")
+        {
+            if (! value (v)) return {};
+            o.mode = RenderOptions::Mode::snapshot;
+            o.snapshot = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+        }
         else if (a == "--notes") { if (! value (v)) return {}; o.notes = v; }
         else if (a == "--set")
         {
@@ -116,11 +123,11 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         return {};
     }
 
-    if (o.mode == RenderOptions::Mode::info)
+    if (o.mode == RenderOptions::Mode::info || o.mode == RenderOptions::Mode::snapshot)
     {
         if (! positional.isEmpty())
         {
-            error = "--info takes no file arguments";
+            error = juce::String (o.mode == RenderOptions::Mode::info ? "--info" : "--snapshot") + " takes no other file arguments";
             return {};
         }
         return o;

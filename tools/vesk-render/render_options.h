@@ -12,7 +12,7 @@ namespace veskhost
 // Everything the command line can ask for.
 struct RenderOptions
 {
-    enum class Mode { render, info, help };
+    enum class Mode { render, info, snapshot, help };
 
     Mode mode = Mode::render;
     juce::File plugin;                                   // empty: the bundle the build made
@@ -26,6 +26,7 @@ struct RenderOptions
     juce::File midiFile;
     std::optional<double> seconds;
     juce::File input, output;
+    juce::File snapshot; // --snapshot: picture of the editor
 };
 
 // Parses the arguments after the program name. On a malformed command line returns
