@@ -141,11 +141,13 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
         obj->setProperty ("id", p.id);
         obj->setProperty ("name", p.parameter->getName (64));
         obj->setProperty ("default", p.parameter->getText (normalised, 64));
-        obj->setProperty ("value", p.inCatalogue ? juce::var (p.spec.defaultValue) : juce::var (normalised));
+        // Through the float's shortest decimal form, so 0.35 prints as 0.35.
+        const auto plainDefault = juce::String (p.inCatalogue ? p.spec.defaultValue : normalised).getDoubleValue();
+        obj->setProperty ("value", plainDefault);
         if (p.inCatalogue)
         {
-            obj->setProperty ("minimum", p.spec.minimum);
-            obj->setProperty ("maximum", p.spec.maximum);
+            obj->setProperty ("minimum", juce::String (p.spec.minimum).getDoubleValue());
+            obj->setProperty ("maximum", juce::String (p.spec.maximum).getDoubleValue());
             obj->setProperty ("unit", juce::String (p.spec.unit));
         }
         parameters.add (juce::var (obj));
