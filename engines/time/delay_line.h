@@ -24,7 +24,7 @@ public:
 
     void write (float x) noexcept
     {
-        samples[writeIndex] = x;
+        samples[static_cast<std::size_t> (writeIndex)] = x;
         if (++writeIndex == length())
             writeIndex = 0;
     }
@@ -50,7 +50,9 @@ public:
         const auto i = static_cast<std::int32_t> (position);
         const auto fraction = static_cast<float> (position - i);
         const auto j = i + 1 == n ? 0 : i + 1;
-        return samples[i] + (samples[j] - samples[i]) * fraction;
+        const auto a = samples[static_cast<std::size_t> (i)];
+        const auto b = samples[static_cast<std::size_t> (j)];
+        return a + (b - a) * fraction;
     }
 
 private:

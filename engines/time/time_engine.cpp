@@ -1,15 +1,111 @@
 #include "time_engine.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vesksuite
 {
+namespace
+{
+
+constexpr double defaultSampleRate = 48000.0;
+constexpr double minimumSampleRate = 8000.0;
+constexpr double maximumSampleRate = 384000.0;
+
+// Pool lengths: enough for the longest read of any product at any rate, plus a
+// margin for modulation and interpolation.
+std::int32_t poolLength (double seconds, std::int32_t margin, double sampleRate)
+{
+    return std::max<std::int32_t> (8, static_cast<std::int32_t> (seconds * sampleRate) + margin);
+}
+
+// The through-zero flanger delays its dry path by 12 ms so its sweep can pass
+// in front of the dry signal; the sideband shifter by its Hilbert centre.
+std::int32_t latencyFor (int productId, double sampleRate)
+{
+    if (productId == 42)
+        return static_cast<std::int32_t> (std::ceil (0.012 * sampleRate));
+    if (productId == 48)
+        return TimeEngine::hilbertCentre;
+    return 0;
+}
+
+float finiteOrZero (float x)
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+} // namespace
 
 TimeEngine::TimeEngine (int id) : productId (id), descriptor (describeTimeProduct (id)) {}
 
-void TimeEngine::prepare (double)
+void TimeEngine::prepare (double newSampleRate)
 {
-    latencySamples = productId == 48 ? 64 : 0;
+    sampleRate = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, minimumSampleRate, maximumSampleRate)
+                                               : defaultSampleRate;
+
+    for (auto& line : longLines)
+        line.setLength (poolLength (2.2, 256, sampleRate));
+    for (auto& line : midLines)
+        line.setLength (poolLength (0.3, 16, sampleRate));
+    for (auto& line : tankLines)
+        line.setLength (poolLength (0.4, 256, sampleRate));
+    for (auto& line : shortLines)
+        line.setLength (poolLength (0.06, 16, sampleRate));
+
+    std::fill (std::begin (filterState), std::end (filterState), 0.0f);
+    for (auto& channel : allpassState)
+        std::fill (std::begin (channel), std::end (channel), 0.0f);
+    std::fill (std::begin (feedbackState), std::end (feedbackState), 0.0f);
+    std::fill (std::begin (heldSample), std::end (heldSample), 0.0f);
+    lfoPhase = rotorPhase = rotorSpeed = clockPhase = 0.0;
+    std::fill (std::begin (voicePhase), std::end (voicePhase), 0.0);
+    noiseState = 1;
+
+    prepareSidebandShifter();
+
+    latencySamples = latencyFor (productId, sampleRate);
+    prepared = true;
 }
 
-void TimeEngine::process (float&, float&, const float*) {}
+void TimeEngine::process (float& left, float& right, const float* values)
+{
+    if (! prepared || productId < firstProduct || productId > lastProduct)
+        return;
+
+    // Out-of-range values are held to the range; a non-finite one (or no values at
+    // all) means the default.
+    float parameters[maxParameters] {};
+    for (int i = 0; i < descriptor.parameterCount; ++i)
+    {
+        const auto& spec = descriptor.parameters[i];
+        const auto v = values != nullptr ? values[i] : spec.defaultValue;
+        parameters[i] = std::isfinite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
+    }
+
+    const StereoFrame in { finiteOrZero (left), finiteOrZero (right) };
+    auto dry = in;
+    const auto mix = parameters[descriptor.parameterCount - 1];
+
+    const auto wet = runProduct (parameters, in, dry);
+
+    left = dry.left + (wet.left - dry.left) * mix;
+    right = dry.right + (wet.right - dry.right) * mix;
+}
+
+timeblocks::StereoFrame TimeEngine::runProduct (const float* parameters, StereoFrame in, StereoFrame& dry)
+{
+    switch (productId)
+    {
+        case 31: case 32: case 33: case 34: case 35: case 40:
+            return processReverb (parameters, in);
+        case 36: case 37: case 38: case 39:
+            return processEcho (parameters, in);
+        case 48:
+            return processSidebandShifter (parameters, in, dry);
+        default: // 41 to 47
+            return processModulation (parameters, in, dry);
+    }
+}
 
 } // namespace vesksuite

@@ -1,24 +1,89 @@
 #pragma once
 
+#include "building_blocks.h"
 #include "catalog/product_descriptor.h"
+#include "delay_line.h"
+
+#include <cstdint>
 
 namespace vesksuite
 {
 
-// Placeholder until the Time engine frame lands: passes audio through.
+// The engine of the reverbs, echoes, modulation and stereo effects and the sideband
+// shifter (ids 31 to 48). One instance runs one product, chosen by the id at
+// construction. It works one stereo frame at a time, in place; buffers are sized
+// in prepare and never while processing.
 class TimeEngine
 {
 public:
+    static constexpr int firstProduct = 31;
+    static constexpr int lastProduct = 48;
+
+    // The sideband shifter's Hilbert branch: 129 taps whose centre, 64 frames back,
+    // is also the shifter's latency and the delay of its dry signal.
+    static constexpr int hilbertLength = 129;
+    static constexpr int hilbertCentre = 64;
+
     explicit TimeEngine (int productId);
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
-    int latency() const { return latencySamples; }
+    int latency() const noexcept { return latencySamples; }
+
+    // Read-only views, for checks from outside.
+    double getSampleRate() const noexcept { return sampleRate; }
+    const ProductDescriptor& getDescriptor() const noexcept { return descriptor; }
+    std::int32_t longLineLength() const noexcept { return longLines[0].length(); }
+    std::int32_t midLineLength() const noexcept { return midLines[0].length(); }
+    std::int32_t tankLineLength() const noexcept { return tankLines[0].length(); }
+    std::int32_t shortLineLength() const noexcept { return shortLines[0].length(); }
+    float hilbertTap (int index) const noexcept { return hilbertTaps[index]; }
 
 private:
-    int productId;
+    using StereoFrame = timeblocks::StereoFrame;
+
+    // Product routines, one family per source file. Each takes the sanitised input
+    // and the clamped parameters and returns the wet pair; a routine whose wet
+    // signal is delayed also replaces `dry` so dry and wet stay aligned.
+    StereoFrame runProduct (const float* parameters, StereoFrame in, StereoFrame& dry);
+    StereoFrame processReverb (const float* parameters, StereoFrame in);
+    StereoFrame processEcho (const float* parameters, StereoFrame in);
+    StereoFrame processModulation (const float* parameters, StereoFrame in, StereoFrame& dry);
+    StereoFrame processSidebandShifter (const float* parameters, StereoFrame in, StereoFrame& dry);
+    void prepareSidebandShifter();
+
+    std::int32_t productId;
     ProductDescriptor descriptor;
-    int latencySamples = 0;
+    double sampleRate = 48000.0;
+    bool prepared = false;
+    std::int32_t latencySamples = 0;
+
+    DelayLine longLines[2];
+    DelayLine midLines[2];
+    DelayLine tankLines[8];
+    DelayLine shortLines[12];
+
+    float filterState[8] {};
+    float allpassState[2][12] {};
+    float feedbackState[2] {};
+    float heldSample[2] {};
+    double lfoPhase = 0.0;
+    double rotorPhase = 0.0;
+    double rotorSpeed = 0.0;
+    double clockPhase = 0.0;
+    double voicePhase[2] {};
+    std::uint32_t noiseState = 1;
+
+    // Sideband shifter. The history holds (left, right) input pairs, each written
+    // twice, 129 apart, so the taps of any frame lie in one unbroken run without a
+    // modulo per tap, and one load fetches both channels.
+    float shifterHistory[2 * hilbertLength][2] {};
+    float hilbertTaps[hilbertLength] {};
+    // The odd taps 1, 3, ..., 127 (the even ones are 0), once per channel.
+    float quadratureTaps[hilbertLength / 2][2] {};
+    std::int32_t shifterWrite = 0;
+    float shifterOutputDb = 0.0f; // "output" value that shifterGain was last computed from
+    float shifterGain = 1.0f;
 };
 
 } // namespace vesksuite

@@ -65,6 +65,13 @@ TEST (Bundle, SharedObjectReallyUnloadsAndExportsOnlyTheEntryPoints)
 {
     const auto path = sharedObject().getFullPathName();
     ASSERT_TRUE (sharedObject().existsAsFile()) << path;
+    // Run alone (as CTest runs it) the module is not resident yet; after another test
+    // loaded it through JUCE's module cache, unloading cannot be observed here.
+    if (void* earlier = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose (earlier);
+        GTEST_SKIP() << "module already loaded in this process";
+    }
     for (int round = 0; round < 3; ++round)
     {
         void* handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);

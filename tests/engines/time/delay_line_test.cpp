@@ -1,0 +1,80 @@
+#include "engines/time/delay_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+using vesksuite::DelayLine;
+
+// A line of 16 samples holding 1, 2, ..., 20 (it has wrapped once), so the sample
+// written k frames ago is 21 - k.
+class FilledDelayLine : public ::testing::Test
+{
+protected:
+    static constexpr int length = 16;
+
+    void SetUp() override
+    {
+        line.setLength (length);
+        for (int i = 1; i <= 20; ++i)
+            line.write (static_cast<float> (i));
+    }
+
+    DelayLine line;
+};
+
+TEST_F (FilledDelayLine, WholeDelaysReturnTheSampleWrittenThatManyFramesAgo)
+{
+    for (int k = 1; k <= length - 2; ++k)
+        EXPECT_EQ (line.read (k), static_cast<float> (21 - k)) << "k = " << k;
+}
+
+TEST_F (FilledDelayLine, ReadAtOneBeforeTheWriteGivesThePreviousFrame)
+{
+    for (int frame = 21; frame < 60; ++frame)
+    {
+        EXPECT_EQ (line.read (1.0), static_cast<float> (frame - 1));
+        line.write (static_cast<float> (frame));
+    }
+}
+
+TEST_F (FilledDelayLine, FractionalDelaysInterpolateBetweenNeighbours)
+{
+    // 1.25 frames back lies a quarter of the way from 20 towards 19.
+    EXPECT_FLOAT_EQ (line.read (1.25), 19.75f);
+    EXPECT_FLOAT_EQ (line.read (2.5), 18.5f);
+    // The write index is 4 here: these positions straddle the wrap from n - 1 to 0.
+    EXPECT_FLOAT_EQ (line.read (4.5), 16.5f);
+    EXPECT_FLOAT_EQ (line.read (4.75), 16.25f);
+}
+
+TEST_F (FilledDelayLine, DelaysOutsideTheLineAreHeldToOneAndNMinusTwo)
+{
+    const auto shortest = line.read (1.0);
+    const auto longest = line.read (length - 2);
+    for (double d : { 0.999, 0.5, 0.0, -3.0, -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN() })
+        EXPECT_EQ (line.read (d), shortest) << "d = " << d;
+    for (double d : { length - 1.5, double (length), 1.0e9, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (line.read (d), longest) << "d = " << d;
+}
+
+TEST (DelayLine, SetLengthClearsTheContentAndRestartsTheWriteIndex)
+{
+    DelayLine line;
+    line.setLength (32);
+    for (int i = 0; i < 40; ++i)
+        line.write (1.0f);
+    line.setLength (8);
+    EXPECT_EQ (line.length(), 8);
+    for (double d = 1.0; d <= 6.0; d += 0.5)
+        EXPECT_EQ (line.read (d), 0.0f);
+    line.write (5.0f);
+    EXPECT_EQ (line.read (1.0), 5.0f);
+}
+
+} // namespace
