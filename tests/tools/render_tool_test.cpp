@@ -122,7 +122,13 @@ TEST (RenderTool, RendersTheDemoAndDescribesTheModuleAsJson)
     ASSERT_EQ (demo.exitCode, 0) << demo.output;
     double rate = 0.0;
     unsigned bits = 0;
-    EXPECT_EQ (readWav (tmp.path ("demo.wav"), rate, bits).getNumSamples(), 24000);
+    const auto demoAudio = readWav (tmp.path ("demo.wav"), rate, bits);
+    ASSERT_EQ (demoAudio.getNumSamples(), 24000);
+    EXPECT_EQ (rate, 48000.0);
+    for (int ch = 0; ch < demoAudio.getNumChannels(); ++ch)
+        for (int i = 0; i < demoAudio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (demoAudio.getSample (ch, i)));
+    EXPECT_GT (demoAudio.getMagnitude (0, demoAudio.getNumSamples()), 0.01f);
 
     const auto info = render ({ "--info" });
     ASSERT_EQ (info.exitCode, 0) << info.output;
