@@ -61,6 +61,7 @@ void TimeEngine::prepare (double newSampleRate)
     lfoPhase = rotorPhase = rotorSpeed = clockPhase = 0.0;
     std::fill (std::begin (voicePhase), std::end (voicePhase), 0.0);
     noiseState = 1;
+    tuning.forget();
 
     prepareSidebandShifter();
 
@@ -91,6 +92,20 @@ void TimeEngine::process (float& left, float& right, const float* values)
 
     left = dry.left + (wet.left - dry.left) * mix;
     right = dry.right + (wet.right - dry.right) * mix;
+}
+
+void TimeEngine::Tuning::forget() noexcept
+{
+    lineMemo.forget();
+    poleMemo.forget();
+    extraMemo.forget();
+}
+
+double TimeEngine::onePolePole (float cutoff)
+{
+    if (tuning.poleMemo.changed ({ cutoff }))
+        tuning.pole = timeblocks::onePoleCoefficient (cutoff, sampleRate);
+    return tuning.pole;
 }
 
 timeblocks::StereoFrame TimeEngine::runProduct (const float* parameters, StereoFrame in, StereoFrame& dry)

@@ -3,6 +3,7 @@
 #include "building_blocks.h"
 #include "catalog/product_descriptor.h"
 #include "delay_line.h"
+#include "parameter_memo.h"
 
 #include <cstdint>
 
@@ -49,6 +50,34 @@ private:
     StereoFrame processReverb (const float* parameters, StereoFrame in);
     StereoFrame processEcho (const float* parameters, StereoFrame in);
     StereoFrame processModulation (const float* parameters, StereoFrame in, StereoFrame& dry);
+
+    // Reverbs (reverbs.cpp): the shared front end, then one routine per shape.
+    StereoFrame predelay (float milliseconds, StereoFrame in);
+    StereoFrame processChamber (const float* parameters, StereoFrame in);
+    StereoFrame processHall (const float* parameters, StereoFrame in);
+    StereoFrame processPlate (const float* parameters, StereoFrame in);
+    StereoFrame processSpring (const float* parameters, StereoFrame in);
+    float pitchFeed (float lineMean, float shiftSemitones);
+
+    // Echoes (echoes.cpp).
+    StereoFrame processTapeEcho (const float* parameters, StereoFrame in);
+    StereoFrame processBucketEcho (const float* parameters, StereoFrame in);
+    StereoFrame processCrossedEcho (const float* parameters, StereoFrame in);
+    StereoFrame processTapMatrix (const float* parameters, StereoFrame in);
+
+    // Modulation and stereo effects (modulation.cpp).
+    StereoFrame processEnsemble (const float* parameters, StereoFrame in);
+    StereoFrame processFlanger (const float* parameters, StereoFrame in, StereoFrame& dry);
+    StereoFrame processPhaser (const float* parameters, StereoFrame in);
+    StereoFrame processRotor (const float* parameters, StereoFrame in);
+    StereoFrame processTremolo (const float* parameters, StereoFrame in);
+    StereoFrame processStereoWidth (const float* parameters, StereoFrame in);
+    StereoFrame processMicroPitch (const float* parameters, StereoFrame in);
+
+    // The one-pole pole for `cutoff` Hz, worked out again only when the cut-off moves.
+    double onePolePole (float cutoff);
+
+    // Sideband shifter (sideband_shifter.cpp).
     StereoFrame processSidebandShifter (const float* parameters, StereoFrame in, StereoFrame& dry);
     void prepareSidebandShifter();
 
@@ -73,6 +102,22 @@ private:
     double clockPhase = 0.0;
     double voicePhase[2] {};
     std::uint32_t noiseState = 1;
+
+    // Values derived from the parameters (delays, decay gains, coefficients), kept
+    // while the parameters they come from stay put. One product runs per engine,
+    // so each product gives these slots its own meaning; prepare forgets them all.
+    struct Tuning
+    {
+        timeblocks::ParameterMemo<2> lineMemo;
+        double lineDelay[8] {}; // milliseconds or samples, as the product says
+        float lineGain[8] {};
+        timeblocks::ParameterMemo<1> poleMemo;
+        double pole = 0.0;
+        timeblocks::ParameterMemo<1> extraMemo;
+        double extra[2] {};
+        void forget() noexcept;
+    };
+    Tuning tuning;
 
     // Sideband shifter. The history holds (left, right) input pairs, each written
     // twice, 129 apart, so the taps of any frame lie in one unbroken run without a

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 // Signals and measurements shared by the Time engine's tests.
@@ -51,6 +53,41 @@ inline StereoSignal sine (std::size_t frames, double frequency, double sampleRat
         signal[i] = { x, x };
     }
     return signal;
+}
+
+// A single frame of `amplitude` at frame 0 on the chosen channels, then silence.
+inline StereoSignal impulse (std::size_t frames, float left, float right)
+{
+    StereoSignal signal (frames, StereoSample { 0.0f, 0.0f });
+    signal[0] = { left, right };
+    return signal;
+}
+
+// Full-scale noise for `noiseFrames`, then silence up to `frames`.
+inline StereoSignal noiseBurst (std::size_t frames, std::size_t noiseFrames, unsigned seed)
+{
+    auto signal = testNoise (frames, seed);
+    for (std::size_t i = noiseFrames; i < frames; ++i)
+        signal[i] = { 0.0f, 0.0f };
+    return signal;
+}
+
+// The descriptor defaults with some entries replaced: { index, value } pairs.
+inline std::vector<float> valuesWith (int productId, std::initializer_list<std::pair<int, float>> changes)
+{
+    auto values = defaultValues (productId);
+    for (const auto& change : changes)
+        values[static_cast<std::size_t> (change.first)] = change.second;
+    return values;
+}
+
+// Sum of squares of both channels over frames [first, first + count).
+inline double energy (const StereoSignal& signal, std::size_t first, std::size_t count)
+{
+    double sum = 0.0;
+    for (std::size_t i = first; i < first + count && i < signal.size(); ++i)
+        sum += double (signal[i].left) * signal[i].left + double (signal[i].right) * signal[i].right;
+    return sum;
 }
 
 inline StereoSignal render (vesksuite::TimeEngine& engine, const StereoSignal& input, const float* values)
