@@ -35,3 +35,7 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) out
+
+# Pictures of every product's editor, into out/editor/.
+pictures: build
+	bash scripts/editor-pictures.sh $(BUILD)

@@ -1,11 +1,11 @@
-#include "plugin/processor.h"
+#include "editor/editor.h"
 
 namespace veskplugin
 {
 
 juce::AudioProcessorEditor* createEditorFor (Processor& processor)
 {
-    return new juce::GenericAudioProcessorEditor (processor);
+    return new Editor (processor);
 }
 
 } // namespace veskplugin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "editor/hardware_look.h"
+#include "plugin/processor.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veskplugin
+{
+
+// The plug-in window of every product: one control and caption per parameter on a
+// hardware panel, the header buttons, the keyboard of the instruments, the preset
+// and impulse-response dialogs. Lives on the message thread; reads the values the
+// processor publishes without locks and writes parameters only through the tree.
+class Editor final : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    static constexpr int designWidth = 1100;
+
+    enum DialogMode
+    {
+        loadPresetDialog = 0,
+        savePresetDialog = 1,
+        loadImpulseResponseDialog = 2
+    };
+
+    explicit Editor (Processor&);
+    ~Editor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Opens the file dialog of a mode; a dialog still open is dropped first.
+    void dialog (int mode);
+
+    // Completion of a file dialog: hands the chosen file to the processor and shows
+    // what went wrong. Does nothing when the editor is gone or the dialog was cancelled.
+    static void dialogFinished (juce::Component::SafePointer<Editor> editor, int mode, const juce::File& result);
+
+    // Every product parameter back to its default, each as one host gesture; bypass stays.
+    void resetToDefaults();
+
+    int getDesignHeight() const noexcept { return designHeight; }
+    float getShownReduction() const noexcept { return shownReduction; }
+
+    // Shows a message box asynchronously; the callback gets the index of the button
+    // (1 for the first of two, 0 for the second). Tests put a recorder here.
+    using MessageBoxLauncher = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
+    MessageBoxLauncher showMessageBox;
+
+private:
+    void fileChosen (int mode, const juce::File& file);
+    void savePreset (const juce::File& chosen);
+    void writePreset (const juce::File& chosen);
+    void showWarning (const juce::String& title, const juce::String& message);
+    juce::Rectangle<int> toWindow (juce::Rectangle<int> design) const;
+
+    // Members are built in this order and destroyed in reverse: attachments before
+    // their controls, the look after every control that draws with it.
+    Processor& processor;
+    veskhardware::Look look;
+    std::vector<std::unique_ptr<juce::Slider>> sliders;
+    std::vector<std::unique_ptr<juce::Label>> labels;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    juce::ToggleButton bypassButton { "BYPASS" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton loadButton { "LOAD" };
+    juce::TextButton defaultButton { "DEFAULT" };
+    juce::TextButton loadIrButton { "LOAD IR" };
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::TooltipWindow tooltips { this, 600 };
+    std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
+    std::unique_ptr<juce::Component> spectrumView; // the equalisers' spectrum view, once it exists
+    juce::Image background;
+    float shownReduction = 0.0f;
+    int designHeight = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+} // namespace veskplugin

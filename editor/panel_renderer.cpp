@@ -1,0 +1,284 @@
+#include "editor/panel_renderer.h"
+
+#include "editor/editor.h"
+#include "editor/panel_colours.h"
+#include "editor/panel_layout.h"
+
+#include <array>
+#include <cmath>
+
+namespace veskplugin
+{
+
+namespace
+{
+const juce::Colour ivory (0xfffffff0);
+
+bool isWoodCheek (int productId)
+{
+    return productId == 44 || productId >= 55;
+}
+
+bool showsSpectrum (int productId)
+{
+    return productId >= 11 && productId <= 18;
+}
+
+float levelDb (float peak)
+{
+    if (peak > 0.0f)
+    {
+        const float db = 20.0f * std::log10 (peak);
+        if (db > -90.0f)
+            return db;
+    }
+    return -90.0f;
+}
+
+void fitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+             juce::Justification justification = juce::Justification::centred)
+{
+    g.drawFittedText (text, area, justification, 2);
+}
+
+void paintCheeks (juce::Graphics& g, int productId, int designHeight)
+{
+    const float h = (float) designHeight;
+    const bool wood = isWoodCheek (productId);
+    g.setColour (juce::Colour (wood ? 0xff59351f : 0xff252c2c));
+    g.fillRect (0.0f, 0.0f, 30.0f, h);
+    g.fillRect (1070.0f, 0.0f, 30.0f, h);
+    if (! wood)
+        return;
+
+    for (const float x0 : { 0.0f, 1070.0f })
+    {
+        juce::ColourGradient grain (juce::Colour (0xff795132), x0, 0.0f, juce::Colour (0xff24170f), x0 + 30.0f, 0.0f, false);
+        grain.addColour (0.35, juce::Colour (0xff67432b));
+        g.setGradientFill (grain);
+        g.fillRect (x0, 0.0f, 30.0f, h);
+
+        for (int i = 0; i < 35; ++i)
+        {
+            juce::Path line;
+            for (int y = 0; y <= designHeight; y += 4)
+            {
+                const float fy = (float) y;
+                const float x = x0 + 0.85f * (float) i + 0.7f * std::sin (0.018f * fy + 0.6f * (float) i)
+                                + 0.2f * std::sin (0.06f * fy + (float) i);
+                if (y == 0)
+                    line.startNewSubPath (x, fy);
+                else
+                    line.lineTo (x, fy);
+            }
+            g.setColour (i % 3 == 0 ? juce::Colours::white.withAlpha (0.07f) : juce::Colours::black.withAlpha (0.15f));
+            g.strokePath (line, juce::PathStrokeType (0.65f));
+        }
+        g.setColour (juce::Colours::white.withAlpha (0.15f));
+        g.drawLine (x0 + 2.0f, 0.0f, x0 + 2.0f, h, 1.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.drawLine (x0 + 29.0f, 0.0f, x0 + 29.0f, h, 1.0f);
+    }
+}
+
+void paintScrew (juce::Graphics& g, float x, float y)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillEllipse (x - 8.0f, y - 7.0f, 16.0f, 16.0f);
+    juce::ColourGradient head (juce::Colour (0xffd4d4cc), x - 5.0f, y - 6.0f, juce::Colour (0xff373b3a), x + 5.0f, y + 6.0f, false);
+    head.addColour (0.45, juce::Colour (0xff92958d));
+    head.addColour (0.6, juce::Colour (0xff555956));
+    g.setGradientFill (head);
+    g.fillEllipse (x - 6.0f, y - 6.0f, 12.0f, 12.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.drawEllipse (x - 5.5f, y - 5.5f, 11.0f, 11.0f, 0.6f);
+    g.setColour (juce::Colour (0xff171c1c));
+    g.drawLine (x - 3.0f, y + 2.0f, x + 3.0f, y - 2.0f, 2.0f);
+    g.setColour (juce::Colour (0xffb9b9ad));
+    g.drawLine (x - 2.5f, y + 3.0f, x + 3.5f, y - 1.0f, 0.6f);
+}
+
+void paintSections (juce::Graphics& g, int productId, const PanelLayout& layout, juce::Colour text, juce::Colour fill)
+{
+    for (int i = 0; i < layout.sectionCount; ++i)
+    {
+        const auto& section = layout.sections[(size_t) i];
+        const auto r = section.bounds.toFloat();
+        g.setColour (juce::Colours::black.withAlpha (0.2f));
+        g.fillRoundedRectangle (r.translated (0.0f, 3.0f), 6.0f);
+        g.setColour (fill);
+        g.fillRoundedRectangle (r, 6.0f);
+        g.setColour (text.withAlpha (0.32f));
+        g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (0.0f, r.getWidth() - 1.0f),
+                                juce::jmax (0.0f, r.getHeight() - 1.0f), 6.0f, 1.0f);
+        g.setColour (text.withAlpha (0.12f));
+        g.fillRect (r.getX() + 1.0f, r.getY() + 1.0f, r.getWidth() - 2.0f, 27.0f);
+        g.setColour (text);
+        g.setFont (11.0f);
+        const auto b = section.bounds;
+        fitted (g, section.heading, { b.getX() + 7, b.getY() + 3, b.getWidth() - 14, 23 });
+
+        // The four taps and the four operators get a stripe that groups them.
+        if ((productId == 39 || productId == 57) && i <= 3)
+        {
+            g.setColour (text.withAlpha (0.22f));
+            g.fillRect (r.getX() + 3.0f, r.getY() + 32.0f, 3.0f, r.getHeight() - 40.0f);
+        }
+    }
+}
+
+float nonNegativeReduction (float reductionDb)
+{
+    return (std::isfinite (reductionDb) && reductionDb > 0.0f) ? reductionDb : 0.0f;
+}
+
+void paintReductionMeter (juce::Graphics& g, float reductionDb)
+{
+    const float r = nonNegativeReduction (reductionDb);
+    g.setColour (juce::Colour (0xffe3d2a8));
+    g.fillRoundedRectangle (535.0f, 132.0f, 260.0f, 106.0f, 5.0f);
+    g.setColour (juce::Colour (0xff29322f));
+    g.setFont (11.0f);
+    fitted (g, "AGGREGATE REDUCTION", { 545, 138, 240, 20 });
+    g.setFont (24.0f);
+    fitted (g, juce::String (r, 1) + " dB", { 545, 160, 240, 34 });
+
+    g.setColour (juce::Colour (0xffada388));
+    g.fillRect (550, 209, 230, 8);
+    const float fraction = r / 36.0f;
+    const int n = fraction < 0.0f ? 0 : fraction > 1.0f ? 230 : (int) (230.0f * r / 36.0f);
+    const juce::Colour bar (0xff835335);
+    g.setColour (bar);
+    g.fillRect (550, 209, n, 8);
+    g.setFont (9.0f);
+    fitted (g, "0                 18                 36 dB", { 545, 220, 240, 14 });
+}
+
+void paintWaveform (juce::Graphics& g, const float* waveform)
+{
+    g.setColour (juce::Colour (0xff0e1c20));
+    g.fillRoundedRectangle (535.0f, 132.0f, 260.0f, 106.0f, 5.0f);
+    g.setColour (juce::Colour (0xff34464a));
+    g.drawHorizontalLine (185, 543.0f, 787.0f);
+
+    juce::Path trace;
+    for (int i = 0; i < waveformPoints; ++i)
+    {
+        const float v = waveform[i];
+        const float y = ! std::isfinite (v) ? 185.0f : v < -1.0f ? 218.92f : v > 1.0f ? 151.08f : 185.0f - 33.92f * v;
+        const float x = 543.0f + (float) i * 244.0f / 255.0f;
+        if (i == 0)
+            trace.startNewSubPath (x, y);
+        else
+            trace.lineTo (x, y);
+    }
+    const juce::Colour traceColour (0xffa9d9cd);
+    g.setColour (traceColour);
+    g.strokePath (trace, juce::PathStrokeType (1.3f));
+    g.setFont (10.0f);
+    fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
+}
+
+void paintLevelMeter (juce::Graphics& g, const juce::String& name, float level, int top)
+{
+    const bool finite = std::isfinite (level);
+    const float shown = finite ? level : -90.0f;
+    g.setColour (juce::Colour (0xffdce9df));
+    g.setFont (12.0f);
+    fitted (g, name + "  " + (finite ? juce::String (level, 1) + " dBFS" : juce::String ("--")), { 820, top, 210, 20 });
+
+    g.setColour (juce::Colour (0xff35433e));
+    g.fillRect (820, top + 24, 210, 8);
+    const float fraction = (shown + 60.0f) / 60.0f;
+    const int width = fraction < 0.0f ? 0 : fraction > 1.0f ? 210 : (int) (210.0f * (shown + 60.0f) / 60.0f);
+    g.setColour (juce::Colour (shown >= 0.0f ? 0xfff18863 : 0xff9bcdb0));
+    g.fillRect (820, top + 24, width, 8);
+}
+
+juce::String dbText (float value)
+{
+    return juce::String (std::isfinite (value) ? value : -90.0f, 1);
+}
+} // namespace
+
+void paintPanel (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
+                 float inputDb, float outputDb, float reductionDb, const float* waveform)
+{
+    const juce::Colour accent (descriptor.accentColour);
+    const auto text = panelTextColour (accent);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    const int keyboardRoom = productId <= 54 ? 145 : 225;
+    g.reduceClipRegion (50, 120, 1000, juce::jmax (0, designHeight - keyboardRoom));
+
+    const auto layout = computePanelLayout (productId, juce::jlimit (0, vesksuite::maxParameters, (int) descriptor.parameterCount));
+    paintSections (g, productId, layout, text, sectionFillColour (accent));
+
+    if (! showsSpectrum (productId))
+    {
+        g.setColour (juce::Colour (0xff182326));
+        g.fillRoundedRectangle (50.0f, 120.0f, 1000.0f, 132.0f, 7.0f);
+        paintIllustration (g, productId);
+
+        if (productId >= 2 && productId <= 10)
+            paintReductionMeter (g, reductionDb);
+        else
+            paintWaveform (g, waveform);
+
+        paintLevelMeter (g, "IN", inputDb, 139);
+        paintLevelMeter (g, "OUT", outputDb, 192);
+        return;
+    }
+
+    g.setColour (text);
+    g.setFont (11.0f);
+    fitted (g, "INPUT " + dbText (inputDb) + " dBFS    /    OUTPUT " + dbText (outputDb) + " dBFS", { 55, 370, 650, 22 });
+    if (productId == 17)
+        fitted (g, "AGGREGATE REDUCTION " + juce::String (nonNegativeReduction (reductionDb), 1) + " dB", { 705, 370, 340, 22 });
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    const int productId = processor.productId;
+    const auto& descriptor = processor.descriptor;
+    const int h = designHeight;
+    const float fh = (float) h;
+    const auto text = panelTextColour (juce::Colour (descriptor.accentColour));
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth, (float) getHeight() / fh));
+    g.drawImageAt (background, 0, 0);
+    paintCheeks (g, productId, h);
+
+    g.setColour (ivory.withAlpha (0.12f));
+    g.drawRect (35.0f, 10.0f, 1030.0f, fh - 20.0f, 2.0f);
+    for (const auto& screw : { juce::Point<float> (15.0f, 20.0f), juce::Point<float> (15.0f, fh - 20.0f),
+                               juce::Point<float> (1085.0f, 20.0f), juce::Point<float> (1085.0f, fh - 20.0f) })
+        paintScrew (g, screw.x, screw.y);
+
+    g.setColour (text);
+    g.setFont (juce::Font (32.0f, juce::Font::bold));
+    g.drawText ("Vesk / " + juce::String (descriptor.name).toUpperCase(), juce::Rectangle<int> (55, 30, 700, 48),
+                juce::Justification::centredLeft, true);
+    g.setFont (14.0f);
+    g.drawText (descriptor.description, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
+
+    std::array<float, waveformPoints> samples {};
+    processor.readWaveform (samples.data());
+    paintPanel (g, productId, descriptor, h, levelDb (processor.inputPeak.load()), levelDb (processor.outputPeak.load()),
+                shownReduction, samples.data());
+
+    if (productId == 53)
+    {
+        g.setColour (text);
+        g.setFont (12.0f);
+        g.drawText (processor.cabinetName, juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
+    }
+
+    g.setColour (text.withAlpha (0.7f));
+    g.setFont (11.0f);
+    g.drawText ("TESSEL COLLECTION / " + juce::String (productId).paddedLeft ('0', 2) + juce::String::fromUTF8 ("     \xe2\x80\xa2     INDIVIDUAL EDITION 0.4"),
+                juce::Rectangle<int> (50, h - 25, 1000, 18), juce::Justification::centred, true);
+}
+
+} // namespace veskplugin
