@@ -22,3 +22,8 @@ echo "Rendered the demo signal through $(basename "$bundle") into out/demo.wav"
 "$build/vesk-render" --plugin "$installed" --info > out/info.json
 echo "What a host sees (out/info.json):"
 cat out/info.json
+
+# A picture of the editor as a host opens it, when an X server can be had.
+if command -v xvfb-run > /dev/null; then
+    xvfb-run -a "$build/vesk-render" --plugin "$installed" --snapshot out/editor.png || true
+fi

@@ -181,4 +181,8 @@ TEST (RenderTool, SnapshotsTheHostedEditor)
     const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("editor.png")));
     ASSERT_TRUE (image.isValid());
     EXPECT_TRUE (run.output.contains (juce::String (image.getWidth()) + " x " + juce::String (image.getHeight())));
+    EXPECT_EQ (image.getWidth(), 1100); // the editor's design width
+#if VESK_TEST_PRODUCT_ID == 48
+    EXPECT_EQ (image.getHeight(), 591);
+#endif
 }
