@@ -4,7 +4,8 @@
 //   vesk-bench [ID...]     every product 0 to 62 when no id is given
 //
 // Each product runs in a child process of its own, so the peak memory reported is
-// that product's alone.
+// that product's alone. The 10 seconds are rendered three times in a row and the
+// fastest pass counts.
 
 #include "plugin/processor.h"
 
@@ -23,6 +24,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 10.0;
+constexpr int passes = 3;
 
 double peakMemoryMiB()
 {
@@ -72,6 +74,10 @@ int runOne (int productId)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
+    // The fastest of a few passes: the machine's other load only ever slows a pass.
+    double cpuSeconds = 1e9;
+    for (int pass = 0; pass < passes; ++pass)
+    {
     const std::clock_t begin = std::clock();
     for (int pos = 0; pos < total; pos += blockSize)
     {
@@ -93,7 +99,8 @@ int runOne (int productId)
         }
         processor->processBlock (buffer, midi);
     }
-    const double cpuSeconds = (double) (std::clock() - begin) / CLOCKS_PER_SEC;
+    cpuSeconds = std::min (cpuSeconds, (double) (std::clock() - begin) / CLOCKS_PER_SEC);
+    }
 
     std::cout << productId << "\t" << processor->getName() << "\t"
               << juce::String (seconds / juce::jmax (cpuSeconds, 1e-9), 1) << "\t"

@@ -75,8 +75,9 @@ void TimeEngine::process (float& left, float& right, const float* values)
         return;
 
     // Out-of-range values are held to the range; a non-finite one (or no values at
-    // all) means the default.
-    float parameters[maxParameters] {};
+    // all) means the default. Routines read only the product's own entries, so the
+    // rest of the array is left unset rather than cleared on every frame.
+    float parameters[maxParameters];
     for (int i = 0; i < descriptor.parameterCount; ++i)
     {
         const auto& spec = descriptor.parameters[i];
