@@ -66,7 +66,7 @@ int runOne (int productId)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = veskplugin::createProcessor (productId);
-    processor->setPlayConfigDetails (productId <= 54 ? 2 : 0, 2, sampleRate, blockSize);
+    processor->setPlayConfigDetails (vesksuite::isInstrumentProduct (productId) ? 0 : 2, 2, sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
     const auto total = (int) (seconds * sampleRate);

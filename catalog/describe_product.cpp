@@ -4,14 +4,26 @@
 namespace vesksuite
 {
 
-ProductDescriptor describeProduct (int productId)
+EngineFamily engineFamilyOf (int productId)
 {
     if (productId <= 20)
-        return describeDynamicsProduct (productId);
+        return EngineFamily::dynamics;
     if ((productId >= 49 && productId <= 54) || productId <= 30)
-        return describeColourProduct (productId);
+        return EngineFamily::colour;
     if (productId <= 48)
-        return describeTimeProduct (productId);
+        return EngineFamily::time;
+    return EngineFamily::instrument;
+}
+
+ProductDescriptor describeProduct (int productId)
+{
+    switch (engineFamilyOf (productId))
+    {
+        case EngineFamily::dynamics: return describeDynamicsProduct (productId);
+        case EngineFamily::colour: return describeColourProduct (productId);
+        case EngineFamily::time: return describeTimeProduct (productId);
+        case EngineFamily::instrument: break;
+    }
     return describeInstrumentProduct (productId);
 }
 

@@ -30,6 +30,14 @@ struct ProductDescriptor
     std::uint32_t accentColour;
 };
 
+// Which of the four engines serves a product id. The catalogue builders and the
+// processor's engine choice both follow it, so a descriptor always matches its engine.
+enum class EngineFamily { dynamics, colour, time, instrument };
+EngineFamily engineFamilyOf (int productId);
+
+// Instruments are played from MIDI and have no audio input.
+inline bool isInstrumentProduct (int productId) { return engineFamilyOf (productId) == EngineFamily::instrument; }
+
 // Dispatches the id to the builder of the engine that serves it.
 ProductDescriptor describeProduct (int productId);
 

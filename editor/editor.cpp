@@ -19,7 +19,7 @@ int parameterCountOf (const vesksuite::ProductDescriptor& descriptor)
 // Instruments keep room under the panel for the on-screen keyboard.
 int designHeightFor (int productId, int panelBottom)
 {
-    return panelBottom + (productId <= 54 ? 45 : 125);
+    return panelBottom + (vesksuite::isInstrumentProduct (productId) ? 125 : 45);
 }
 
 const juce::String tooltipTail { ": Shift-drag for fine control; double-click resets; type in the value box." };
@@ -96,7 +96,7 @@ Editor::Editor (Processor& p)
         addChildComponent (loadIrButton);
     }
 
-    if (productId > 54)
+    if (vesksuite::isInstrumentProduct (productId))
     {
         keyboard = std::make_unique<juce::MidiKeyboardComponent> (processor.keyboardState,
                                                                   juce::MidiKeyboardComponent::horizontalKeyboard);

@@ -16,7 +16,7 @@ const juce::Colour ivory (0xfffffff0);
 
 bool isWoodCheek (int productId)
 {
-    return productId == 44 || productId >= 55;
+    return productId == 44 || vesksuite::isInstrumentProduct (productId);
 }
 
 bool showsSpectrum (int productId)
@@ -208,7 +208,7 @@ void paintPanel (juce::Graphics& g, int productId, const vesksuite::ProductDescr
     const auto text = panelTextColour (accent);
 
     juce::Graphics::ScopedSaveState saved (g);
-    const int keyboardRoom = productId <= 54 ? 145 : 225;
+    const int keyboardRoom = vesksuite::isInstrumentProduct (productId) ? 225 : 145;
     g.reduceClipRegion (50, 120, 1000, juce::jmax (0, designHeight - keyboardRoom));
 
     const auto layout = computePanelLayout (productId, juce::jlimit (0, vesksuite::maxParameters, (int) descriptor.parameterCount));

@@ -9,7 +9,6 @@ namespace veskplugin
 
 namespace
 {
-bool isInstrument (int productId) noexcept { return productId >= 55; }
 bool feedsAnalysis (int productId) noexcept { return productId >= 11 && productId <= 18; }
 
 // A host that hands over a rate that is not finite and positive would poison the
@@ -91,7 +90,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         return;
     }
 
-    const bool instrument = isInstrument (productId);
+    const bool instrument = vesksuite::isInstrumentProduct (productId);
     if (instrument)
     {
         buffer.clear();

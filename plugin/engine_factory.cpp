@@ -8,16 +8,17 @@
 namespace veskplugin
 {
 
-// The same tests, in the same order, as the catalogue's dispatch, so the engine
-// always matches the descriptor.
+// The catalogue's own dispatch picks the engine, so it always matches the descriptor.
 std::unique_ptr<Engine> createEngine (int productId)
 {
-    if (productId <= 20)
-        return std::make_unique<Model<vesksuite::DynamicsEngine>> (productId);
-    if ((productId >= 49 && productId <= 54) || productId <= 30)
-        return std::make_unique<Model<vesksuite::ColourEngine>> (productId);
-    if (productId <= 48)
-        return std::make_unique<Model<vesksuite::TimeEngine>> (productId);
+    using vesksuite::EngineFamily;
+    switch (vesksuite::engineFamilyOf (productId))
+    {
+        case EngineFamily::dynamics: return std::make_unique<Model<vesksuite::DynamicsEngine>> (productId);
+        case EngineFamily::colour: return std::make_unique<Model<vesksuite::ColourEngine>> (productId);
+        case EngineFamily::time: return std::make_unique<Model<vesksuite::TimeEngine>> (productId);
+        case EngineFamily::instrument: break;
+    }
     return std::make_unique<Model<vesksuite::InstrumentEngine>> (productId);
 }
 

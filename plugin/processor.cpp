@@ -5,15 +5,10 @@
 namespace veskplugin
 {
 
-namespace
-{
-bool isInstrument (int productId) noexcept { return productId >= 55; }
-} // namespace
-
 juce::AudioProcessor::BusesProperties Processor::busesFor (int productId)
 {
     BusesProperties buses;
-    if (productId <= 54)
+    if (! vesksuite::isInstrumentProduct (productId))
         buses = buses.withInput ("Input", juce::AudioChannelSet::stereo(), true);
     return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
@@ -45,14 +40,14 @@ double Processor::getTailLengthSeconds() const
 {
     if (productId >= 31 && productId <= 40)
         return 30.0;
-    if (isInstrument (productId))
+    if (vesksuite::isInstrumentProduct (productId))
         return 10.0;
     return 0.0;
 }
 
 bool Processor::acceptsMidi() const
 {
-    return isInstrument (productId);
+    return vesksuite::isInstrumentProduct (productId);
 }
 
 juce::AudioProcessorParameter* Processor::getBypassParameter() const
@@ -70,7 +65,7 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto output = layouts.getMainOutputChannelSet();
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
-    if (isInstrument (productId))
+    if (vesksuite::isInstrumentProduct (productId))
         return true;
     return layouts.getMainInputChannelSet() == output;
 }
