@@ -13,6 +13,10 @@ target_link_libraries(vesk-render PRIVATE vesk_host)
 add_dependencies(vesk-render VeskPlugin_VST3)
 
 add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
-target_include_directories(vesk-bench PRIVATE $<TARGET_PROPERTY:VeskPlugin,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vesk-bench PRIVATE $<TARGET_PROPERTY:VeskPlugin,COMPILE_DEFINITIONS>)
-target_link_libraries(vesk-bench PRIVATE VeskPlugin)
+target_link_libraries(vesk-bench PRIVATE vesk_plugin)
+
+# An LV2 host built on the platform's own LV2 host library and nothing of ours, for
+# checking the LV2 bundles against the VST3 ones.
+pkg_check_modules(VESK_LV2_HOST REQUIRED IMPORTED_TARGET lilv-0 sndfile)
+add_executable(vesk-lv2-render ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp)
+target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST)
