@@ -29,25 +29,29 @@ inline double flushTiny (double x) noexcept
 
 //==============================================================================
 // Ballistics: a one-pole move toward a target once per sample, with the time
-// constant in milliseconds. Times at or below 0.001 ms count as 0.001 ms.
-inline float smoothingCoefficient (float milliseconds, double sampleRate) noexcept
+// constant in milliseconds. Times at or below 0.001 ms count as 0.001 ms. The
+// step is worked out in double precision and rounded to the single-precision
+// state: state - expm1(-1 / (rate t 0.001)) (target - state).
+inline double smoothingCoefficient (float milliseconds, double sampleRate) noexcept
 {
     const auto t = milliseconds <= 0.001f ? 0.001f : milliseconds;
-    return static_cast<float> (-std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001)));
+    return -std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
 }
 
 // One ballistics step with a coefficient from smoothingCoefficient; the state is
 // not flushed (gain smoothers that must keep their last value use this form).
-inline float followWith (float& state, float target, float coefficient) noexcept
+inline float followWith (float& state, float target, double coefficient) noexcept
 {
-    state = state + coefficient * (target - state);
+    const auto s = static_cast<double> (state);
+    state = static_cast<float> (s + coefficient * (static_cast<double> (target) - s));
     return state;
 }
 
 // One ballistics step of an envelope, flushed to 0 below the denormal guard.
-inline float followFlushedWith (float& state, float target, float coefficient) noexcept
+inline float followFlushedWith (float& state, float target, double coefficient) noexcept
 {
-    state = flushTiny (state + coefficient * (target - state));
+    followWith (state, target, coefficient);
+    state = flushTiny (state);
     return state;
 }
 
@@ -101,12 +105,12 @@ class ValueMemo
 {
 public:
     template <typename Function>
-    float operator() (float argument, Function&& function) noexcept
+    double operator() (float argument, Function&& function) noexcept
     {
         if (! (argument == lastArgument))
         {
             lastArgument = argument;
-            lastResult = function (argument);
+            lastResult = static_cast<double> (function (argument));
         }
         return lastResult;
     }
@@ -115,7 +119,7 @@ public:
 
 private:
     float lastArgument = std::numeric_limits<float>::quiet_NaN();
-    float lastResult = 0.0f;
+    double lastResult = 0.0; // a float result is held exactly
 };
 
 //==============================================================================

@@ -99,13 +99,17 @@ private:
     // The ballistics coefficient of a time and the linear gain of a level in dB,
     // remembered per slot so that they are worked out again only when the value
     // moves. Each routine gives the slots its own meaning; prepare forgets them.
-    float coefficient (int slot, float milliseconds) noexcept
+    double coefficient (int slot, float milliseconds) noexcept
     {
         return memos[slot] (milliseconds, [this] (float t) { return dynamicsblocks::smoothingCoefficient (t, sampleRate); });
     }
     float gainOf (int slot, float decibels) noexcept
     {
-        return memos[slot] (decibels, dynamicsblocks::decibelsToGain);
+        return static_cast<float> (memos[slot] (decibels, dynamicsblocks::decibelsToGain));
+    }
+    float memoised (int slot, float argument, float (*function) (float)) noexcept
+    {
+        return static_cast<float> (memos[slot] (argument, function));
     }
 
     // Designs one section at the engine's rate if its inputs changed.

@@ -75,7 +75,7 @@ void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
     left = std::min (std::max (outL, -ceiling), ceiling);
     right = std::min (std::max (outR, -ceiling), ceiling);
 
-    gainReductionDb = memos[meterSlot] (gain, [] (float g)
+    gainReductionDb = memoised (meterSlot, gain, [] (float g)
     {
         if (g < 1.0e-12f)
             return 240.0f;

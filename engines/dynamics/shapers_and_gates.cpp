@@ -76,7 +76,7 @@ DynamicsEngine::Wet DynamicsEngine::processGate (const Frame& in)
 
     const auto gain = followWith (gainState[0], target,
                                   target > gainState[0] ? coefficient (attackSlot, p[4]) : coefficient (releaseSlot, p[3]));
-    const auto shown = memos[meterSlot] (gain, [] (float g) { return -levelDb (g); });
+    const auto shown = memoised (meterSlot, gain, [] (float g) { return -levelDb (g); });
     return { in.left * gain, in.right * gain, p[7] / 100.0f, shown };
 }
 

@@ -249,8 +249,7 @@ private:
     float ballistics (float state, float target, float ms, bool flushed) const
     {
         if (ms <= 0.001f) ms = 0.001f;
-        const float k = static_cast<float> (-std::expm1 (-1.0 / (fs * ms * 0.001)));
-        state = state + k * (target - state);
+        state = static_cast<float> (double (state) - std::expm1 (-1.0 / (fs * ms * 0.001)) * (double (target) - double (state)));
         if (flushed && std::fabs (state) < 1e-25f) state = 0.0f;
         return state;
     }
