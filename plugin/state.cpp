@@ -10,9 +10,9 @@ namespace veskplugin
 namespace
 {
 const juce::Identifier productProperty { "product" };
-const juce::Identifier cabinetIrProperty { "cabinetIR" };
-const juce::Identifier cabinetNameProperty { "cabinetName" };
-const juce::Identifier cabinetRateProperty { "cabinetRate" };
+const juce::Identifier cabinetIrProperty { cabinetIrPropertyName };
+const juce::Identifier cabinetNameProperty { cabinetNamePropertyName };
+const juce::Identifier cabinetRateProperty { cabinetRatePropertyName };
 constexpr const char* stateType = "VeskState";
 
 // A real preset is a few kilobytes; anything this large is not one of ours.
@@ -38,7 +38,7 @@ double storedRate (const juce::ValueTree& tree, double fallbackRate)
     const double rate = tree.getProperty (cabinetRateProperty);
     if (! std::isfinite (rate) || rate <= 0.0)
         return fallbackRate;
-    return juce::jlimit (8000.0, 384000.0, rate);
+    return juce::jlimit (minStoredRate, maxStoredRate, rate);
 }
 } // namespace
 
@@ -47,18 +47,36 @@ juce::ValueTree Processor::stateForWriting()
     auto tree = parameterTree.copyState();
     tree.setProperty (productProperty, productId, nullptr);
 
+    writeCabinet (tree);
+    return tree;
+}
+
+void Processor::writeCabinet (juce::ValueTree& tree) const
+{
     // The cabinet properties come only from the processor's own fields: whatever a
     // restored tree carried (a rejected response, say) is never written back.
     tree.removeProperty (cabinetIrProperty, nullptr);
     tree.removeProperty (cabinetNameProperty, nullptr);
     tree.removeProperty (cabinetRateProperty, nullptr);
-    if (productId == 53 && ! impulseResponse.empty())
+    if (productId != 53)
+        return;
+
+    const juce::ScopedLock lock (responseLock);
+    if (! impulseResponse.empty())
     {
         tree.setProperty (cabinetIrProperty, encodeResponse (impulseResponse), nullptr);
         tree.setProperty (cabinetNameProperty, cabinetName, nullptr);
         tree.setProperty (cabinetRateProperty, impulseRate, nullptr);
     }
-    return tree;
+}
+
+void Processor::restoreCabinet (const juce::ValueTree& tree)
+{
+    if (productId != 53 || ! tree.hasProperty (cabinetIrProperty))
+        return;
+    if (auto samples = decodeResponse (tree.getProperty (cabinetIrProperty).toString()))
+        installResponse (std::move (*samples), storedRate (tree, currentSampleRate.load()),
+                         tree.getProperty (cabinetNameProperty, juce::String()).toString());
 }
 
 juce::MemoryBlock Processor::stateBytes()
@@ -94,10 +112,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if ((int) tree.getProperty (productProperty, productId) != productId)
         return;
 
-    if (productId == 53 && tree.hasProperty (cabinetIrProperty))
-        if (auto samples = decodeResponse (tree.getProperty (cabinetIrProperty).toString()))
-            installResponse (std::move (*samples), storedRate (tree, sampleRate),
-                             tree.getProperty (cabinetNameProperty, juce::String()).toString());
+    restoreCabinet (tree);
 
     parameterTree.replaceState (tree);
 }
@@ -140,14 +155,16 @@ void Processor::installResponse (std::vector<float> samples, double rate, const 
     suspendProcessing (true);
     {
         const juce::ScopedLock lock (getCallbackLock());
-        impulseResponse = std::move (samples);
-        impulseRate = rate;
-        if (! impulseResponse.empty())
+        if (! samples.empty())
         {
-            const auto resampled = resampleResponse (impulseResponse, impulseRate, sampleRate);
+            const auto resampled = resampleResponse (samples, rate, sampleRate);
             if (! resampled.empty())
                 engine->setImpulseResponse (resampled);
         }
+        // Prepare, the state save and the editor read these from other threads.
+        const juce::ScopedLock responseGuard (responseLock);
+        impulseResponse = std::move (samples);
+        impulseRate = rate;
         cabinetName = name;
     }
     suspendProcessing (false);
@@ -155,11 +172,29 @@ void Processor::installResponse (std::vector<float> samples, double rate, const 
 
 bool Processor::importImpulseResponse (const juce::File& file)
 {
-    auto samples = readResponseFile (file, sampleRate);
-    if (! samples)
+    auto response = readResponseFile (file, currentSampleRate.load());
+    if (! response)
         return false;
-    installResponse (std::move (*samples), sampleRate, file.getFileName());
+    installResponse (std::move (response->samples), response->rate, file.getFileName());
     return true;
+}
+
+std::vector<float> Processor::storedImpulseResponse() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return impulseResponse;
+}
+
+double Processor::storedImpulseRate() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return impulseRate;
+}
+
+juce::String Processor::getCabinetName() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return cabinetName;
 }
 
 } // namespace veskplugin

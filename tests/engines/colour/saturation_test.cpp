@@ -18,7 +18,7 @@ using namespace colourtest;
 float curveOf (int id, float b, std::vector<float> p)
 {
     const auto g = std::pow (10.0f, (id == 26 ? p[2] : p[0]) * 0.05f);
-    return saturationCurve (id, b, g, p.data());
+    return saturationCurve (id, b, vesksuite::curveShape (id, g, p.data()), p.data());
 }
 
 TEST (SaturationCurves, StaticTransferAtAFewLevels)
