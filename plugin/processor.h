@@ -74,15 +74,18 @@ public:
     double storedImpulseRate() const;
     juce::String getCabinetName() const;
     double preparedSampleRate() const noexcept { return sampleRate; }
+    // False after a prepare at a rate outside 8 kHz to 768 kHz: the audio then passes through.
+    bool runsAtPreparedRate() const noexcept { return rateSupported; }
     Engine& getEngine() noexcept { return *engine; }
 
 private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void handleMidi (const juce::MidiMessage& message);
     float targetValue (int index) const noexcept;
+    void applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
     void writeCabinet (juce::ValueTree& tree) const;
-    void restoreCabinet (const juce::ValueTree& tree);
+    void restoreCabinet (const juce::XmlElement& xml, juce::ValueTree& tree);
     juce::MemoryBlock stateBytes();
     static BusesProperties busesFor (int productId);
 
@@ -101,6 +104,7 @@ private:
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
     double sampleRate = 48000.0;
+    bool rateSupported = true;
     // The stored cabinet response. A restore on the host's thread or an import on
     // the message thread replaces it while prepare, a state save or the editor may
     // read it: all of them hold responseLock.
