@@ -62,6 +62,8 @@ TEST (Aliasing, AFullScale5kHzSineAt44kHz)
                 values[static_cast<std::size_t> (drive)] = descriptor.parameters[drive].maximum;
             if (id == 23)
                 values[2] = 0.0f; // no hiss, which would count as aliasing
+            if (id == 21 || id == 23)
+                values[3] = 0.0f; // nor wow and flutter, whose sidebands would
             const auto s = measure (id, values);
             std::cout << "id " << id << (maximum ? " at full drive" : " at default drive") << ": harmonics "
                       << db (s.harmonics / s.fundamental) << " dB, aliases " << db (s.aliases / s.fundamental)

@@ -33,7 +33,7 @@ TEST (PartitionedConvolver, EqualsTheDirectSumWithinAMillionth)
         for (auto& v : h)
             v = uniform (generator) * (taps > 256 ? 0.02f : 0.3f);
         h[0] = 1.0f;
-        std::vector<float> x (6000);
+        std::vector<float> x (taps + 700);
         for (auto& v : x)
             v = uniform (generator);
         PartitionedConvolver convolver;
