@@ -527,8 +527,14 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     v.time += 1.0 / sampleRate;
     float s = out.sample;
     s *= v.level * v.velocity;
-    left += std::sqrt ((1.0f - out.pan) / 2.0f) * s;
-    right += std::sqrt ((1.0f + out.pan) / 2.0f) * s;
+    if (out.pan != memo.pan || ! (memo.panLeft == memo.panLeft))
+    {
+        memo.pan = out.pan;
+        memo.panLeft = std::sqrt ((1.0f - out.pan) / 2.0f);
+        memo.panRight = std::sqrt ((1.0f + out.pan) / 2.0f);
+    }
+    left += memo.panLeft * s;
+    right += memo.panRight * s;
     return true;
 }
 

@@ -48,6 +48,10 @@ struct VoiceMemo
     double pitch = unset, bend = unset, frequency = 0.0; // f0 from pitch and bend
     double cutoff = unset;                               // state-variable filter: cut-off in Hz ...
     float filterGain = 0.0f;                             // ... and its G
+    float sweepLevel = 0.0f, sweepInputs[3] {};          // cut-off sweep: level, cutoff, tracking, amount ...
+    double sweptCutoff = unset;                          // ... and the swept cut-off
+    float pan = 0.0f;                                    // pan position ...
+    float panLeft = std::numeric_limits<float>::quiet_NaN(), panRight = 0.0f; // ... and its channel gains
 };
 
 // The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
