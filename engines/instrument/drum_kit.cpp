@@ -52,7 +52,9 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
     const double P = std::pow (2.0, p[kitPitch] / 12.0);
     const double D = (p[tail] + 0.5) * p[decay];
     const double limit = 0.45 * sampleRate;
-    const auto E = [t] (double x) { return static_cast<float> (std::exp (-t / x)); };
+    // Decays: in single precision for the amplitudes, double for the pitch sweeps.
+    const auto sweep = [t] (double x) { return std::exp (-t / x); };
+    const auto E = [&sweep] (double x) { return static_cast<float> (sweep (x)); };
 
     // The shared noise generator steps once per sounding drum, whatever its kind.
     const float w = nextNoise();
@@ -80,7 +82,7 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
         case kick:
         {
             // A sweep from 173 Hz down to 48 Hz, with a short noise click on top.
-            const float osc = oscillator (0, P * (48.0 + 125.0 * E (0.025)));
+            const float osc = oscillator (0, P * (48.0 + 125.0 * sweep (0.025)));
             out = ((0.8f * p[body] + 0.2f) * osc * E (0.65 * D) + w * p[tone] * 0.18f * E (0.008)) * p[kickLevel];
             break;
         }
@@ -105,7 +107,7 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
         case tom:
         {
             // The tom's pitch follows its note, with a short drop after the strike.
-            const double T = 440.0 * std::pow (2.0, (v.note + 3 - 69) / 12.0) * P * (1.0 + 0.4 * E (0.02));
+            const double T = 440.0 * std::pow (2.0, (v.note + 3 - 69) / 12.0) * P * (1.0 + 0.4 * sweep (0.02));
             const float osc1 = oscillator (0, T);
             const float osc2 = oscillator (1, 1.59 * T);
             out = E (0.55 * D) * ((0.8f * p[body] + 0.2f) * osc1 + 0.2f * osc2) * p[tomLevel];

@@ -17,6 +17,20 @@ namespace keystest
 
 class ReferenceInstrument
 {
+    struct Voice
+    {
+        int note = -1;
+        int kind = 0;
+        int stage = 0;
+        std::uint64_t stamp = 0;
+        double time = 0.0;
+        float velocity = 0.0f;
+        float level = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+        float noiseFilter = 0.0f;
+        double phase[6] {};
+    };
+
 public:
     ReferenceInstrument (int id, double sampleRate) : product (id), rate (sampleRate)
     {
@@ -56,24 +70,39 @@ public:
         fresh.stage = 1;
         fresh.velocity = std::min (velocity, 1.0f);
         fresh.kind = product == 61 ? drumKind (note) : 0;
-        for (auto& v : voices)
-            if (v.note == note)
-            {
-                v = fresh;
-                return;
-            }
         fresh.stamp = ++age;
         for (auto& v : voices)
+            if (v.note == note)
+                return replace (v, fresh);
+        for (auto& v : voices)
             if (v.note < 0)
-            {
-                v = fresh;
-                return;
-            }
+                return replace (v, fresh);
         Voice* oldest = &voices[0];
         for (auto& v : voices)
             if ((v.stage == 4 && oldest->stage != 4) || ((v.stage == 4) == (oldest->stage == 4) && v.stamp < oldest->stamp))
                 oldest = &v;
-        *oldest = fresh;
+        replace (*oldest, fresh);
+    }
+
+    void replace (Voice& v, const Voice& fresh)
+    {
+        if (v.note >= 0)
+        {
+            std::size_t slot = 0;
+            for (std::size_t i = 0; i < fading.size(); ++i)
+            {
+                if (fading[i].note < 0)
+                {
+                    slot = i;
+                    break;
+                }
+                if (fadingGain[i] < fadingGain[slot])
+                    slot = i;
+            }
+            fading[slot] = v;
+            fadingGain[slot] = 1.0f;
+        }
+        v = fresh;
     }
 
     void noteOff (int note)
@@ -101,62 +130,25 @@ public:
                 wheelPhase[i] = wheelPhase[i] - std::floor (wheelPhase[i]);
             }
 
+        float l = 0, r = 0;
         for (auto& v : voices)
+            if (v.note >= 0)
+                voice (v, p, l, r);
+        for (std::size_t i = 0; i < fading.size(); ++i)
         {
-            if (v.note < 0)
+            if (fading[i].note < 0)
                 continue;
-            const double f0 = std::min (0.44 * rate, 440.0 * std::pow (2.0, (v.note - 69.0) / 12.0));
-            if (product == 61)
-            {
-                bool finished = false;
-                float s = drum (v, p, finished);
-                s = s * v.velocity;
-                v.time = v.time + 1.0 / rate;
-                left = left + s * static_cast<float> (std::sqrt (0.5));
-                right = right + s * static_cast<float> (std::sqrt (0.5));
-                if (finished)
-                    v = Voice {};
-                continue;
-            }
-            if (v.stage == 1)
-            {
-                v.level = v.level + static_cast<float> (1.0 / (p[1] * rate));
-                if (v.level >= 1.0f)
-                {
-                    v.level = 1.0f;
-                    v.stage = 2;
-                }
-            }
-            else if (v.stage == 2)
-            {
-                v.level = v.level + (p[3] - v.level) * static_cast<float> (1.0 - std::exp (-6.0 / (p[2] * rate)));
-                if (std::fabs (v.level - p[3]) < 1e-5f)
-                {
-                    v.level = p[3];
-                    v.stage = 3;
-                }
-            }
-            else if (v.stage == 3)
-                v.level = p[3];
-            else if (v.stage == 4)
-            {
-                v.level = v.level * static_cast<float> (std::exp (-9.0 / (p[4] * rate)));
-                if (v.level < 1e-5f)
-                {
-                    v = Voice {};
-                    continue;
-                }
-            }
-            float g = 0.0f;
-            float s = product == 58 ? wavetable (v, p, f0) : product == 59 ? piano (v, p, f0, g) : organ (v, p, g);
-            v.time = v.time + 1.0 / rate;
-            s = s * v.level * v.velocity;
-            left = left + std::sqrt ((1.0f - g) / 2.0f) * s;
-            right = right + std::sqrt ((1.0f + g) / 2.0f) * s;
+            float fl = 0, fr = 0;
+            fadingGain[i] = static_cast<float> (fadingGain[i] * std::exp (-9.0 / (0.01 * rate)));
+            voice (fading[i], p, fl, fr);
+            l += fl * fadingGain[i];
+            r += fr * fadingGain[i];
+            if (fadingGain[i] < 1e-4f)
+                fading[i] = Voice {};
         }
-        const float gain = static_cast<float> (std::pow (10.0, 0.05 * p[0])) * 0.35f;
-        left = left * gain;
-        right = right * gain;
+        const double gain = std::pow (10.0, 0.05 * p[0]) * 0.35;
+        left = static_cast<float> (l * gain);
+        right = static_cast<float> (r * gain);
     }
 
     using Tables = std::vector<float>; // [family][spectrum][level][1025], flattened
@@ -213,19 +205,61 @@ public:
     }
 
 private:
-    struct Voice
+    void voice (Voice& v, const float* p, float& left, float& right)
     {
-        int note = -1;
-        int kind = 0;
-        int stage = 0;
-        std::uint64_t stamp = 0;
-        double time = 0.0;
-        float velocity = 0.0f;
-        float level = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
-        float noiseFilter = 0.0f;
-        double phase[6] {};
-    };
+        const double f0 = std::min (0.44 * rate, 440.0 * std::pow (2.0, (v.note - 69.0) / 12.0));
+        if (product == 61)
+        {
+            bool finished = false;
+            float s = drum (v, p, finished);
+            s = s * v.velocity;
+            v.time = v.time + 1.0 / rate;
+            left = left + s * std::sqrt (0.5f);
+            right = right + s * std::sqrt (0.5f);
+            if (finished)
+                v = Voice {};
+            return;
+        }
+        if (v.stage == 1)
+        {
+            v.level = static_cast<float> (v.level + 1.0 / (p[1] * rate));
+            if (v.level >= 1.0f)
+            {
+                v.level = 1.0f;
+                v.stage = 2;
+            }
+        }
+        else if (v.stage == 2)
+        {
+            const float before = v.level;
+            v.level = static_cast<float> (v.level + (p[3] - v.level) * (1.0 - std::exp (-6.0 / (p[2] * rate))));
+            if (v.level == before && before != p[3]) // a long decay creeps on by the float resolution
+                v.level = std::nextafter (before, p[3]);
+            if (std::fabs (v.level - p[3]) < 1e-5f)
+            {
+                v.level = p[3];
+                v.stage = 3;
+            }
+        }
+        else if (v.stage == 3)
+            v.level = p[3];
+        else if (v.stage == 4)
+        {
+            v.level = static_cast<float> (v.level * std::exp (-9.0 / (p[4] * rate)));
+            if (v.level < 1e-5f)
+            {
+                v = Voice {};
+                return;
+            }
+        }
+        float g = 0.0f;
+        float s = product == 58 ? wavetable (v, p, f0) : product == 59 ? piano (v, p, f0, g) : organ (v, p, g);
+        v.time = v.time + 1.0 / rate;
+        s *= v.level * v.velocity;
+        left = left + std::sqrt ((1.0f - g) / 2.0f) * s;
+        right = right + std::sqrt ((1.0f + g) / 2.0f) * s;
+    }
+
 
     float wavetable (Voice& v, const float* p, double f0)
     {
@@ -305,7 +339,7 @@ private:
                 float weight;
                 if (i == 0)
                 {
-                    m = 2 * p[6] * v.velocity * std::sin (2 * 3.14159265358979323846 * v.phase[1]) * std::exp (-6 * t);
+                    m = 2.0 * p[6] * v.velocity * std::sin (2 * 3.14159265358979323846 * v.phase[1]) * std::exp (-6 * t);
                     weight = 1;
                 }
                 else
@@ -355,7 +389,7 @@ private:
         noise ^= noise >> 17;
         noise ^= noise << 5;
         const float w = static_cast<float> ((noise >> 8) * std::pow (2.0, -23.0) - 1);
-        v.noiseFilter = v.noiseFilter + (w - v.noiseFilter) * static_cast<float> (1 - std::exp (-twoPi * (10000 * p[6] + 900) / rate));
+        v.noiseFilter = v.noiseFilter + (w - v.noiseFilter) * static_cast<float> (1 - std::exp (-twoPi * (10000.0 * p[6] + 900) / rate));
         const float z = v.noiseFilter;
         const float h = w - z;
         const auto osc = [&] (int i, double F) {
@@ -367,7 +401,7 @@ private:
         float out = 0;
         if (v.kind == 0)
         {
-            const float o = osc (0, P * (48 + 125 * E (0.025)));
+            const float o = osc (0, P * (48 + 125 * std::exp (-t / 0.025)));
             out = ((0.8f * p[3] + 0.2f) * o * E (0.65 * D) + w * p[6] * 0.18f * E (0.008)) * p[7];
         }
         else if (v.kind == 1)
@@ -387,7 +421,7 @@ private:
         }
         else if (v.kind == 5)
         {
-            const double T = 440 * std::pow (2.0, (v.note + 3 - 69) / 12.0) * P * (1 + 0.4 * E (0.02));
+            const double T = 440 * std::pow (2.0, (v.note + 3 - 69) / 12.0) * P * (1 + 0.4 * std::exp (-t / 0.02));
             const float o1 = osc (0, T);
             const float o2 = osc (1, 1.59 * T);
             out = E (0.55 * D) * ((0.8f * p[3] + 0.2f) * o1 + 0.2f * o2) * p[11];
@@ -423,6 +457,8 @@ private:
     std::uint32_t noise = 6464791u;
     std::uint64_t age = 0;
     std::array<Voice, 16> voices {};
+    std::array<Voice, 16> fading {};
+    std::array<float, 16> fadingGain {};
     const Tables* tables = nullptr;
     double noteFrequency[176] {};
     double wheelPhase[176] {};

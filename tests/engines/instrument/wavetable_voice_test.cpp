@@ -115,7 +115,7 @@ TEST (WavetableVoice, FollowsTheReference)
         float worst = 0.0f;
         for (std::size_t i = 0; i < frames; ++i)
             worst = std::max ({ worst, std::fabs (actual.left[i] - expected.left[i]), std::fabs (actual.right[i] - expected.right[i]) });
-        EXPECT_LT (worst, 1e-6f) << s.name;
+        EXPECT_EQ (worst, 0.0f) << s.name;
         EXPECT_GT (peak (actual), 0.01f) << s.name;
     }
 }
