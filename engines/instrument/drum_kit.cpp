@@ -49,7 +49,17 @@ constexpr double metalRatio[6] = { 1.0, 1.342, 1.791, 2.137, 2.641, 3.173 };
 float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
 {
     const double t = v.time;
-    const double P = std::pow (2.0, p[kitPitch] / 12.0);
+    if (p[kitPitch] != played.kitPitch)
+    {
+        played.kitPitch = p[kitPitch];
+        played.pitchFactor = std::pow (2.0, p[kitPitch] / 12.0);
+    }
+    if (p[tone] != played.tone)
+    {
+        played.tone = p[tone];
+        played.noiseCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * (10000.0 * p[tone] + 900.0) / sampleRate));
+    }
+    const double P = played.pitchFactor;
     const double D = (p[tail] + 0.5) * p[decay];
     const double limit = 0.45 * sampleRate;
     // Decays: in single precision for the amplitudes, double for the pitch sweeps.
@@ -59,7 +69,7 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
     // The shared noise generator steps once per sounding drum, whatever its kind.
     const float w = nextNoise();
     auto& z = v.noiseFilter;
-    z = z + (w - z) * static_cast<float> (1.0 - std::exp (-twoPi * (10000.0 * p[tone] + 900.0) / sampleRate));
+    z = z + (w - z) * played.noiseCoefficient;
     const float h = w - z;
 
     const auto oscillator = [&] (int index, double frequency) {

@@ -56,7 +56,7 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
 
     const float drive = p[pickupDrive];
     const float y = std::tanh ((drive + 1.0f) * sum) / (0.5f * drive + 1.0f);
-    const float tremolo = 1.0f - (0.5f * static_cast<float> (std::sin (twoPi * lfoPhase)) + 0.5f) * p[tremoloDepth];
+    const float tremolo = 1.0f - (0.5f * lfoSine() + 0.5f) * p[tremoloDepth];
     // A quarter of the way to each side per five octaves from middle C.
     const float pan = static_cast<float> (v.note - 60) * 0.25f / 60.0f;
     return { tremolo * y, pan };

@@ -117,9 +117,20 @@ VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, c
     const int fam = std::min (static_cast<int> (tableFamily), 1);
     const float famBlend = tableFamily - static_cast<float> (fam);
 
-    const float pos = std::clamp (position + scanDepth * static_cast<float> (std::sin (2.0 * pi * lfoPhase)), 0.0f, 1.0f);
-    const float w = std::pow (pos, std::exp2 (2.0f * warp - 1.0f));
-    const float x = 2.0f * w;
+    // The scan position is the same for every voice of the frame.
+    const float lfo = lfoSine();
+    auto& scan = played.scanInputs;
+    if (lfo != scan[0] || position != scan[1] || scanDepth != scan[2] || warp != scan[3])
+    {
+        scan[0] = lfo;
+        scan[1] = position;
+        scan[2] = scanDepth;
+        scan[3] = warp;
+        const float pos = std::clamp (position + scanDepth * lfo, 0.0f, 1.0f);
+        const float w = std::pow (pos, std::exp2 (2.0f * warp - 1.0f));
+        played.scanX = 2.0f * w;
+    }
+    const float x = played.scanX;
     const int spec = std::min (static_cast<int> (x), 1);
     const float specBlend = x - static_cast<float> (spec);
 
