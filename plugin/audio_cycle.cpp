@@ -2,6 +2,8 @@
 
 #include "plugin/impulse_response.h"
 
+#include "engines/engine_rate.h"
+
 #include <cmath>
 
 namespace veskplugin
@@ -15,7 +17,17 @@ bool feedsAnalysis (int productId) noexcept { return productId >= 11 && productI
 // smoothing coefficient and the published rate; such a rate counts as 48 kHz.
 double usableRate (double rate) noexcept
 {
-    return std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+    return std::isfinite (rate) && rate > 0.0 ? rate : vesksuite::defaultEngineRate;
+}
+
+// One step of the one-pole smoothing. In single precision the step toward the
+// target eventually rounds away to nothing and the value would stall just short
+// of it (a mix of 1 stuck at 0.99998 leaks the dry signal at -93 dB); once a step
+// no longer moves the value, it lands on the target.
+inline float smoothToward (float current, float target, float coefficient) noexcept
+{
+    const float next = current + (target - current) * coefficient;
+    return next == current ? target : next;
 }
 } // namespace
 
@@ -31,6 +43,9 @@ void Processor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = usableRate (newSampleRate);
     currentSampleRate.store (sampleRate);
+    // Outside the supported rates every engine would run mis-tuned at the nearest
+    // supported one; the audio passes through unchanged instead.
+    rateSupported = vesksuite::isSupportedRate (newSampleRate);
 
     engine->prepare (sampleRate);
 
@@ -41,7 +56,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
             engine->setImpulseResponse (resampled);
     }
 
-    const int latency = engine->latency();
+    const int latency = rateSupported ? engine->latency() : 0;
     setLatencySamples (latency);
 
     const auto ringSize = (size_t) juce::jmax (1, latency + 1);
@@ -97,6 +112,15 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     }
 
+    if (! rateSupported)
+    {
+        const float peak = numSamples > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+        inputPeak.exchange (peak);
+        outputPeak.exchange (peak);
+        midi.clear();
+        return;
+    }
+
     const int count = descriptor.parameterCount;
     std::array<float, vesksuite::maxParameters> targets {};
     for (int n = 0; n < count; ++n)
@@ -120,7 +144,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
                 handleMidi ((*nextEvent).getMessage());
 
         for (int n = 0; n < count; ++n)
-            smoothedValues[(size_t) n] += (targets[(size_t) n] - smoothedValues[(size_t) n]) * smoothingCoefficient;
+            smoothedValues[(size_t) n] = smoothToward (smoothedValues[(size_t) n], targets[(size_t) n], smoothingCoefficient);
 
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
@@ -138,7 +162,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 
         engine->process (l, r, smoothedValues.data());
 
-        wetMix += (wetTarget - wetMix) * smoothingCoefficient;
+        wetMix = smoothToward (wetMix, wetTarget, smoothingCoefficient);
         l = dryL + (l - dryL) * wetMix;
         r = dryR + (r - dryR) * wetMix;
         if (! std::isfinite (l)) l = 0.0f;

@@ -72,12 +72,15 @@ public:
     const std::vector<float>& storedImpulseResponse() const noexcept { return impulseResponse; }
     double storedImpulseRate() const noexcept { return impulseRate; }
     double preparedSampleRate() const noexcept { return sampleRate; }
+    // False after a prepare at a rate outside 8 kHz to 768 kHz: the audio then passes through.
+    bool runsAtPreparedRate() const noexcept { return rateSupported; }
     Engine& getEngine() noexcept { return *engine; }
 
 private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void handleMidi (const juce::MidiMessage& message);
     float targetValue (int index) const noexcept;
+    void applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
     juce::MemoryBlock stateBytes();
     static BusesProperties busesFor (int productId);
@@ -97,6 +100,7 @@ private:
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
     double sampleRate = 48000.0;
+    bool rateSupported = true;
     double impulseRate = 48000.0;
     std::vector<float> impulseResponse;
 
