@@ -41,6 +41,10 @@ float Processor::targetValue (int index) const noexcept
 
 void Processor::prepareToPlay (double newSampleRate, int)
 {
+    // A state restore may install a cabinet response from another thread; it holds
+    // this lock while it hands the response to the engine.
+    const juce::ScopedLock lock (getCallbackLock());
+
     sampleRate = usableRate (newSampleRate);
     currentSampleRate.store (sampleRate);
     // Outside the supported rates every engine would run mis-tuned at the nearest
@@ -49,11 +53,15 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
     engine->prepare (sampleRate);
 
-    if (productId == 53 && ! impulseResponse.empty())
+    if (productId == 53)
     {
-        const auto resampled = resampleResponse (impulseResponse, impulseRate, sampleRate);
-        if (! resampled.empty())
-            engine->setImpulseResponse (resampled);
+        const auto stored = storedImpulseResponse();
+        if (! stored.empty())
+        {
+            const auto resampled = resampleResponse (stored, storedImpulseRate(), sampleRate);
+            if (! resampled.empty())
+                engine->setImpulseResponse (resampled);
+        }
     }
 
     const int latency = rateSupported ? engine->latency() : 0;

@@ -2,6 +2,8 @@
 
 #include "catalog/product_descriptor.h"
 #include "colour_blocks.h"
+#include "partitioned_convolver.h"
+#include "saturation_curves.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,7 @@ private:
     // Saturation family, ids 21 to 29, 52 and 54 (saturation.cpp).
     StereoFrame processSaturation (const float* p, StereoFrame in, StereoFrame& dry);
     float saturate (int channel, float u, const float* p);
+    void retune (const float* p);
     float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
 
     // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,
@@ -66,6 +69,7 @@ private:
     friend struct PitchVoices;
 
     void buildProceduralCabinet();
+    void installResponseInConvolvers();
     double nextNoise() noexcept { return colourblocks::nextNoise (noiseState); }
     double coefficientFor (double frequency) const noexcept { return colourblocks::coefficientFor (frequency, sampleRate); }
 
@@ -92,8 +96,10 @@ private:
     float voiceRatios[2] { 1.0f, 1.0f };
     int latencySamples = 0;
     std::vector<float> cabinetResponse;
-    float convolutionHistory[2][maxResponseLength] {};
-    std::size_t historyWrite = 0;
+    // The cabinet's convolution with its past inputs, one per channel. The sum
+    // over the response is taken in blocks in the frequency domain, since a direct
+    // sum over 2048 taps per sample and channel is far too slow.
+    PartitionedConvolver cabinetConvolvers[2];
 
     // Beyond the frame's own fields: the value ranges each value is held to (a
     // host value outside them, or not finite, never reaches a curve, a delay read
@@ -103,6 +109,24 @@ private:
     bool prepared = false;
     bool responseLoaded = false;
     double cabinetRate = 0.0;
+    // Values derived from the parameters (output gain, drive and curve constants,
+    // filter poles, band gains), worked out again only when a value moves. The
+    // processor smooths its values, so most frames reuse them; they come from the
+    // same expressions as they would per frame, so the output is the same to the bit.
+    struct Tuning
+    {
+        float output = 1.0f;
+        CurveShape shape {};
+        double prePole[2] {};
+        double postPole[2] {};
+        float gain[3] {};
+    };
+    Tuning tuning;
+    float tunedValues[maxParameters] {};
+    bool tuned = false;
+    // The voice level follower's rise and fall factors at this rate.
+    float followRise = 0.0f, followFall = 0.0f;
+
     // The pole of the shaper's decimation low-passes at 0.42 of the rate, worked
     // out at the four-times rate; it changes only with the rate.
     double shaperCoefficient = 0.0;
