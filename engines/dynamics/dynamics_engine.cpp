@@ -49,6 +49,8 @@ void DynamicsEngine::prepare (double rate)
         std::fill (std::begin (channel), std::end (channel), 0.0);
     std::fill (std::begin (previousInput), std::end (previousInput), 0.0f);
     std::fill (std::begin (smootherState), std::end (smootherState), 0.0);
+    for (auto& memo : memos)
+        memo.forget();
 
     if (productId == 9)
     {

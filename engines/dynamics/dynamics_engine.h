@@ -96,6 +96,22 @@ private:
         return dynamicsblocks::followFlushed (state, target, milliseconds, sampleRate);
     }
 
+    // The ballistics coefficient of a time and the linear gain of a level in dB,
+    // remembered per slot so that they are worked out again only when the value
+    // moves. Each routine gives the slots its own meaning; prepare forgets them.
+    double coefficient (int slot, float milliseconds) noexcept
+    {
+        return memos[slot] (milliseconds, [this] (float t) { return dynamicsblocks::smoothingCoefficient (t, sampleRate); });
+    }
+    float gainOf (int slot, float decibels) noexcept
+    {
+        return static_cast<float> (memos[slot] (decibels, dynamicsblocks::decibelsToGain));
+    }
+    float memoised (int slot, float argument, float (*function) (float)) noexcept
+    {
+        return static_cast<float> (memos[slot] (argument, function));
+    }
+
     // Designs one section at the engine's rate if its inputs changed.
     void designSection (dynamicsblocks::BiquadSection& section, FilterType type, double frequency, double q,
                         double gainDb) const noexcept
@@ -138,6 +154,9 @@ private:
     std::vector<StereoFrame> lookaheadDelay; // id 9: ring of input frames
     std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
     std::uint64_t peakTreeLeaves = 1;
+
+    static constexpr int memoSlots = 8;
+    dynamicsblocks::ValueMemo memos[memoSlots];
 };
 
 } // namespace vesksuite
