@@ -2,6 +2,8 @@
 
 #include "plugin/impulse_response.h"
 
+#include "engines/engine_rate.h"
+
 #include <cmath>
 
 namespace veskplugin
@@ -15,7 +17,17 @@ bool feedsAnalysis (int productId) noexcept { return productId >= 11 && productI
 // smoothing coefficient and the published rate; such a rate counts as 48 kHz.
 double usableRate (double rate) noexcept
 {
-    return std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+    return std::isfinite (rate) && rate > 0.0 ? rate : vesksuite::defaultEngineRate;
+}
+
+// One step of the one-pole smoothing. In single precision the step toward the
+// target eventually rounds away to nothing and the value would stall just short
+// of it (a mix of 1 stuck at 0.99998 leaks the dry signal at -93 dB); once a step
+// no longer moves the value, it lands on the target.
+inline float smoothToward (float current, float target, float coefficient) noexcept
+{
+    const float next = current + (target - current) * coefficient;
+    return next == current ? target : next;
 }
 } // namespace
 
@@ -29,19 +41,30 @@ float Processor::targetValue (int index) const noexcept
 
 void Processor::prepareToPlay (double newSampleRate, int)
 {
+    // A state restore may install a cabinet response from another thread; it holds
+    // this lock while it hands the response to the engine.
+    const juce::ScopedLock lock (getCallbackLock());
+
     sampleRate = usableRate (newSampleRate);
     currentSampleRate.store (sampleRate);
+    // Outside the supported rates every engine would run mis-tuned at the nearest
+    // supported one; the audio passes through unchanged instead.
+    rateSupported = vesksuite::isSupportedRate (newSampleRate);
 
     engine->prepare (sampleRate);
 
-    if (productId == 53 && ! impulseResponse.empty())
+    if (productId == 53)
     {
-        const auto resampled = resampleResponse (impulseResponse, impulseRate, sampleRate);
-        if (! resampled.empty())
-            engine->setImpulseResponse (resampled);
+        const auto stored = storedImpulseResponse();
+        if (! stored.empty())
+        {
+            const auto resampled = resampleResponse (stored, storedImpulseRate(), sampleRate);
+            if (! resampled.empty())
+                engine->setImpulseResponse (resampled);
+        }
     }
 
-    const int latency = engine->latency();
+    const int latency = rateSupported ? engine->latency() : 0;
     setLatencySamples (latency);
 
     const auto ringSize = (size_t) juce::jmax (1, latency + 1);
@@ -131,6 +154,15 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         deliverHostControllers();
     }
 
+    if (! rateSupported)
+    {
+        const float peak = numSamples > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+        inputPeak.exchange (peak);
+        outputPeak.exchange (peak);
+        midi.clear();
+        return;
+    }
+
     const int count = descriptor.parameterCount;
     std::array<float, vesksuite::maxParameters> targets {};
     for (int n = 0; n < count; ++n)
@@ -154,7 +186,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
                 handleMidi ((*nextEvent).getMessage());
 
         for (int n = 0; n < count; ++n)
-            smoothedValues[(size_t) n] += (targets[(size_t) n] - smoothedValues[(size_t) n]) * smoothingCoefficient;
+            smoothedValues[(size_t) n] = smoothToward (smoothedValues[(size_t) n], targets[(size_t) n], smoothingCoefficient);
 
         float l = left[i];
         float r = right != nullptr ? right[i] : l;
@@ -172,7 +204,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 
         engine->process (l, r, smoothedValues.data());
 
-        wetMix += (wetTarget - wetMix) * smoothingCoefficient;
+        wetMix = smoothToward (wetMix, wetTarget, smoothingCoefficient);
         l = dryL + (l - dryL) * wetMix;
         r = dryR + (r - dryR) * wetMix;
         if (! std::isfinite (l)) l = 0.0f;

@@ -30,6 +30,12 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     bypassValue = parameterTree.getRawParameterValue (bypassParameterId);
     if (vesksuite::isInstrumentProduct (productId))
         HostControllers::addTo (*this, pitchWheelParameter, sustainPedalParameter);
+
+    // Some hosts ask for the latency once, before they activate the plug-in: announce
+    // the product's latency at the default rate now; prepare announces it again.
+    engine->prepare (sampleRate);
+    setLatencySamples (engine->latency());
+    engine->reset();
 }
 
 Processor::~Processor() = default;

@@ -74,9 +74,13 @@ public:
     bool importImpulseResponse (const juce::File& file);
     void installResponse (std::vector<float> samples, double rate, const juce::String& name);
 
-    const std::vector<float>& storedImpulseResponse() const noexcept { return impulseResponse; }
-    double storedImpulseRate() const noexcept { return impulseRate; }
+    // The stored response, its rate and the cabinet's name, safe from any thread.
+    std::vector<float> storedImpulseResponse() const;
+    double storedImpulseRate() const;
+    juce::String getCabinetName() const;
     double preparedSampleRate() const noexcept { return sampleRate; }
+    // False after a prepare at a rate outside 8 kHz to 768 kHz: the audio then passes through.
+    bool runsAtPreparedRate() const noexcept { return rateSupported; }
     Engine& getEngine() noexcept { return *engine; }
 
 private:
@@ -85,7 +89,10 @@ private:
     void forgetNotes() noexcept;
     void deliverHostControllers();
     float targetValue (int index) const noexcept;
+    void applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
+    void writeCabinet (juce::ValueTree& tree) const;
+    void restoreCabinet (const juce::XmlElement& xml, juce::ValueTree& tree);
     juce::MemoryBlock stateBytes();
     static BusesProperties busesFor (int productId);
 
@@ -110,8 +117,14 @@ private:
     int lastPitchWheel = 8192;
     int lastSustainPedal = 0;
     double sampleRate = 48000.0;
+    bool rateSupported = true;
+    // The stored cabinet response. A restore on the host's thread or an import on
+    // the message thread replaces it while prepare, a state save or the editor may
+    // read it: all of them hold responseLock.
+    juce::CriticalSection responseLock;
     double impulseRate = 48000.0;
     std::vector<float> impulseResponse;
+    juce::String cabinetName { "Original procedural cabinet" };
 
 public:
     //==========================================================================
@@ -136,8 +149,6 @@ public:
     std::atomic<float> gainReduction { 0.0f };
     std::array<float, waveformSize> waveform {};
     std::atomic<std::uint32_t> waveformWrite { 0 };
-
-    juce::String cabinetName { "Original procedural cabinet" };
 
     // Reads up to 256 waveform values oldest first; returns how many were copied.
     void readWaveform (float* destination) const noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/product_descriptor.h"
+#include "played_voice_memo.h"
 
 #include <array>
 #include <cstdint>
@@ -130,6 +131,8 @@ private:
     // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
     // sound has run out. The frame scales it by the velocity and advances the time.
     float renderDrumVoice (Voice& v, const float* p);
+    float lfoSine() noexcept; // sin (2 pi lfoPhase), once per frame
+    void markOrganWheels (const float* p) noexcept; // the wheels the organ reads this frame
     static void freeVoice (Voice& v) noexcept { v = Voice {}; }
 
     std::int32_t productId;
@@ -175,6 +178,8 @@ private:
         double detune = VoiceMemo::unset, detuneFactor = 1.0;                          // id 55
     };
     FrameMemo frame;
+    PlayedVoiceMemo played;
+    bool wheelNeeded[tableNotes] {};
 };
 
 } // namespace vesksuite

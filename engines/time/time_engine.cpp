@@ -1,5 +1,7 @@
 #include "time_engine.h"
 
+#include "engines/engine_rate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,10 +9,6 @@ namespace vesksuite
 {
 namespace
 {
-
-constexpr double defaultSampleRate = 48000.0;
-constexpr double minimumSampleRate = 8000.0;
-constexpr double maximumSampleRate = 384000.0;
 
 // Pool lengths: enough for the longest read of any product at any rate, plus a
 // margin for modulation and interpolation.
@@ -41,8 +39,7 @@ TimeEngine::TimeEngine (int id) : productId (id), descriptor (describeTimeProduc
 
 void TimeEngine::prepare (double newSampleRate)
 {
-    sampleRate = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, minimumSampleRate, maximumSampleRate)
-                                               : defaultSampleRate;
+    sampleRate = engineRate (newSampleRate);
 
     for (auto& line : longLines)
         line.setLength (poolLength (2.2, 256, sampleRate));

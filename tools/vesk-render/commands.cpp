@@ -3,9 +3,11 @@
 #include "vesk-render/audio_files.h"
 #include "vesk-render/demo_signal.h"
 #include "vesk-render/hosted_product.h"
+#include "vesk-render/impulse_import.h"
 #include "vesk-render/note_events.h"
 #include "vesk-render/plugin_host.h"
 #include "vesk-render/progress.h"
+#include "vesk-render/state_file.h"
 
 #include <iostream>
 
@@ -185,8 +187,13 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
         return fail (error);
 
     juce::MemoryBlock stateIn;
-    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (stateIn))
-        return fail ("cannot read state file " + options.stateIn.getFullPathName());
+    if (options.stateIn != juce::File())
+    {
+        auto state = readStateFile (options.stateIn, error);
+        if (! state)
+            return fail (error);
+        stateIn = std::move (*state);
+    }
 
     auto instance = load (options, defaultBundle, rate, error);
     if (instance == nullptr)
@@ -206,6 +213,8 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
         instance->setStateInformation (stateIn.getData(), (int) stateIn.getSize());
 
     const auto product = identifyProduct (*instance);
+    if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
+        return fail (error);
     if (! applySettings (options, product, error))
         return fail (error);
 
