@@ -24,6 +24,15 @@ function(vesk_product_name id out_var)
     set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
+# VST3 hosts pass controllers only as parameter changes. JUCE's stock emulation
+# adds a parameter per controller and channel (2080 of them) to every instrument's
+# list; instead the processor maps the pitch wheel and sustain pedal itself
+# (plugin/host_controllers.cpp). The switch matters only to each product's VST3
+# wrapper, and the VST3 interface headers only to the one file that implements the map.
+set(VESK_VST3_INTERFACES ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/host_controllers.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
+
 file(GLOB VESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/plugin/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp)
@@ -95,6 +104,9 @@ function(vesk_add_product target id)
     # format wrapper that it builds before the generated LV2 settings are read.
     target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${lv2_uri}")
     target_link_libraries(${target} PUBLIC vesk_plugin)
+    if(TARGET ${target}_VST3)
+        target_compile_definitions(${target}_VST3 PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+    endif()
 
     # A module exports its format's entry points and nothing else, so no symbol of
     # ours can clash with a host's or with another of our modules in the same host.

@@ -24,6 +24,8 @@ file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
 add_executable(vesk_plugin_tests ${VESK_PLUGIN_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
 target_include_directories(vesk_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(vesk_plugin_tests PRIVATE vesk_plugin GTest::gtest)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/plugin/instrument_midi_test.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
 gtest_discover_tests(vesk_plugin_tests DISCOVERY_MODE PRE_TEST)
 
 file(GLOB VESK_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/tools/*.cpp)

@@ -2,15 +2,12 @@
 # the in-process benchmark.
 file(GLOB VESK_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/vesk-render/*.cpp)
 list(FILTER VESK_HOST_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-# --ir reads a response file by the plug-in's own import rules.
-list(APPEND VESK_HOST_SOURCES ${PROJECT_SOURCE_DIR}/plugin/impulse_response.cpp)
 
-# The host checks its input files with the plug-in's own routines.
-add_library(vesk_host STATIC ${VESK_HOST_SOURCES}
-    ${PROJECT_SOURCE_DIR}/plugin/audio_file_check.cpp
-    ${PROJECT_SOURCE_DIR}/plugin/bounded_xml.cpp)
+# The host checks its input files, and --ir reads a response file, with the
+# plug-in's own routines, taken from the shared plug-in library.
+add_library(vesk_host STATIC ${VESK_HOST_SOURCES})
 target_include_directories(vesk_host PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR})
-target_link_libraries(vesk_host PUBLIC vesk_juce vesk_core)
+target_link_libraries(vesk_host PUBLIC vesk_plugin)
 
 add_executable(vesk-render ${PROJECT_SOURCE_DIR}/tools/vesk-render/main.cpp)
 target_compile_definitions(vesk-render PRIVATE VESK_DEFAULT_BUNDLE="${VESK_BUNDLE_PATH}")

@@ -73,15 +73,10 @@ private:
     void processLimiter (const Frame& in, float& left, float& right); // 9
 
     // Multiband and dynamic equaliser, static equalisers, ladder and formant
-    // filters: ids 10 to 20, each routine defined in the file of its family.
+    // filters: ids 10 to 20 (multiband.cpp, static_equalisers.cpp, ladder_formant.cpp).
     Wet processThreeBandCompressor (const Frame& in);  // 10
     Wet processDynamicEqualiser (const Frame& in);     // 17
-    Wet processPassiveEqualiser (const Frame& in);     // 11
-    Wet processConsoleEqualiser (const Frame& in);     // 12
-    Wet processHighShelf (const Frame& in);            // 13
-    Wet processBassLift (const Frame& in);             // 14
-    Wet processSixBandEqualiser (const Frame& in);     // 15
-    Wet processGraphicEqualiser (const Frame& in);     // 16
+    Wet processStaticEqualiser (const Frame& in);      // 11 to 16
     Wet processMidSideEqualiser (const Frame& in);     // 18
     Wet processLadderFilter (const Frame& in);         // 19
     Wet processFormantFilter (const Frame& in);        // 20
