@@ -5,9 +5,13 @@
 //
 // Each product runs in a child process of its own, so the peak memory reported is
 // that product's alone. The 10 seconds are rendered three times in a row and the
-// fastest pass counts.
+// fastest pass counts. For the Time products it also prints how far the engine
+// strays from the literal reference routines kept with its tests, over the same
+// signal and settings.
 
+#include "engines/time/time_engine.h"
 #include "plugin/processor.h"
+#include "tests/engines/time/literal_time_engine.h"
 
 #include <ctime>
 #include <iostream>
@@ -62,6 +66,31 @@ juce::AudioBuffer<float> makeSignal (int length)
     return buffer;
 }
 
+// Largest difference between the Time engine and its literal reference over the
+// signal at the product's defaults, both fed one frame at a time; "-" for products
+// of other engines.
+juce::String literalDifference (int productId, const juce::AudioBuffer<float>& signal)
+{
+    if (productId < vesksuite::TimeEngine::firstProduct || productId > vesksuite::TimeEngine::lastProduct)
+        return "-";
+    vesksuite::TimeEngine fast (productId);
+    vesktest::LiteralTimeEngine literal (productId);
+    fast.prepare (sampleRate);
+    literal.prepare (sampleRate);
+    double largest = 0.0;
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+    {
+        float fastLeft = signal.getSample (0, i), fastRight = signal.getSample (1, i);
+        float literalLeft = fastLeft, literalRight = fastRight;
+        fast.process (fastLeft, fastRight, nullptr);
+        literal.process (literalLeft, literalRight, nullptr);
+        const auto difference = juce::jmax (std::abs ((double) fastLeft - literalLeft), std::abs ((double) fastRight - literalRight));
+        if (! (difference <= largest))
+            largest = difference;
+    }
+    return largest == 0.0 ? juce::String ("0") : juce::String (largest, 2, true);
+}
+
 int runOne (int productId)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -102,9 +131,11 @@ int runOne (int productId)
     cpuSeconds = std::min (cpuSeconds, (double) (std::clock() - begin) / CLOCKS_PER_SEC);
     }
 
+    const auto memory = peakMemoryMiB(); // before the reference run adds its own lines
     std::cout << productId << "\t" << processor->getName() << "\t"
               << juce::String (seconds / juce::jmax (cpuSeconds, 1e-9), 1) << "\t"
-              << juce::String (peakMemoryMiB(), 1) << std::endl;
+              << literalDifference (productId, signal) << "\t"
+              << juce::String (memory, 1) << std::endl;
     return 0;
 }
 } // namespace
@@ -121,7 +152,7 @@ int main (int argc, char** argv)
         for (int id = 0; id <= 62; ++id)
             ids.add (id);
 
-    std::cout << "id\tproduct\trealtime factor (x)\tpeak memory (MiB)" << std::endl;
+    std::cout << "id\tproduct\trealtime factor (x)\tdifference from literal\tpeak memory (MiB)" << std::endl;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     for (int id : ids)
     {
