@@ -1,30 +1,111 @@
 #pragma once
 
+#include "catalog/product_descriptor.h"
+#include "colour_blocks.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vesksuite
 {
 
-// Engine of product ids 21 to 30 and 49 to 54. Until its product routines arrive
-// it passes the audio through; it already keeps the cabinet response it is given.
+// The engine of the tape, valve, transformer, console, clipper, fuzz, folder and
+// degradation processors, voice presence, pitch correction and harmony, the guitar
+// and bass preamps and the speaker cabinet (ids 21 to 30 and 49 to 54). One
+// instance runs one product, chosen by the id at construction. It works one stereo
+// frame at a time, in place; buffers are sized in construction, prepare and
+// setImpulseResponse, never while processing.
 class ColourEngine
 {
 public:
+    static constexpr std::size_t maxResponseLength = 2048;
+    static constexpr std::size_t proceduralCabinetLength = 256;
+
     explicit ColourEngine (int productId);
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
-    int latency() const { return latencySamples; }
+    int latency() const noexcept { return latencySamples; }
+
+    // Installs a cabinet response at the engine's rate: the first 2048 samples,
+    // a unit impulse when empty. It stays in place across prepares.
     void setImpulseResponse (const std::vector<float>& samples);
 
-    const std::vector<float>& impulseResponse() const { return cabinetResponse; }
+    // Read-only views, for checks from outside.
+    const std::vector<float>& impulseResponse() const noexcept { return cabinetResponse; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    std::size_t tapeLineLength() const noexcept { return tapeLines[0].size(); }
+    std::size_t pitchLineLength() const noexcept { return pitchLines[0].size(); }
+    std::size_t roomLineLength() const noexcept { return roomLines[0].size(); }
+    int getDecimation() const noexcept { return decimation; }
 
 private:
+    using StereoFrame = colourblocks::StereoFrame;
+
+    // Product routines, one family per source file. Each takes the cleaned input
+    // and the clamped values and returns the wet pair; a routine whose wet signal
+    // is delayed also replaces `dry` so dry and wet stay aligned.
+    StereoFrame runProduct (const float* p, StereoFrame in, StereoFrame& dry);
+
+    // Saturation family, ids 21 to 29, 52 and 54 (saturation.cpp).
+    StereoFrame processSaturation (const float* p, StereoFrame in, StereoFrame& dry);
+    float saturate (int channel, float u, const float* p);
+    float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
+
+    // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,
+    // speaker_parlor.cpp).
+    StereoFrame processGritMill (const float* p, StereoFrame in);
+    StereoFrame processVoiceForward (const float* p, StereoFrame in);
+    StereoFrame processSpeakerParlor (const float* p, StereoFrame in);
+
+    // Pitch correction and harmony, ids 50 and 51, in their own source files.
+    // Helpers of those routines may live in `PitchVoices`, which reads the pitch
+    // fields below.
+    StereoFrame processPitch (const float* p, StereoFrame in, StereoFrame& dry);
+    friend struct PitchVoices;
+
+    void buildProceduralCabinet();
+    double nextNoise() noexcept { return colourblocks::nextNoise (noiseState); }
+    double coefficientFor (double frequency) const noexcept { return colourblocks::coefficientFor (frequency, sampleRate); }
+
     int productId;
     int parameterCount;
     double sampleRate = 48000.0;
+    colourblocks::StatePair channelState[8] {};
+    float heldSample[2] {};
+    double tapeTime = 0.0;
+    double decimationPhase = 0.0;
+    std::uint32_t noiseState = 73919;
+    std::vector<float> tapeLines[2];
+    std::vector<float> pitchLines[2];
+    std::vector<float> roomLines[2];
+    std::size_t tapeWrite = 0, pitchWrite = 0, roomWrite = 0;
+    float voiceEnvelope = 0.0f;
+    float detectBuffer[1024] {};
+    int detectWrite = 0, decimationCounter = 0, blockCounter = 0;
+    int decimation = 0;
+    float detectedFrequency = 0.0f;
+    float correctionRatio = 0.0f;
+    double grainPhase = 0.0;
+    double voicePhases[2] {};
+    float voiceRatios[2] { 1.0f, 1.0f };
     int latencySamples = 0;
     std::vector<float> cabinetResponse;
+    float convolutionHistory[2][maxResponseLength] {};
+    std::size_t historyWrite = 0;
+
+    // Beyond the frame's own fields: the value ranges each value is held to (a
+    // host value outside them, or not finite, never reaches a curve, a delay read
+    // or a filter design), whether prepare has run, and whether the response is a
+    // loaded one (kept) or the procedural cabinet (rebuilt when the rate changes).
+    ParameterSpec ranges[maxParameters] {};
+    bool prepared = false;
+    bool responseLoaded = false;
+    double cabinetRate = 0.0;
+    // The pole of the shaper's decimation low-passes at 0.42 of the rate, worked
+    // out at the four-times rate; it changes only with the rate.
+    double shaperCoefficient = 0.0;
 };
 
 } // namespace vesksuite

@@ -1,32 +1,141 @@
 #include "dynamics_engine.h"
 
+#include "engines/engine_rate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
 namespace vesksuite
 {
-
-DynamicsEngine::DynamicsEngine (int id)
-    : productId (id), descriptor (describeDynamicsProduct (id))
+namespace
 {
+
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
 }
+
+// The smallest power of two that is at least `n` (and at least 2).
+std::uint64_t treeLeavesFor (std::uint64_t n) noexcept
+{
+    std::uint64_t leaves = 2;
+    while (leaves < n)
+        leaves *= 2;
+    return leaves;
+}
+
+} // namespace
+
+DynamicsEngine::DynamicsEngine (int id) : productId (id), descriptor (describeDynamicsProduct (id)) {}
 
 void DynamicsEngine::prepare (double rate)
 {
-    sampleRate = std::isfinite (rate) ? std::clamp (rate, 8000.0, 384000.0) : 48000.0;
-    latencySamples = 0;
+    sampleRate = engineRate (rate);
+
+    lfoPhase = 0.0;
+    holdCounter = 0;
+    gateOpen = false;
+    writeCounter = 0;
     gainReductionDb = 0.0f;
-    std::fill (std::begin (bands), std::end (bands), 0.0f);
+    feedbackPeak = 0.0f;
+    std::fill (std::begin (bandGainDb), std::end (bandGainDb), 0.0f);
+    for (auto& band : bands)
+        band = {};
+    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
+    std::fill (std::begin (gainState), std::end (gainState), 1.0f);
+    std::fill (std::begin (crossoverState), std::end (crossoverState), 0.0f);
+    for (auto& channel : ladderState)
+        std::fill (std::begin (channel), std::end (channel), 0.0);
+    std::fill (std::begin (previousInput), std::end (previousInput), 0.0f);
+    std::fill (std::begin (smootherState), std::end (smootherState), 0.0);
+
+    if (productId == 9)
+    {
+        // 10 ms of lookahead; the ring holds one frame more so the frame read out is
+        // exactly `latencySamples` old.
+        latencySamples = static_cast<std::int32_t> (std::ceil (0.01 * sampleRate));
+        const auto ringLength = static_cast<std::size_t> (latencySamples) + 1;
+        lookaheadDelay.assign (ringLength, StereoFrame { 0.0f, 0.0f });
+        peakTreeLeaves = treeLeavesFor (ringLength);
+        peakTree.assign (static_cast<std::size_t> (2 * peakTreeLeaves), 0.0f);
+    }
+    else
+    {
+        latencySamples = 0;
+        lookaheadDelay.clear();
+        peakTree.clear();
+        peakTreeLeaves = 1;
+    }
 }
 
-void DynamicsEngine::process (float&, float&, const float*)
+float DynamicsEngine::bandValue (int band) const noexcept
 {
+    return bandGainDb[std::clamp (band, 0, 3)];
 }
 
-float DynamicsEngine::bandValue (int band) const
+void DynamicsEngine::process (float& left, float& right, const float* values)
 {
-    return bands[std::clamp (band, 0, 3)];
+    // Out-of-range values are held to the range; a non-finite one means the
+    // default, and no values at all mean every default.
+    float parameters[maxParameters] {};
+    for (int i = 0; i < descriptor.parameterCount; ++i)
+    {
+        const auto& spec = descriptor.parameters[i];
+        const auto v = values != nullptr ? values[i] : spec.defaultValue;
+        parameters[i] = std::isfinite (v) ? std::min (std::max (v, spec.minimum), spec.maximum) : spec.defaultValue;
+    }
+
+    const auto dryLeft = finiteOrZero (left);
+    const auto dryRight = finiteOrZero (right);
+    const Frame in { parameters, dryLeft, dryRight, std::max (std::fabs (dryLeft), std::fabs (dryRight)) };
+
+    if (productId == 9)
+    {
+        processLimiter (in, left, right);
+        return;
+    }
+
+    const auto wet = runProduct (in);
+    left = dryLeft + (wet.left - dryLeft) * wet.mix;
+    right = dryRight + (wet.right - dryRight) * wet.mix;
+    gainReductionDb = wet.reduction > 0.0f ? wet.reduction : 0.0f;
+}
+
+DynamicsEngine::Wet DynamicsEngine::runProduct (const Frame& in)
+{
+    switch (productId)
+    {
+        case 2: return processFeedbackCompressor (in);
+        case 3: return processBusCompressor (in);
+        case 4: return processVariableMu (in);
+        case 5: return processParallelCompressor (in);
+        case 6: return processTransientShaper (in);
+        case 7: return processGate (in);
+        case 8: return processDeEsser (in);
+        case 10: return processThreeBandCompressor (in);
+        case 11: return processPassiveEqualiser (in);
+        case 12: return processConsoleEqualiser (in);
+        case 13: return processHighShelf (in);
+        case 14: return processBassLift (in);
+        case 15: return processSixBandEqualiser (in);
+        case 16: return processGraphicEqualiser (in);
+        case 17: return processDynamicEqualiser (in);
+        case 18: return processMidSideEqualiser (in);
+        case 19: return processLadderFilter (in);
+        case 20: return processFormantFilter (in);
+        default: return { in.left, in.right, 1.0f, 0.0f }; // ids 0, 1 and unknown ones pass through
+    }
+}
+
+void DynamicsEngine::designAndProcessBand (int band, FilterType type, double frequency, double q, double gainDb,
+                                           float& left, float& right) noexcept
+{
+    auto& stereo = bands[band];
+    designSection (stereo.left, type, frequency, q, gainDb);
+    designSection (stereo.right, type, frequency, q, gainDb);
+    left = dynamicsblocks::processSection (stereo.left, left);
+    right = dynamicsblocks::processSection (stereo.right, right);
 }
 
 } // namespace vesksuite

@@ -1,32 +1,143 @@
 #pragma once
 
 #include "catalog/product_descriptor.h"
+#include "dynamics_blocks.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace vesksuite
 {
 
-// Engine of product ids 0 to 20. Until its product routines arrive it passes the
-// audio through and reports zero meters and latency.
+// The engine of the compressors, transient shaper, gate, de-esser, limiter,
+// multiband and dynamic processors, equalisers and filters (ids 0 to 20). One
+// instance runs one product, chosen by the id at construction; all the state any
+// product needs lives in fixed fields, and only the limiter's lookahead ring and
+// peak tree are allocated, in prepare. It works one stereo frame at a time, in place.
 class DynamicsEngine
 {
 public:
+    static constexpr int bandCount = 16;
+
     explicit DynamicsEngine (int productId);
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
-    float bandValue (int band) const;
-    int latency() const { return latencySamples; }
-    float gainReduction() const { return gainReductionDb; }
+    float bandValue (int band) const noexcept;
+    int latency() const noexcept { return latencySamples; }
+    float gainReduction() const noexcept { return gainReductionDb; }
 
-    const ProductDescriptor& getDescriptor() const { return descriptor; }
+    // Read-only views, for checks from outside.
+    const ProductDescriptor& getDescriptor() const noexcept { return descriptor; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    const dynamicsblocks::StereoBiquad& band (int index) const noexcept { return bands[index]; }
+    std::size_t lookaheadFrames() const noexcept { return lookaheadDelay.size(); }
+    std::uint64_t lookaheadTreeLeaves() const noexcept { return peakTreeLeaves; }
+    std::size_t lookaheadTreeSize() const noexcept { return peakTree.size(); }
 
 private:
-    int productId;
+    using FilterType = dynamicsblocks::FilterType;
+
+    // What a routine hands back to the frame: the wet pair, the fraction of it that
+    // is mixed with the dry pair, and the gain reduction to show, in dB.
+    struct Wet
+    {
+        float left;
+        float right;
+        float mix;
+        float reduction;
+    };
+
+    // The clamped values and the cleaned input of one frame.
+    struct Frame
+    {
+        const float* p; // parameters in descriptor order
+        float left;
+        float right;
+        float peak; // max(|left|, |right|)
+    };
+
+    Wet runProduct (const Frame& in);
+
+    // Compressors (compressors.cpp).
+    Wet processFeedbackCompressor (const Frame& in);   // 2
+    Wet processBusCompressor (const Frame& in);        // 3
+    Wet processVariableMu (const Frame& in);           // 4
+    Wet processParallelCompressor (const Frame& in);   // 5
+
+    // Transient shaper, gate, de-esser (shapers_and_gates.cpp) and the limiter
+    // (lookahead_limiter.cpp), which writes its output and meter itself.
+    Wet processTransientShaper (const Frame& in);      // 6
+    Wet processGate (const Frame& in);                 // 7
+    Wet processDeEsser (const Frame& in);              // 8
+    void processLimiter (const Frame& in, float& left, float& right); // 9
+
+    // Multiband and dynamic equaliser, static equalisers, ladder and formant
+    // filters: ids 10 to 20, each routine defined in the file of its family.
+    Wet processThreeBandCompressor (const Frame& in);  // 10
+    Wet processDynamicEqualiser (const Frame& in);     // 17
+    Wet processPassiveEqualiser (const Frame& in);     // 11
+    Wet processConsoleEqualiser (const Frame& in);     // 12
+    Wet processHighShelf (const Frame& in);            // 13
+    Wet processBassLift (const Frame& in);             // 14
+    Wet processSixBandEqualiser (const Frame& in);     // 15
+    Wet processGraphicEqualiser (const Frame& in);     // 16
+    Wet processMidSideEqualiser (const Frame& in);     // 18
+    Wet processLadderFilter (const Frame& in);         // 19
+    Wet processFormantFilter (const Frame& in);        // 20
+
+    // Ballistics at the engine's rate: one step toward `target` with `milliseconds`.
+    float follow (float& state, float target, float milliseconds) const noexcept
+    {
+        return dynamicsblocks::follow (state, target, milliseconds, sampleRate);
+    }
+    float followFlushed (float& state, float target, float milliseconds) const noexcept
+    {
+        return dynamicsblocks::followFlushed (state, target, milliseconds, sampleRate);
+    }
+
+    // Designs one section at the engine's rate if its inputs changed.
+    void designSection (dynamicsblocks::BiquadSection& section, FilterType type, double frequency, double q,
+                        double gainDb) const noexcept
+    {
+        dynamicsblocks::designSection (section, type, frequency, q, gainDb, sampleRate);
+    }
+
+    // Designs both sections of a band (each against its own cache), then filters
+    // the left sample through the left section and the right through the right.
+    void designAndProcessBand (int band, FilterType type, double frequency, double q, double gainDb, float& left,
+                               float& right) noexcept;
+
+    // The limiter's windowed peak over ring positions [first, last].
+    float treeMaximum (std::uint64_t first, std::uint64_t last) const noexcept;
+
+    // Fields. Every product uses the few it needs; prepare resets them all.
+    std::int32_t productId;
     ProductDescriptor descriptor;
-    double sampleRate = 48000.0;
-    int latencySamples = 0;
-    float gainReductionDb = 0.0f;
-    float bands[4] {};
+    double sampleRate = 44100.0;
+    double lfoPhase = 0.0;              // radians, LFO of id 20
+    std::int32_t latencySamples = 0;    // lookahead delay (id 9)
+    std::int32_t holdCounter = 0;       // gate hold countdown (id 7)
+    bool gateOpen = false;              // id 7
+    std::uint64_t writeCounter = 0;     // frames written into the lookahead ring (id 9)
+    float gainReductionDb = 0.0f;       // meter, never negative
+    float feedbackPeak = 0.0f;          // previous gain-reduced peak of id 2
+    float bandGainDb[4] {};             // band meters (id 17)
+    dynamicsblocks::StereoBiquad bands[bandCount] {};
+    float envelope[8] {};               // detector envelopes
+    float gainState[8] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float crossoverState[4] {};         // id 10: low-left, mid-left, low-right, mid-right
+    double ladderState[2][4] {};        // id 19: four stage states per channel
+    float previousInput[2] {};          // half-step oversampling (ids 4 and 19)
+    double smootherState[2] {};         // decimation smoother (ids 4 and 19)
+    struct StereoFrame
+    {
+        float left;
+        float right;
+    };
+    std::vector<StereoFrame> lookaheadDelay; // id 9: ring of input frames
+    std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
+    std::uint64_t peakTreeLeaves = 1;
 };
 
 } // namespace vesksuite

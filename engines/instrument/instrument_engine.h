@@ -2,31 +2,175 @@
 
 #include "catalog/product_descriptor.h"
 
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 namespace vesksuite
 {
 
-// Engine of the MIDI-played products, ids 55 to 62. Until its voices arrive it
-// renders silence and accepts note events without sounding them.
+// One voice of the pool. A free voice has note -1; every field but the note and
+// the pitch is 0 then.
+struct Voice
+{
+    std::int32_t note = -1;      // MIDI note 0..127, -1 when free
+    std::uint32_t stage = 0;     // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
+    std::int32_t kind = 0;       // drum kind 0..7 (id 61), else 0
+    bool gate = false;           // the key is held
+    std::uint64_t stamp = 0;     // age counter at note-on; larger is younger
+    double pitch = 60.0;         // MIDI note number, glides on ids 56 and 62
+    double time = 0.0;           // seconds since note-on
+    float velocity = 0.0f;       // 0 < velocity <= 1
+    float level = 0.0f;          // amplitude envelope
+    float feedbackSample = 0.0f; // last output of operator 4 (id 57)
+    float filterState[2] {};     // state-variable filter s1, s2 (ids 55, 56, 58)
+    float noiseFilter = 0.0f;    // drum noise low-pass (id 61)
+    double phase[6] {};          // oscillator phases in cycles, [0, 1)
+};
+
+// What a voice algorithm gives back for one frame: the sample before envelope and
+// velocity, and its place between the channels (-1 left, +1 right).
+struct VoiceOutput
+{
+    float sample = 0.0f;
+    float pan = 0.0f;
+};
+
+// Values a voice derives from slowly moving inputs, kept beside the voice so that
+// powers and tangents run again only when their inputs move. Each entry is worked
+// out with the same expression whenever it is refreshed, so the output does not
+// change by a bit. A voice start forgets them.
+struct VoiceMemo
+{
+    static constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+
+    double pitch = unset, bend = unset, frequency = 0.0; // f0 from pitch and bend
+    double cutoff = unset;                               // state-variable filter: cut-off in Hz ...
+    float filterGain = 0.0f;                             // ... and its G
+};
+
+// The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
+// with note allocation, stealing, monophonic legato and glide, the amplitude
+// envelope, a global low-frequency oscillator and the shared tonewheels. The
+// product id picks the voice algorithm. It renders one stereo frame at a time;
+// nothing is allocated after construction.
 class InstrumentEngine
 {
 public:
+    static constexpr int voiceCount = 16;
+    static constexpr int tableNotes = 176; // MIDI notes -12 to 163
+    static constexpr int wavetableLength = 1024;
+
     explicit InstrumentEngine (int productId);
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
-    int latency() const { return 0; }
+    int latency() const noexcept { return 0; }
     void noteOn (int note, float velocity);
     void noteOff (int note);
     void reset();
     void pitchBend (float semitones);
 
-    const ProductDescriptor& getDescriptor() const { return descriptor; }
+    // Read-only views, for checks from outside.
+    const ProductDescriptor& getDescriptor() const noexcept { return descriptor; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getBendSemitones() const noexcept { return bendSemitones; }
+    const Voice& voice (int index) const noexcept { return voices[index]; }
+    int fadingVoiceCount() const noexcept;
+    const float* wavetableRow (int family, int spectrum, int level) const noexcept;
+
+    // The drum kind 0..7 a note plays on id 61, -1 for a note with no drum.
+    static int drumKindFor (int note) noexcept;
 
 private:
-    int productId;
-    ProductDescriptor descriptor;
+    // Per-product differences of the frame, as data.
+    struct Traits
+    {
+        int lfoRateIndex;   // parameter that drives the global LFO, -1 for none
+        int glideIndex;     // monophonic products: the glide time; -1 polyphonic
+        bool outputLowPass; // the fixed one-pole after the voices (2x-sampled voices)
+        double outputScale; // output gain besides the "output" parameter
+    };
+    static Traits traitsFor (int productId) noexcept;
+
+    bool monophonic() const noexcept { return traits.glideIndex >= 0; }
+    void freeAllVoices() noexcept;
+    void startVoice (Voice& v, int note, float velocity, int kind);
+    void releaseNote (int note);
+    void monophonicNoteOn (int note, float velocity);
+    void monophonicNoteOff (int note);
+    int chooseVoice (int note) const noexcept;
+    void fadeOut (int index);
+
+    // The frame around the voice algorithms.
+    void advanceTonewheels (bool anyVoiceSounding);
+    bool renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right);
+    double voiceFrequency (const Voice& v, VoiceMemo& memo) const;
+    void stepEnvelope (Voice& v, const float* p);
+
+    // Voice algorithms: one frame of one voice with its frequency f0.
+    VoiceOutput renderSubtractive (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 55
+    VoiceOutput renderSoloLine (Voice& v, VoiceMemo& memo, const float* p, double f0);        // 56
+    VoiceOutput renderOperatorFm (Voice& v, const float* p, double f0);                       // 57
+    VoiceOutput renderPitchDropBass (Voice& v, const float* p, double f0);                    // 62
+    float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
+    float nextNoise() noexcept;
+
+    // Voice algorithms of ids 58 to 61, defined in their own files
+    // (wavetable_voice.cpp, keys_and_organ.cpp, drum_kit.cpp).
+    void buildWavetables();                                                                   // 58, in prepare
+    VoiceOutput renderWavetableVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 58
+    VoiceOutput renderTinePianoVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 59
+    VoiceOutput renderOrganVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);      // 60
+    // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
+    // sound has run out. The frame scales it by the velocity and advances the time.
+    float renderDrumVoice (Voice& v, const float* p);
+    static void freeVoice (Voice& v) noexcept { v = Voice {}; }
+
+    std::int32_t productId;
     double sampleRate = 48000.0;
-    float bendSemitones = 0.0f;
+    double bendSemitones = 0.0;
+    double lfoPhase = 0.0;
+    bool prepared = false;
+    std::uint64_t ageCounter = 0;
+    std::uint32_t noiseState = 6464791u;
+    Voice voices[voiceCount];
+    std::uint64_t noteStamps[128] {};
+    float noteVelocities[128] {};
+    ProductDescriptor descriptor;
+    float defaults[maxParameters] {};
+    // Spectral tables of id 58, [family][spectrum][level] rows of 1025 samples
+    // (a guard sample equal to the first); empty for the other products.
+    std::vector<std::array<float, wavetableLength + 1>> wavetables;
+    double tonewheelPhase[tableNotes] {};
+    double noteFrequency[tableNotes] {};
+    float tonewheelValue[tableNotes] {};
+    float outputFilter[2] {};
+
+    Traits traits;
+    VoiceMemo memos[voiceCount];
+
+    // A voice that is stolen or restarted while it still sounds does not stop dead:
+    // its record moves here and fades out over a few milliseconds, so the steal
+    // does not click.
+    Voice fading[voiceCount];
+    VoiceMemo fadingMemos[voiceCount];
+    float fadingGain[voiceCount] {};
+    double fadeCoefficient = 0.0;
+
+    // Per-frame values derived from the parameters, refreshed when they move.
+    struct FrameMemo
+    {
+        double attack = VoiceMemo::unset, attackStep = 0.0;
+        double decay = VoiceMemo::unset, decayCoefficient = 0.0;
+        double release = VoiceMemo::unset, releaseCoefficient = 0.0;
+        double glide = VoiceMemo::unset, glideCoefficient = 0.0;
+        double output = VoiceMemo::unset, outputGain = 0.0;
+        double depth = VoiceMemo::unset, lfoPhase = VoiceMemo::unset, vibrato = 1.0; // id 55
+        double detune = VoiceMemo::unset, detuneFactor = 1.0;                          // id 55
+    };
+    FrameMemo frame;
 };
 
 } // namespace vesksuite

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Small pieces shared by the Colour engine's product routines. Every routine uses
+// these exact forms, so two products that filter or delay the same way also round
+// the same way. Signals are single precision; delay positions and coefficients
+// are double precision.
+namespace vesksuite::colourblocks
+{
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+// Filter and shaper states this small are set to exactly 0, so silence leads to
+// exactly silent tails instead of a slow slide through denormals.
+constexpr float flushThreshold = 1.0e-20f;
+
+struct StereoFrame
+{
+    float left;
+    float right;
+};
+
+// A (left, right) pair of filter or shaper state.
+struct StatePair
+{
+    float value[2];
+};
+
+inline float dbToGain (float decibels) noexcept
+{
+    return std::pow (10.0f, decibels * 0.05f);
+}
+
+// Pole of the one-pole low-pass at `frequency`, held between 5 Hz and 0.45 of
+// the rate.
+inline double coefficientFor (double frequency, double sampleRate) noexcept
+{
+    const auto f = std::fmin (0.45 * sampleRate, std::fmax (frequency, 5.0));
+    return std::exp (-twoPi * f / sampleRate);
+}
+
+// One step of the one-pole low-pass state += (1 - a) (x - state), flushed.
+// Returns the new state.
+inline float onePole (float& state, double a, float x) noexcept
+{
+    const auto k = static_cast<float> (1.0 - a);
+    state = state + k * (x - state);
+    if (std::fabs (state) < flushThreshold)
+        state = 0.0f;
+    return state;
+}
+
+// Linear-interpolated read `delay` samples behind `write` on a circular line.
+// The callers keep `delay` within [0, length - 2], so the position wraps once.
+inline float readDelay (const std::vector<float>& line, std::size_t write, double delay) noexcept
+{
+    const auto n = line.size();
+    auto p = static_cast<double> (write) - delay;
+    while (p < 0.0)
+        p += static_cast<double> (n);
+    const auto i = std::floor (p);
+    const auto f = p - i;
+    const auto index = static_cast<std::size_t> (i);
+    const auto a = line[index % n];
+    const auto b = line[(index + 1) % n];
+    return static_cast<float> (a + f * (b - a));
+}
+
+// Xorshift generator; the value is uniform in [-1, 1).
+inline double nextNoise (std::uint32_t& state) noexcept
+{
+    auto s = state;
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    state = s;
+    return static_cast<double> (s) * 0x1.0p-31 - 1.0;
+}
+
+} // namespace vesksuite::colourblocks

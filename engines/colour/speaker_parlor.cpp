@@ -1,0 +1,44 @@
+#include "colour_engine.h"
+
+namespace vesksuite
+{
+
+// Speaker cabinet (id 53): the response convolved with the input, a one-pole
+// high-pass at "lowcut" and low-pass at "highcut", then early reflections without
+// feedback: 23 ms left or 31 ms right at 0.4 and a common 47 ms tap at 0.2, both
+// scaled by "room".
+colourblocks::StereoFrame ColourEngine::processSpeakerParlor (const float* p, StereoFrame in)
+{
+    const auto lowCut = coefficientFor (p[0]);
+    const auto highCut = coefficientFor (p[1]);
+    const float early[2] { static_cast<float> (0.023 * sampleRate), static_cast<float> (0.031 * sampleRate) };
+    const auto late = 0.047 * sampleRate;
+    const auto taps = cabinetResponse.size();
+
+    float out[2];
+    const float x[2] { in.left, in.right };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* ring = convolutionHistory[c];
+        ring[historyWrite] = x[c];
+        double y = 0.0;
+        for (std::size_t j = 0; j < taps; ++j)
+            y += ring[(historyWrite - j) & (maxResponseLength - 1)] * cabinetResponse[j];
+
+        const auto yf = static_cast<float> (y);
+        const auto h = yf - colourblocks::onePole (channelState[0].value[c], lowCut, yf);
+        const auto s = colourblocks::onePole (channelState[2].value[c], highCut, h);
+
+        auto& line = roomLines[c];
+        line[roomWrite] = s;
+        const auto e1 = colourblocks::readDelay (line, roomWrite, early[c]);
+        const auto e2 = colourblocks::readDelay (line, roomWrite, late);
+        out[c] = (0.2f * e2 + 0.4f * e1) * p[2] + s;
+    }
+
+    historyWrite = (historyWrite + 1) & (maxResponseLength - 1);
+    roomWrite = (roomWrite + 1) % roomLines[0].size();
+    return { out[0], out[1] };
+}
+
+} // namespace vesksuite

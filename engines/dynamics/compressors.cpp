@@ -1,0 +1,111 @@
+#include "dynamics_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The four compressors: feedback, linked bus, variable-mu and saturating parallel.
+namespace vesksuite
+{
+
+using namespace dynamicsblocks;
+
+// Id 2. The detector listens to the previous gain-reduced peak, so a slope of
+// ratio - 1 on the detected level above -18 dB gives a static curve of 1/ratio.
+DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
+{
+    const auto* p = in.p;
+    const auto inputGain = decibelsToGain (p[0]);
+    const auto xL = in.left * inputGain;
+    const auto xR = in.right * inputGain;
+
+    const auto target = feedbackPeak;
+    followFlushed (envelope[0], target, envelope[0] >= target ? p[2] : p[1]);
+    const auto level = levelDb (envelope[0]);
+
+    const auto reduction = std::min (std::max ((level + 18.0f) * (p[3] - 1.0f), 0.0f), 72.0f);
+    const auto g = decibelsToGain (-reduction);
+    const auto yL = xL * g;
+    const auto yR = xR * g;
+    feedbackPeak = std::max (std::fabs (yL), std::fabs (yR));
+
+    const auto outputGain = decibelsToGain (p[4]);
+    const auto colour = p[5];
+    const auto wetL = (yL + colour * (std::tanh (1.8f * yL) / 1.8f - yL)) * outputGain;
+    const auto wetR = (yR + colour * (std::tanh (1.8f * yR) / 1.8f - yR)) * outputGain;
+    return { wetL, wetR, p[6] / 100.0f, reduction };
+}
+
+// Id 3. The high-passed side chain feeds only the detector.
+DynamicsEngine::Wet DynamicsEngine::processBusCompressor (const Frame& in)
+{
+    const auto* p = in.p;
+    auto hL = in.left;
+    auto hR = in.right;
+    designAndProcessBand (12, FilterType::highPass, p[4], 0.707, 0.0, hL, hR);
+
+    const auto target = std::max (std::fabs (hL), std::fabs (hR));
+    followFlushed (envelope[0], target, envelope[0] >= target ? p[3] : p[2]);
+    const auto over = levelDb (envelope[0]) - p[0];
+    const auto reduction = softKneeReduction (over, 1.0f - 1.0f / p[1], p[5]);
+
+    const auto g = decibelsToGain (-reduction);
+    const auto makeup = decibelsToGain (p[6]);
+    return { in.left * g * makeup, in.right * g * makeup, p[7] / 100.0f, reduction };
+}
+
+// Id 4. The ratio grows with the level above the threshold, the release with the
+// recent programme level, and a half-step oversampled tanh stage adds warmth.
+DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
+{
+    const auto* p = in.p;
+    const auto drive = decibelsToGain (p[0]);
+    const auto balance = decibelsToGain (p[3] / 2.0f);
+    const auto xL = in.left * drive * balance;
+    const auto xR = in.right * drive / balance;
+
+    const auto power = (xL * xL + xR * xR) / 2.0f;
+    followFlushed (envelope[0], power, envelope[0] < power ? p[4] : p[2]);
+    const auto rms = std::sqrt (envelope[0]);
+    followFlushed (envelope[1], rms, rms > envelope[1] ? 100.0f : 3.0f * p[2]);
+
+    const auto over = levelDb (rms) - p[1];
+    const auto mu = std::exp (-std::max (over, 0.0f) / 18.0f);
+    const auto ratio = 1.25f + 3.75f * (1.0f - mu);
+    const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
+    followFlushed (envelope[2], reduction, reduction > envelope[2] ? p[4] : (envelope[1] + 1.0f) * p[2]);
+
+    const auto g = decibelsToGain (-envelope[2]);
+    const auto yL = xL * g;
+    const auto yR = xR * g;
+
+    const auto hardness = static_cast<double> (3.0f * p[5] + 1.0f);
+    const auto warmth = [hardness] (float v) { return std::tanh (hardness * static_cast<double> (v)) / hardness; };
+    const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
+    const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
+
+    const auto outputGain = decibelsToGain (p[6]);
+    return { sL * outputGain, sR * outputGain, p[7] / 100.0f, envelope[2] };
+}
+
+// Id 5. Crush lowers the threshold, raises the ratio and adds make-up at once;
+// the compressed signal is saturated and darkened, then blended with the dry one.
+DynamicsEngine::Wet DynamicsEngine::processParallelCompressor (const Frame& in)
+{
+    const auto* p = in.p;
+    followFlushed (envelope[0], in.peak, envelope[0] >= in.peak ? p[2] : p[1]);
+
+    const auto threshold = -12.0f - 0.36f * p[0];
+    const auto ratio = 4.0f + 0.36f * p[0];
+    const auto over = levelDb (envelope[0]) - threshold;
+    const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 3.0f);
+
+    const auto g = decibelsToGain (0.24f * p[0] - reduction);
+    auto uL = std::tanh (1.5f * g * in.left) / 1.5f;
+    auto uR = std::tanh (1.5f * g * in.right) / 1.5f;
+    designAndProcessBand (0, FilterType::lowPass, p[4], 0.707, 0.0, uL, uR);
+
+    const auto outputGain = decibelsToGain (p[5]);
+    return { uL * outputGain, uR * outputGain, p[3] / 100.0f, reduction };
+}
+
+} // namespace vesksuite

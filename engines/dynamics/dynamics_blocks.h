@@ -1,0 +1,228 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// Building blocks shared by every routine of the Dynamics and EQ engine and by the
+// equaliser display, which draws its curves from the very same filter designs.
+// Each routine uses these exact forms, so two products that detect, compress or
+// filter the same way also round the same way. Signals, levels and gains are single
+// precision; filter coefficients and states and the ballistics exponent are double.
+namespace vesksuite::dynamicsblocks
+{
+
+// Envelope, gain and filter states this small are set to exactly 0, so silence
+// leads to exactly silent tails instead of a slow slide through denormals.
+constexpr float flushThreshold = 1.0e-25f;
+
+inline float flushTiny (float x) noexcept
+{
+    return std::fabs (x) < flushThreshold ? 0.0f : x;
+}
+
+inline double flushTiny (double x) noexcept
+{
+    return std::fabs (x) < 1.0e-25 ? 0.0 : x;
+}
+
+//==============================================================================
+// Ballistics: a one-pole move toward a target once per sample, with the time
+// constant in milliseconds. Times at or below 0.001 ms count as 0.001 ms.
+inline float smoothingCoefficient (float milliseconds, double sampleRate) noexcept
+{
+    const auto t = milliseconds <= 0.001f ? 0.001f : milliseconds;
+    return static_cast<float> (-std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001)));
+}
+
+// One ballistics step; the state is not flushed (gain smoothers that must keep
+// their last value use this form).
+inline float follow (float& state, float target, float milliseconds, double sampleRate) noexcept
+{
+    state = state + smoothingCoefficient (milliseconds, sampleRate) * (target - state);
+    return state;
+}
+
+// One ballistics step of an envelope, flushed to 0 below the denormal guard.
+inline float followFlushed (float& state, float target, float milliseconds, double sampleRate) noexcept
+{
+    state = flushTiny (state + smoothingCoefficient (milliseconds, sampleRate) * (target - state));
+    return state;
+}
+
+//==============================================================================
+// Levels and gains. An envelope of 0 reads -240 dB.
+inline float levelDb (float envelope) noexcept
+{
+    return 20.0f * std::log10 (std::max (envelope, 1.0e-12f));
+}
+
+inline float decibelsToGain (float decibels) noexcept
+{
+    return std::pow (10.0f, 0.05f * decibels);
+}
+
+// The soft-knee gain computer: the reduction in dB for a level `over` dB above
+// the threshold, with slope 1 - 1/ratio and a knee `width` dB wide centred on the
+// threshold. A width of 0 or less is a hard knee.
+inline float softKneeReduction (float over, float slope, float width) noexcept
+{
+    if (width <= 0.0f)
+        return slope * std::max (over, 0.0f);
+    const auto half = width / 2.0f;
+    if (over <= -half)
+        return 0.0f;
+    if (over < half)
+    {
+        const auto into = over + half;
+        return slope * (into * into) / (2.0f * width);
+    }
+    return slope * over;
+}
+
+//==============================================================================
+// Biquads after the well-known audio EQ cookbook formulas, normalised by a0 and
+// run in transposed direct form II.
+enum class FilterType : std::int32_t { lowPass = 0, highPass = 1, bandPass = 2, peak = 3, lowShelf = 4, highShelf = 5 };
+
+// One channel of one band: coefficients, states and the (clamped) design inputs the
+// coefficients were made from. The initial state passes audio unchanged, and since
+// no real rate equals -1 the first design call always computes coefficients.
+struct BiquadSection
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double z1 = 0.0, z2 = 0.0;
+    double cachedFrequency = -1.0;
+    double cachedQ = -1.0;
+    double cachedGain = -999.0;
+    double cachedSampleRate = -1.0;
+    std::int32_t cachedType = 0;
+};
+
+// The left channel's section first, then the right channel's.
+struct StereoBiquad
+{
+    BiquadSection left;
+    BiquadSection right;
+};
+
+// Frequencies are kept between 5 Hz and 0.45 of the rate and Q between 0.2 and
+// 20, so every design is stable at every rate. (Written so that a NaN lands on
+// the lower limit.)
+inline double clampFrequency (double frequency, double sampleRate) noexcept
+{
+    return std::min (0.45 * sampleRate, std::max (5.0, frequency));
+}
+
+inline double clampQ (double q) noexcept
+{
+    return std::min (20.0, std::max (0.2, q));
+}
+
+// Redesigns the section when any clamped input differs from the ones its
+// coefficients came from; otherwise the coefficients stay bit for bit. For the
+// shelves, Q is the shelf slope, held to [0.25, 1].
+inline void designSection (BiquadSection& s, FilterType type, double frequency, double q, double gainDb,
+                           double sampleRate) noexcept
+{
+    const auto f = clampFrequency (frequency, sampleRate);
+    q = clampQ (q);
+    const auto code = static_cast<std::int32_t> (type);
+    if (s.cachedType == code && s.cachedFrequency == f && s.cachedQ == q && s.cachedGain == gainDb
+        && s.cachedSampleRate == sampleRate)
+        return;
+
+    s.cachedType = code;
+    s.cachedFrequency = f;
+    s.cachedQ = q;
+    s.cachedGain = gainDb;
+    s.cachedSampleRate = sampleRate;
+
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    const auto w0 = twoPi * f / sampleRate;
+    const auto cosW = std::cos (w0);
+    const auto sinW = std::sin (w0);
+    const auto A = std::pow (10.0, gainDb / 40.0);
+    const auto alpha = sinW / (2.0 * q);
+
+    double b0, b1, b2, a0, a1, a2;
+    switch (type)
+    {
+        case FilterType::lowPass:
+            b0 = (1.0 - cosW) / 2.0; b1 = 1.0 - cosW; b2 = (1.0 - cosW) / 2.0;
+            a0 = 1.0 + alpha; a1 = -2.0 * cosW; a2 = 1.0 - alpha;
+            break;
+        case FilterType::highPass:
+            b0 = (1.0 + cosW) / 2.0; b1 = -(1.0 + cosW); b2 = (1.0 + cosW) / 2.0;
+            a0 = 1.0 + alpha; a1 = -2.0 * cosW; a2 = 1.0 - alpha;
+            break;
+        case FilterType::bandPass:
+            b0 = alpha; b1 = 0.0; b2 = -alpha;
+            a0 = 1.0 + alpha; a1 = -2.0 * cosW; a2 = 1.0 - alpha;
+            break;
+        case FilterType::peak:
+            b0 = 1.0 + alpha * A; b1 = -2.0 * cosW; b2 = 1.0 - alpha * A;
+            a0 = 1.0 + alpha / A; a1 = -2.0 * cosW; a2 = 1.0 - alpha / A;
+            break;
+        case FilterType::lowShelf:
+        case FilterType::highShelf:
+        {
+            const auto slope = q;
+            const auto e = slope < 0.25 ? 3.0 : slope > 1.0 ? 0.0 : 1.0 / slope - 1.0;
+            const auto beta = 2.0 * std::sqrt (A) * (sinW / 2.0) * std::sqrt ((A + 1.0 / A) * e + 2.0);
+            if (type == FilterType::lowShelf)
+            {
+                b0 = A * ((A + 1.0) - (A - 1.0) * cosW + beta);
+                b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW);
+                b2 = A * ((A + 1.0) - (A - 1.0) * cosW - beta);
+                a0 = (A + 1.0) + (A - 1.0) * cosW + beta;
+                a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW);
+                a2 = (A + 1.0) + (A - 1.0) * cosW - beta;
+            }
+            else
+            {
+                b0 = A * ((A + 1.0) + (A - 1.0) * cosW + beta);
+                b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW);
+                b2 = A * ((A + 1.0) + (A - 1.0) * cosW - beta);
+                a0 = (A + 1.0) - (A - 1.0) * cosW + beta;
+                a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW);
+                a2 = (A + 1.0) - (A - 1.0) * cosW - beta;
+            }
+            break;
+        }
+        default:
+            return; // an unknown type keeps the current coefficients
+    }
+
+    s.b0 = b0 / a0;
+    s.b1 = b1 / a0;
+    s.b2 = b2 / a0;
+    s.a1 = a1 / a0;
+    s.a2 = a2 / a0;
+}
+
+// One sample through the section; states below the denormal guard become 0.
+inline float processSection (BiquadSection& s, float input) noexcept
+{
+    const auto x = static_cast<double> (input);
+    const auto y = s.b0 * x + s.z1;
+    s.z1 = flushTiny (s.b1 * x - s.a1 * y + s.z2);
+    s.z2 = flushTiny (s.b2 * x - s.a2 * y);
+    return static_cast<float> (y);
+}
+
+//==============================================================================
+// Half-step oversampling with a decimation smoother: the nonlinear `stage` runs
+// on the midpoint between the previous and the current input, then on the input,
+// and the smoother follows each result with 0.65. Returns the smoother; the stage
+// takes the single-precision input and returns double.
+template <typename Stage>
+inline double halfStepOversample (float& previousInput, double& smoother, float input, Stage&& stage)
+{
+    smoother = smoother + 0.65 * (stage ((previousInput + input) / 2.0f) - smoother);
+    smoother = smoother + 0.65 * (stage (input) - smoother);
+    previousInput = input;
+    return smoother;
+}
+
+} // namespace vesksuite::dynamicsblocks

@@ -1,0 +1,72 @@
+#include "instrument_engine.h"
+#include "oscillator_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesksuite
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+float operatorSine (double argument) noexcept
+{
+    return std::sin ((float) argument);
+}
+} // namespace
+
+using instrumentblocks::advancePhase;
+
+// Id 57: four operators at twice the sample rate, blending from the chain
+// 4 -> 3 -> 2 -> 1 (with feedback on 4) to the two pairs 2 -> 1 and 4 -> 3.
+VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double f0)
+{
+    const float feedback = p[12], algorithm = p[13], modDecay = p[14], modSustain = p[15];
+    const double e = (1.0 - modSustain) * std::exp (-v.time / modDecay) + modSustain;
+    const double m2 = p[9] * e, m3 = p[10] * e, m4 = p[11] * e;
+
+    double increment[4];
+    for (int i = 0; i < 4; ++i)
+        increment[i] = std::min (0.8 * sampleRate, p[5 + i] * f0) / (2.0 * sampleRate);
+
+    double* ph = v.phase;
+    float fb = v.feedbackSample;
+    double s = 0.0;
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        const float o4 = operatorSine (twoPi * ph[3] + feedback * fb);
+        const float o3 = operatorSine (twoPi * ph[2] + m4 * o4);
+        const float o2 = operatorSine (twoPi * ph[1] + m3 * o3);
+        const float chain = operatorSine (twoPi * ph[0] + m2 * o2);
+        const float pair = operatorSine (twoPi * ph[0] + m2 * std::sin (twoPi * ph[1]));
+        s += 0.5 * (chain + algorithm * ((pair + o3) / 2.0f - chain));
+        for (int i = 0; i < 4; ++i)
+            advancePhase (ph[i], increment[i]);
+        fb = o4;
+    }
+    v.feedbackSample = fb;
+    return { (float) s, 0.0f };
+}
+
+// Id 62: a sine whose pitch drops onto the note, with a noise click, driven, at
+// twice the sample rate.
+VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, const float* p, double f0)
+{
+    const float tune = p[5], drop = p[6], dropDecay = p[7], drive = p[9], click = p[10];
+    const double k = std::pow (2.0, (tune + drop * std::exp (-v.time / dropDecay)) / 12.0);
+    const double frequency = std::min (0.44 * sampleRate, k * f0);
+    const double c = std::exp (-v.time / 0.004);
+
+    double s = 0.0;
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        const double y = std::sin (twoPi * v.phase[0]);
+        advancePhase (v.phase[0], frequency / (2.0 * sampleRate));
+        const float w = nextNoise();
+        s += 0.5 * std::tanh ((drive + 1.0) * (w * click * c + y));
+    }
+    return { (float) s, 0.0f };
+}
+
+} // namespace vesksuite
