@@ -67,8 +67,8 @@ juce::AudioBuffer<float> makeSignal (int length)
 }
 
 // Largest difference between the Time engine and its literal reference over the
-// signal at the product's defaults, both fed one frame at a time; "-" for products
-// of other engines.
+// signal at the product's defaults: the engine in blocks as the processor runs it,
+// the reference frame by frame. "-" for products of other engines.
 juce::String literalDifference (int productId, const juce::AudioBuffer<float>& signal)
 {
     if (productId < vesksuite::TimeEngine::firstProduct || productId > vesksuite::TimeEngine::lastProduct)
@@ -77,16 +77,31 @@ juce::String literalDifference (int productId, const juce::AudioBuffer<float>& s
     vesktest::LiteralTimeEngine literal (productId);
     fast.prepare (sampleRate);
     literal.prepare (sampleRate);
+
+    const auto descriptor = vesksuite::describeProduct (productId);
+    std::vector<float> defaults, values;
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        defaults.push_back (descriptor.parameters[n].defaultValue);
+    values = defaults;
+
+    juce::AudioBuffer<float> block (2, blockSize);
     double largest = 0.0;
-    for (int i = 0; i < signal.getNumSamples(); ++i)
+    for (int pos = 0; pos < signal.getNumSamples(); pos += blockSize)
     {
-        float fastLeft = signal.getSample (0, i), fastRight = signal.getSample (1, i);
-        float literalLeft = fastLeft, literalRight = fastRight;
-        fast.process (fastLeft, fastRight, nullptr);
-        literal.process (literalLeft, literalRight, nullptr);
-        const auto difference = juce::jmax (std::abs ((double) fastLeft - literalLeft), std::abs ((double) fastRight - literalRight));
-        if (! (difference <= largest))
-            largest = difference;
+        const int n = juce::jmin (blockSize, signal.getNumSamples() - pos);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, signal, ch, pos, n);
+        fast.processBlock (block.getWritePointer (0), block.getWritePointer (1), n, defaults.data(), values.data(),
+                           descriptor.parameterCount, 0.001f);
+        for (int i = 0; i < n; ++i)
+        {
+            float left = signal.getSample (0, pos + i), right = signal.getSample (1, pos + i);
+            literal.process (left, right, defaults.data());
+            const auto difference = juce::jmax (std::abs ((double) block.getSample (0, i) - left),
+                                                std::abs ((double) block.getSample (1, i) - right));
+            if (! (difference <= largest))
+                largest = difference;
+        }
     }
     return largest == 0.0 ? juce::String ("0") : juce::String (largest, 2, true);
 }
