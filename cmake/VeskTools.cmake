@@ -3,8 +3,11 @@
 file(GLOB VESK_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/vesk-render/*.cpp)
 list(FILTER VESK_HOST_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
 
-add_library(vesk_host STATIC ${VESK_HOST_SOURCES})
-target_include_directories(vesk_host PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+# The host checks its input files with the plug-in's own routines.
+add_library(vesk_host STATIC ${VESK_HOST_SOURCES}
+    ${PROJECT_SOURCE_DIR}/plugin/audio_file_check.cpp
+    ${PROJECT_SOURCE_DIR}/plugin/bounded_xml.cpp)
+target_include_directories(vesk_host PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR})
 target_link_libraries(vesk_host PUBLIC vesk_juce vesk_core)
 
 add_executable(vesk-render ${PROJECT_SOURCE_DIR}/tools/vesk-render/main.cpp)

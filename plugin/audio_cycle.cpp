@@ -2,6 +2,9 @@
 
 #include "plugin/impulse_response.h"
 
+#include "engines/engine_rate.h"
+#include "engines/smoothing_step.h"
+
 #include <cmath>
 
 namespace veskplugin
@@ -15,8 +18,9 @@ bool feedsAnalysis (int productId) noexcept { return productId >= 11 && productI
 // smoothing coefficient and the published rate; such a rate counts as 48 kHz.
 double usableRate (double rate) noexcept
 {
-    return std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+    return std::isfinite (rate) && rate > 0.0 ? rate : vesksuite::defaultEngineRate;
 }
+
 } // namespace
 
 float Processor::targetValue (int index) const noexcept
@@ -31,6 +35,9 @@ void Processor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = usableRate (newSampleRate);
     currentSampleRate.store (sampleRate);
+    // Outside the supported rates every engine would run mis-tuned at the nearest
+    // supported one; the audio passes through unchanged instead.
+    rateSupported = vesksuite::isSupportedRate (newSampleRate);
 
     engine->prepare (sampleRate);
 
@@ -41,7 +48,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
             engine->setImpulseResponse (resampled);
     }
 
-    const int latency = engine->latency();
+    const int latency = rateSupported ? engine->latency() : 0;
     setLatencySamples (latency);
 
     const auto ringSize = (size_t) juce::jmax (1, latency + 1);
@@ -97,6 +104,15 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     }
 
+    if (! rateSupported)
+    {
+        const float peak = numSamples > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+        inputPeak.exchange (peak);
+        outputPeak.exchange (peak);
+        midi.clear();
+        return;
+    }
+
     const int count = descriptor.parameterCount;
     std::array<float, vesksuite::maxParameters> targets {};
     for (int n = 0; n < count; ++n)
@@ -142,7 +158,8 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
                 handleMidi ((*nextEvent).getMessage());
 
             for (int n = 0; n < count; ++n)
-                smoothedValues[(size_t) n] += (targets[(size_t) n] - smoothedValues[(size_t) n]) * smoothingCoefficient;
+                smoothedValues[(size_t) n] = vesksuite::smoothToward (smoothedValues[(size_t) n], targets[(size_t) n],
+                                                                      smoothingCoefficient);
 
             float l = left[i];
             float r = right != nullptr ? right[i] : l;
@@ -185,7 +202,7 @@ Processor::DryPair Processor::takeInput (float l, float r, bool undelayed, float
 
 void Processor::finishFrame (float& l, float& r, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept
 {
-    wetMix += (wetTarget - wetMix) * smoothingCoefficient;
+    wetMix = vesksuite::smoothToward (wetMix, wetTarget, smoothingCoefficient);
     l = dry.left + (l - dry.left) * wetMix;
     r = dry.right + (r - dry.right) * wetMix;
     if (! std::isfinite (l)) l = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/smoothing_step.h"
+
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -16,8 +18,8 @@ public:
     virtual void prepare (double sampleRate) = 0;
     virtual void process (float& left, float& right, const float* values) = 0;
     // `count` frames in place: before each frame every one of the `valueCount`
-    // values takes one step of the processor's smoothing toward its target,
-    // values += (target - values) * coefficient, and the frame is then processed with
+    // values takes one step of the processor's smoothing toward its target
+    // (vesksuite::smoothToward), and the frame is then processed with
     // them, as `process` would frame by frame. An engine may work the frames as one
     // stretch while the values stand still.
     virtual void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
@@ -26,7 +28,7 @@ public:
         for (int i = 0; i < count; ++i)
         {
             for (int n = 0; n < valueCount; ++n)
-                values[n] += (targets[n] - values[n]) * coefficient;
+                values[n] = vesksuite::smoothToward (values[n], targets[n], coefficient);
             process (left[i], right[i], values);
         }
     }
@@ -42,27 +44,56 @@ public:
 
 namespace detail
 {
-// Detects whether an engine class offers an operation; the engines share no base
-// class, so the adaptor asks each one what it has.
-#define VESK_ENGINE_HAS(op, args)                                                              \
+// Detects whether an engine class offers an operation with the interface's
+// arguments and a result the interface can take; the engines share no base class,
+// so the adaptor asks each one what it has.
+#define VESK_ENGINE_HAS(op, result, args)                                                     \
     template <typename T, typename = void>                                                    \
     struct has_##op : std::false_type {};                                                     \
     template <typename T>                                                                     \
-    struct has_##op<T, std::void_t<decltype (std::declval<T&>().op args)>>           \
+    struct has_##op<T, std::enable_if_t<std::is_convertible_v<decltype (std::declval<T&>().op args), result>>> \
         : std::true_type {};
 
-VESK_ENGINE_HAS (bandValue, (0))
-VESK_ENGINE_HAS (latency, ())
-VESK_ENGINE_HAS (gainReduction, ())
-VESK_ENGINE_HAS (noteOn, (0, 0.0f))
-VESK_ENGINE_HAS (noteOff, (0))
-VESK_ENGINE_HAS (reset, ())
-VESK_ENGINE_HAS (pitchBend, (0.0f))
-VESK_ENGINE_HAS (setImpulseResponse, (std::declval<const std::vector<float>&>()))
-VESK_ENGINE_HAS (processBlock, (std::declval<float*>(), std::declval<float*>(), 0, std::declval<const float*>(),
-                                std::declval<float*>(), 0, 0.0f))
+VESK_ENGINE_HAS (bandValue, float, (0))
+VESK_ENGINE_HAS (latency, int, ())
+VESK_ENGINE_HAS (gainReduction, float, ())
+VESK_ENGINE_HAS (noteOn, void, (0, 0.0f))
+VESK_ENGINE_HAS (noteOff, void, (0))
+VESK_ENGINE_HAS (reset, void, ())
+VESK_ENGINE_HAS (pitchBend, void, (0.0f))
+VESK_ENGINE_HAS (setImpulseResponse, void, (std::declval<const std::vector<float>&>()))
+VESK_ENGINE_HAS (processBlock, void, (std::declval<float*>(), std::declval<float*>(), 0, std::declval<const float*>(),
+                                      std::declval<float*>(), 0, 0.0f))
 #undef VESK_ENGINE_HAS
 } // namespace detail
+
+// The optional operations, as bits, so that the set an engine class offers can be
+// compared at compile time with the set the interface table gives it. Without that
+// check a misnamed or mistyped operation would silently become a no-op in Model.
+enum EngineOperation : unsigned
+{
+    offersBandValue = 1u << 0,
+    offersLatency = 1u << 1,
+    offersGainReduction = 1u << 2,
+    offersNoteOn = 1u << 3,
+    offersNoteOff = 1u << 4,
+    offersReset = 1u << 5,
+    offersPitchBend = 1u << 6,
+    offersImpulseResponse = 1u << 7,
+};
+
+template <typename T>
+constexpr unsigned offeredOperations() noexcept
+{
+    return (detail::has_bandValue<T>::value ? offersBandValue : 0u)
+         | (detail::has_latency<T>::value ? offersLatency : 0u)
+         | (detail::has_gainReduction<T>::value ? offersGainReduction : 0u)
+         | (detail::has_noteOn<T>::value ? offersNoteOn : 0u)
+         | (detail::has_noteOff<T>::value ? offersNoteOff : 0u)
+         | (detail::has_reset<T>::value ? offersReset : 0u)
+         | (detail::has_pitchBend<T>::value ? offersPitchBend : 0u)
+         | (detail::has_setImpulseResponse<T>::value ? offersImpulseResponse : 0u);
+}
 
 // Adapts one engine class to Engine. An operation the engine class lacks answers
 // zero or does nothing.

@@ -8,6 +8,18 @@
 namespace veskplugin
 {
 
+// Each engine class offers exactly the operations the engine interface gives it; a
+// misnamed or mistyped one fails the build here instead of answering zero at run time.
+static_assert (offeredOperations<vesksuite::DynamicsEngine>() == (offersBandValue | offersLatency | offersGainReduction),
+               "the Dynamics engine offers band meters, latency and gain reduction, nothing else");
+static_assert (offeredOperations<vesksuite::ColourEngine>() == (offersLatency | offersImpulseResponse),
+               "the Colour engine offers latency and the cabinet impulse response, nothing else");
+static_assert (offeredOperations<vesksuite::TimeEngine>() == offersLatency,
+               "the Time engine offers latency, nothing else");
+static_assert (offeredOperations<vesksuite::InstrumentEngine>()
+                   == (offersLatency | offersNoteOn | offersNoteOff | offersReset | offersPitchBend),
+               "the Instrument engine offers its (zero) latency and the note operations, nothing else");
+
 // The catalogue's own dispatch picks the engine, so it always matches the descriptor.
 std::unique_ptr<Engine> createEngine (int productId)
 {

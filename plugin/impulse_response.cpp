@@ -1,5 +1,7 @@
 #include "plugin/impulse_response.h"
 
+#include "plugin/audio_file_check.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +91,10 @@ std::optional<std::vector<float>> decodeResponse (const juce::String& text)
 
 std::optional<std::vector<float>> readResponseFile (const juce::File& file, double targetRate)
 {
+    // The decoders trust their headers; a forged one must be refused before they see it.
+    if (! checkAudioHeader (file).plausible())
+        return std::nullopt;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -27,6 +27,12 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     for (int n = 0; n < descriptor.parameterCount; ++n)
         parameterValues[(size_t) n] = parameterTree.getRawParameterValue (descriptor.parameters[n].id);
     bypassValue = parameterTree.getRawParameterValue (bypassParameterId);
+
+    // Some hosts ask for the latency once, before they activate the plug-in: announce
+    // the product's latency at the default rate now; prepare announces it again.
+    engine->prepare (sampleRate);
+    setLatencySamples (engine->latency());
+    engine->reset();
 }
 
 Processor::~Processor() = default;

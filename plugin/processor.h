@@ -72,6 +72,8 @@ public:
     const std::vector<float>& storedImpulseResponse() const noexcept { return impulseResponse; }
     double storedImpulseRate() const noexcept { return impulseRate; }
     double preparedSampleRate() const noexcept { return sampleRate; }
+    // False after a prepare at a rate outside 8 kHz to 768 kHz: the audio then passes through.
+    bool runsAtPreparedRate() const noexcept { return rateSupported; }
     Engine& getEngine() noexcept { return *engine; }
 
 private:
@@ -86,6 +88,7 @@ private:
     void finishFrame (float& left, float& right, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept;
     void handleMidi (const juce::MidiMessage& message);
     float targetValue (int index) const noexcept;
+    void applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
     juce::MemoryBlock stateBytes();
     static BusesProperties busesFor (int productId);
@@ -110,6 +113,7 @@ private:
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
     double sampleRate = 48000.0;
+    bool rateSupported = true;
     double impulseRate = 48000.0;
     std::vector<float> impulseResponse;
 

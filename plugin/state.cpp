@@ -1,6 +1,8 @@
 #include "plugin/processor.h"
 
+#include "plugin/bounded_xml.h"
 #include "plugin/impulse_response.h"
+#include "plugin/parameter_layout.h"
 
 #include <cmath>
 
@@ -15,27 +17,68 @@ const juce::Identifier cabinetNameProperty { "cabinetName" };
 const juce::Identifier cabinetRateProperty { "cabinetRate" };
 constexpr const char* stateType = "VeskState";
 
-// A real preset is a few kilobytes; anything this large is not one of ours.
-constexpr juce::int64 maxPresetBytes = 1024 * 1024;
+// The most a preset file may hold: the wrapper around the largest state text we accept.
+constexpr juce::int64 maxPresetBytes = 8 + (juce::int64) stateXmlLimits.maxBytes + 1;
 
-// Unwraps JUCE's binary XML wrapper and checks the root tag (any letter case).
+// Unwraps JUCE's binary XML wrapper within the state limits and checks the root
+// tag (any letter case).
 std::unique_ptr<juce::XmlElement> unwrapState (const void* data, int size)
 {
     if (data == nullptr || size <= 8)
         return nullptr;
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    auto xml = unwrapBoundedXml (data, (size_t) size, stateXmlLimits);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
         return nullptr;
     return xml;
 }
 
+// The live tree holds only what this product knows: one entry per parameter id
+// (the first wins, as it does for the parameter tree), its value finite and within
+// the parameter's range. A value that is not a finite number becomes the default;
+// everything else the text carried (unknown ids, other elements, text, unknown
+// properties) is left behind, so the next save never writes it back.
+juce::ValueTree knownEntriesOf (const juce::XmlElement& xml, const vesksuite::ProductDescriptor& descriptor)
+{
+    juce::ValueTree tree (stateType);
+    std::array<bool, vesksuite::maxParameters + 1> seen {};
+
+    for (const auto* entry : xml.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = entry->getStringAttribute ("id");
+        if (! entry->hasAttribute ("value"))
+            continue;
+
+        int index = -1;
+        for (int n = 0; n < descriptor.parameterCount && index < 0; ++n)
+            if (id == descriptor.parameters[n].id)
+                index = n;
+        if (index < 0 && id == bypassParameterId)
+            index = vesksuite::maxParameters;
+        if (index < 0 || seen[(size_t) index])
+            continue;
+        seen[(size_t) index] = true;
+
+        const bool isBypass = index == vesksuite::maxParameters;
+        const double minimum = isBypass ? 0.0 : descriptor.parameters[index].minimum;
+        const double maximum = isBypass ? 1.0 : descriptor.parameters[index].maximum;
+        const double fallback = isBypass ? 0.0 : descriptor.parameters[index].defaultValue;
+        const double value = entry->getStringAttribute ("value").getDoubleValue();
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    return tree;
+}
+
 // A rate that is absent, not finite or not positive cannot place the stored
 // samples in time; the caller's rate stands in for it.
-double storedRate (const juce::ValueTree& tree, double fallbackRate)
+double storedRate (const juce::XmlElement& xml, double fallbackRate)
 {
-    if (! tree.hasProperty (cabinetRateProperty))
+    if (! xml.hasAttribute (cabinetRateProperty))
         return fallbackRate;
-    const double rate = tree.getProperty (cabinetRateProperty);
+    const double rate = xml.getDoubleAttribute (cabinetRateProperty);
     if (! std::isfinite (rate) || rate <= 0.0)
         return fallbackRate;
     return juce::jlimit (8000.0, 384000.0, rate);
@@ -76,28 +119,29 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = unwrapState (data, sizeInBytes);
-    if (xml == nullptr)
+    if (const auto xml = unwrapState (data, sizeInBytes))
+        applyState (*xml);
+}
+
+void Processor::applyState (const juce::XmlElement& xml)
+{
+    if (xml.getIntAttribute (productProperty, productId) != productId)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-    if (! tree.hasType (stateType))
+    auto tree = knownEntriesOf (xml, descriptor);
+    tree.setProperty (productProperty, productId, nullptr);
+
+    if (productId == 53 && xml.hasAttribute (cabinetIrProperty))
     {
-        // Same tag in other letters: keep the content under our own type name.
-        juce::ValueTree renamed (stateType);
-        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
-        tree = renamed;
+        if (auto samples = decodeResponse (xml.getStringAttribute (cabinetIrProperty)))
+        {
+            const double rate = storedRate (xml, sampleRate);
+            installResponse (std::move (*samples), rate, xml.getStringAttribute (cabinetNameProperty));
+            tree.setProperty (cabinetIrProperty, xml.getStringAttribute (cabinetIrProperty), nullptr);
+            tree.setProperty (cabinetNameProperty, cabinetName, nullptr);
+            tree.setProperty (cabinetRateProperty, impulseRate, nullptr);
+        }
     }
-
-    if ((int) tree.getProperty (productProperty, productId) != productId)
-        return;
-
-    if (productId == 53 && tree.hasProperty (cabinetIrProperty))
-        if (auto samples = decodeResponse (tree.getProperty (cabinetIrProperty).toString()))
-            installResponse (std::move (*samples), storedRate (tree, sampleRate),
-                             tree.getProperty (cabinetNameProperty, juce::String()).toString());
 
     parameterTree.replaceState (tree);
 }
@@ -131,7 +175,7 @@ Processor::LoadResult Processor::loadPreset (const juce::File& file)
     if (xml == nullptr || xml->getIntAttribute (productProperty, 0) != productId)
         return LoadResult::wrongPreset;
 
-    setStateInformation (bytes.getData(), (int) bytes.getSize());
+    applyState (*xml);
     return LoadResult::loaded;
 }
 

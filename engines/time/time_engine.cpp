@@ -1,5 +1,9 @@
 #include "time_engine.h"
 
+#include "engines/smoothing_step.h"
+
+#include "engines/engine_rate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,10 +11,6 @@ namespace vesksuite
 {
 namespace
 {
-
-constexpr double defaultSampleRate = 48000.0;
-constexpr double minimumSampleRate = 8000.0;
-constexpr double maximumSampleRate = 384000.0;
 
 // Pool lengths: enough for the longest read of any product at any rate, plus a
 // margin for modulation and interpolation.
@@ -36,8 +36,7 @@ TimeEngine::TimeEngine (int id) : productId (id), descriptor (describeTimeProduc
 
 void TimeEngine::prepare (double newSampleRate)
 {
-    sampleRate = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, minimumSampleRate, maximumSampleRate)
-                                               : defaultSampleRate;
+    sampleRate = engineRate (newSampleRate);
 
     for (auto& line : longLines)
         line.setLength (poolLength (2.2, 256, sampleRate));
@@ -80,7 +79,7 @@ void TimeEngine::processBlock (float* left, float* right, int count, const float
         for (int n = 0; n < valueCount; ++n)
         {
             const auto before = values[n];
-            values[n] += (targets[n] - values[n]) * coefficient;
+            values[n] = smoothToward (values[n], targets[n], coefficient);
             moved = moved || values[n] != before;
         }
         if (moved)

@@ -30,8 +30,7 @@ public:
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
     // `count` frames in place. Before each frame every entry of `values` takes one
-    // step of the processor's smoothing toward `targets` (values += (target - value)
-    // * coefficient), and the frame then runs with them, exactly as `process` frame
+    // step of the processor's smoothing toward `targets` (smoothToward), and the frame then runs with them, exactly as `process` frame
     // by frame would. Once a step leaves every value where it was, the values stay
     // put for the rest of the block, and the frames run as one stretch.
     void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,

@@ -81,9 +81,13 @@ TEST (AudioCycle, SmoothsEachParameterWithAFifteenMillisecondOnePole)
     rig.runRamp (100);
     EXPECT_FLOAT_EQ (rig.engine->lastValues[0], smoothedAfter (100, 100.0f, 1100.0f, k));
     rig.runRamp (48000);
-    // Single-precision steps stall within a few ulps of the target's step size.
-    EXPECT_NEAR (rig.engine->lastValues[0], 1100.0f, 0.05f);
+    // Once a single-precision step no longer moves the value, it lands on the target
+    // instead of stalling just short of it.
+    EXPECT_EQ (rig.engine->lastValues[0], rig.processor->parameterTree.getRawParameterValue ("shift")->load());
     EXPECT_FLOAT_EQ (rig.engine->lastValues[5], 0.35f); // untouched mix stays put
+    rig.set ("mix", 1.0f);
+    rig.runRamp (48000);
+    EXPECT_EQ (rig.engine->lastValues[5], rig.processor->parameterTree.getRawParameterValue ("mix")->load());
 }
 
 TEST (AudioCycle, NonFiniteParameterTargetsFallBackToTheDefault)
@@ -122,8 +126,8 @@ TEST (AudioCycle, BypassFadesToTheLatencyMatchedInputAndBack)
         const int processed = rig.engine->processCalls;
         rig.set ("bypass", 0.0f);
         const auto back = rig.runRamp (9600);
-        // The float crossfade settles within about 2e-5 of fully wet.
-        EXPECT_NEAR (back.getSample (0, 9599), 0.0f, 14400.0f * 3e-5f);
+        // The crossfade lands on fully wet: no dry signal leaks through.
+        EXPECT_EQ (back.getSample (0, 9599), 0.0f);
         EXPECT_EQ (rig.engine->processCalls, processed + 9600); // kept running throughout
         EXPECT_EQ (rig.engine->preparedRate, 48000.0);
     }

@@ -187,6 +187,128 @@ TEST (State, CabinetPropertiesTravelOnlyWithALoadedResponse)
 
 namespace
 {
+// Wraps text without parsing it first, as a hostile file would arrive.
+juce::MemoryBlock wrapRaw (const std::string& text)
+{
+    juce::MemoryBlock block;
+    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                     juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size()) };
+    block.append (header, 8);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+std::string deeplyNested (int depth)
+{
+    std::string s = "<VeskState product=\"48\"><PARAM id=\"shift\" value=\"900\"/>";
+    for (int i = 0; i < depth; ++i) s += "<a>";
+    for (int i = 0; i < depth; ++i) s += "</a>";
+    return s + "</VeskState>";
+}
+
+// The restore that every state took before the live tree was rebuilt from known
+// entries: the whole parsed tree replaces the parameter tree's state.
+void restoreWholeTree (Processor& p, const juce::MemoryBlock& block)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    p.parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+}
+} // namespace
+
+TEST (State, HostileStatesAreRefusedWithoutChange)
+{
+    struct Case { const char* what; std::string text; };
+    std::string manyEntries = "<VeskState product=\"48\">";
+    for (int i = 0; i < 600; ++i) manyEntries += "<PARAM id=\"shift\" value=\"900\"/>";
+    manyEntries += "</VeskState>";
+    const Case cases[] = {
+        { "nesting 26000 levels deep", deeplyNested (26000) },
+        { "nesting 20000 levels deep", deeplyNested (20000) },
+        { "nesting 9 levels deep", deeplyNested (8) },
+        { "a 1 MB attribute", "<VeskState product=\"48\" junk=\"" + std::string (1 << 20, 'x') + "\"><PARAM id=\"shift\" value=\"900\"/></VeskState>" },
+        { "600 entries", manyEntries },
+        { "entities from a document type", "<!DOCTYPE VeskState [<!ENTITY v \"900\">]><VeskState product=\"48\"><PARAM id=\"shift\" value=\"&v;\"/></VeskState>" },
+        { "an unterminated entry", "<VeskState product=\"48\"><PARAM id=\"shift\" value=\"900\"" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Processor p (48);
+        setPlain (p, "shift", 5.0f);
+        restore (p, wrapRaw (c.text));
+        EXPECT_NEAR (plain (p, "shift"), 5.0f, 0.01f);
+        EXPECT_LT (stateOf (p).getSize(), 1024u);
+    }
+
+    // Eight levels is within the limits: the state applies.
+    Processor p (48);
+    restore (p, wrapRaw (deeplyNested (7)));
+    EXPECT_NEAR (plain (p, "shift"), 900.0f, 0.01f);
+}
+
+TEST (State, OnlyKnownEntriesWithUsableValuesAreKept)
+{
+    Processor p (48);
+    setPlain (p, "fine", 3.0f);
+    restore (p, wrapRaw ("<VeskState product=\"48\" junk=\"keep me\">"
+                         "<PARAM id=\"shift\" value=\"nan\"/><PARAM id=\"shift\" value=\"500\"/>"
+                         "<PARAM id=\"ring\" value=\"7\"/><PARAM id=\"stereo\" value=\"-inf\"/>"
+                         "<PARAM id=\"output\" value=\"-1e300\"/><PARAM id=\"fine\"/>"
+                         "<PARAM id=\"unknown\" value=\"3\"><child/></PARAM><OTHER id=\"mix\" value=\"1\"/>"
+                         "some text<PARAM id=\"bypass\" value=\"inf\"/><PARAM id=\"mix\" value=\"0.5\" extra=\"x\"/>"
+                         "</VeskState>"));
+
+    // The first "shift" wins, as it always did, and "nan" there becomes the default.
+    EXPECT_NEAR (plain (p, "shift"), 100.0f, 1e-3f);
+    EXPECT_NEAR (plain (p, "ring"), 1.0f, 1e-6f);
+    EXPECT_NEAR (plain (p, "stereo"), 0.0f, 1e-3f);
+    EXPECT_NEAR (plain (p, "output"), -18.0f, 1e-4f);
+    EXPECT_NEAR (plain (p, "fine"), 0.0f, 1e-3f); // without a value, as when missing: the default
+    EXPECT_EQ (plain (p, "bypass"), 0.0f);
+    EXPECT_NEAR (plain (p, "mix"), 0.5f, 1e-6f);
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    const auto xml = stateXml (p);
+    for (const char* gone : { "junk", "unknown", "child", "OTHER", "some text", "extra", "nan", "inf" })
+        EXPECT_FALSE (xml.contains (gone)) << gone;
+    const auto written = juce::parseXML (xml);
+    int shifts = 0;
+    for (auto* entry : written->getChildWithTagNameIterator ("PARAM"))
+        shifts += entry->getStringAttribute ("id") == "shift" ? 1 : 0;
+    EXPECT_EQ (shifts, 1);
+}
+
+TEST (State, ValidStatesLoadExactlyAsTheWholeTreeDid)
+{
+    struct Case { int id; const char* xml; };
+    const Case cases[] = {
+        { 48, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VeskState product=\"48\"><PARAM id=\"bypass\" value=\"1.0\"/>"
+              "<PARAM id=\"fine\" value=\"-3.217\"/><PARAM id=\"mix\" value=\"0.8000000119209290\"/>"
+              "<PARAM id=\"output\" value=\"2.5\"/><PARAM id=\"ring\" value=\"0.333\"/>"
+              "<PARAM id=\"shift\" value=\"-350.3999938964844\"/><PARAM id=\"stereo\" value=\"12.0\"/></VeskState>" },
+        { 48, "<VeskState><PARAM id=\"shift\" value=\"1999.9\"/></VeskState>" },
+        { 21, "<VeskState product=\"21\"><PARAM id=\"drive\" value=\"7.25\"/><PARAM id=\"mix\" value=\"0.1\"/></VeskState>" },
+        { 60, "<VeskState product=\"60\"><PARAM id=\"bypass\" value=\"0.0\"/></VeskState>" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.xml);
+        const auto block = wrapRaw (c.xml);
+        Processor restored (c.id), reference (c.id);
+        restore (restored, block);
+        restoreWholeTree (reference, block);
+        const auto& a = restored.getParameters();
+        const auto& b = reference.getParameters();
+        ASSERT_EQ (a.size(), b.size());
+        for (int n = 0; n < a.size(); ++n)
+            EXPECT_EQ (a[n]->getValue(), b[n]->getValue()) << a[n]->getName (32);
+    }
+}
+
+namespace
+{
 struct PresetFiles : ::testing::Test
 {
     juce::TemporaryFile folder;
@@ -250,4 +372,23 @@ TEST_F (PresetFiles, SaveReportsAFailedWrite)
     Processor p (48);
     const auto result = p.savePreset (dir.getChildFile ("no such folder").getChildFile ("x"));
     EXPECT_FALSE (result.written);
+}
+
+TEST_F (PresetFiles, HostilePresetsAreWrongPresetsAndUnknownEntriesAreDropped)
+{
+    Processor p (48);
+    setPlain (p, "ring", 0.25f);
+    const auto deep = dir.getChildFile ("deep.veskpreset");
+    const auto bytes = wrapRaw (deeplyNested (26000));
+    deep.replaceWithData (bytes.getData(), bytes.getSize());
+    EXPECT_EQ (p.loadPreset (deep), Processor::LoadResult::wrongPreset);
+    EXPECT_NEAR (plain (p, "ring"), 0.25f, 1e-4f);
+
+    const auto odd = dir.getChildFile ("odd.veskpreset");
+    const auto oddBytes = wrapRaw ("<VeskState product=\"48\" junk=\"1\"><PARAM id=\"ring\" value=\"0.5\"/><PARAM id=\"x\" value=\"1\"/></VeskState>");
+    odd.replaceWithData (oddBytes.getData(), oddBytes.getSize());
+    EXPECT_EQ (p.loadPreset (odd), Processor::LoadResult::loaded);
+    EXPECT_NEAR (plain (p, "ring"), 0.5f, 1e-4f);
+    EXPECT_FALSE (stateXml (p).contains ("junk"));
+    EXPECT_FALSE (stateXml (p).contains ("\"x\""));
 }

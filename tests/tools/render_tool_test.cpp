@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstring>
 
 // Runs the built vesk-render as a user would and checks its output files and exit codes.
 namespace
@@ -75,24 +77,38 @@ double levelAt (const juce::AudioBuffer<float>& b, int channel, double rate, dou
 } // namespace
 
 #if VESK_TEST_PRODUCT_ID == 48
+// Also at 768 kHz, where the shift must stay 100 Hz (not 200 Hz): the engine runs at
+// the true rate. There the 64-tap Hilbert branch leaves part of the lower sideband
+// for so low a tone, so only where the tone lands is checked.
 TEST (RenderTool, ShiftsASineThroughTheBundle)
 {
-    TempDir tmp;
-    writeSine (tmp.path ("in.wav"), 48000.0, 1000.0, 1.0, 2);
-    const auto run = render ({ "--set", "shift=100", "--set", "mix=1", tmp.path ("in.wav"), tmp.path ("out.wav") });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-
-    double rate = 0.0;
-    unsigned bits = 0;
-    const auto out = readWav (tmp.path ("out.wav"), rate, bits);
-    EXPECT_EQ (rate, 48000.0);
-    EXPECT_EQ (bits, 32u);
-    ASSERT_EQ (out.getNumSamples(), 48000);
-    for (int ch = 0; ch < 2; ++ch)
+    for (double inputRate : { 48000.0, 768000.0 })
     {
-        EXPECT_NEAR (levelAt (out, ch, rate, 1100.0), 0.5, 0.02);
-        EXPECT_LT (levelAt (out, ch, rate, 1000.0), 0.01);
-        EXPECT_LT (levelAt (out, ch, rate, 900.0), 0.01);
+        SCOPED_TRACE (inputRate);
+        TempDir tmp;
+        const double seconds = inputRate > 48000.0 ? 0.25 : 1.0;
+        writeSine (tmp.path ("in.wav"), inputRate, 1000.0, seconds, 2);
+        const auto run = render ({ "--set", "shift=100", "--set", "mix=1", tmp.path ("in.wav"), tmp.path ("out.wav") });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        double rate = 0.0;
+        unsigned bits = 0;
+        const auto out = readWav (tmp.path ("out.wav"), rate, bits);
+        EXPECT_EQ (rate, inputRate);
+        EXPECT_EQ (bits, 32u);
+        ASSERT_EQ (out.getNumSamples(), (int) (inputRate * seconds));
+        const bool high = inputRate > 48000.0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (high)
+                EXPECT_GT (levelAt (out, ch, rate, 1100.0), 0.2);
+            else
+                EXPECT_NEAR (levelAt (out, ch, rate, 1100.0), 0.5, 0.02);
+            EXPECT_LT (levelAt (out, ch, rate, 1000.0), 0.01);
+            if (! high)
+                EXPECT_LT (levelAt (out, ch, rate, 900.0), 0.01);
+            EXPECT_LT (levelAt (out, ch, rate, 1200.0), 0.01);
+        }
     }
 }
 #endif
@@ -140,11 +156,40 @@ TEST (RenderTool, RendersTheDemoAndDescribesTheModuleAsJson)
     EXPECT_EQ ((*params)[params->size() - 1]["id"].toString(), "bypass");
 }
 
+namespace
+{
+// Overwrites bytes of a file at an offset from the first occurrence of a chunk tag,
+// as a forged header would carry them.
+void forge (const juce::String& path, const char* tag, int offset, std::initializer_list<unsigned char> bytes)
+{
+    juce::MemoryBlock block;
+    juce::File (path).loadFileAsData (block);
+    auto* p = static_cast<unsigned char*> (block.getData());
+    size_t at = 0;
+    while (at + 4 <= block.getSize() && std::memcmp (p + at, tag, 4) != 0)
+        ++at;
+    ASSERT_LT (at + 4, block.getSize()) << tag;
+    at += (size_t) offset;
+    for (auto b : bytes)
+        p[at++] = b;
+    juce::File (path).replaceWithData (block.getData(), block.getSize());
+}
+} // namespace
+
 TEST (RenderTool, FailsClearlyOnBadRequests)
 {
     TempDir tmp;
     juce::File (tmp.path ("text.wav")).replaceWithText ("not audio");
     juce::File (tmp.path ("fake.vst3")).replaceWithText ("not a module");
+    for (const char* name : { "channels.wav", "size.wav", "low.wav" })
+        writeSine (tmp.path (name), name[0] == 'l' ? 4000.0 : 48000.0, 440.0, 0.1, 1);
+    forge (tmp.path ("channels.wav"), "fmt ", 10, { 0xff, 0xff });    // 65535 channels
+    forge (tmp.path ("size.wav"), "data", 4, { 0xf0, 0xff, 0xff, 0xff }); // 4 GB of data in a small file
+    // A state file whose block claims two gigabytes.
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<VST3PluginState><IComponent>2000000000.AAAA</IComponent></VST3PluginState>"), state);
+    juce::File (tmp.path ("forged.state")).replaceWithData (state.getData(), state.getSize());
+    juce::File (tmp.path ("text.state")).replaceWithText ("<VST3PluginState/>");
     struct Case { juce::StringArray args; const char* says; };
     const Case cases[] = {
         { { tmp.path ("missing.wav"), tmp.path ("o.wav") }, "not found" },
@@ -153,7 +198,14 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         { { "--set", "mix=7", tmp.path ("o.wav") }, "out of range (0 to 1)" },
         { { "--plugin", tmp.path ("fake.vst3"), tmp.path ("o.wav") }, "VST3" },
         { { "--plugin", tmp.path ("none.vst3"), "--info" }, "not found" },
+        { { tmp.path ("channels.wav"), tmp.path ("o.wav") }, "its header claims a channel count of 65535" },
+        { { tmp.path ("size.wav"), tmp.path ("o.wav") }, "its header claims a data size larger than the file" },
+        { { tmp.path ("low.wav"), tmp.path ("o.wav") }, "its header claims a sample rate of 4000 Hz" },
+        { { "--state-in", tmp.path ("forged.state"), tmp.path ("o.wav") }, "a block's byte count does not match" },
+        { { "--state-in", tmp.path ("text.state"), tmp.path ("o.wav") }, "is not a state written by vesk-render" },
+        { { "--state-in", tmp.path ("none.state"), tmp.path ("o.wav") }, "not found" },
         { { "--rate", "0", tmp.path ("o.wav") }, "--rate" },
+        { { "--rate", "768001", tmp.path ("o.wav") }, "from 8000 to 768000 Hz" },
         { { "--block", "0", tmp.path ("o.wav") }, "--block" },
         { { "--notes", "60:0", tmp.path ("o.wav") }, "bad note" },
         { { "--bogus" }, "unknown option" },

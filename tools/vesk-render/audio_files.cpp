@@ -1,7 +1,15 @@
 #include "vesk-render/audio_files.h"
 
+#include "plugin/audio_file_check.h"
+
 namespace veskhost
 {
+
+namespace
+{
+// 2^28 samples over all channels: a gigabyte of floats, about 45 minutes of stereo at 48 kHz.
+constexpr juce::int64 maxInputSamples = (juce::int64) 1 << 28;
+} // namespace
 
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double fromRate, double toRate)
 {
@@ -50,24 +58,35 @@ std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, s
         return std::nullopt;
     }
 
+    // The decoders size their buffers and loops from the header, so it is checked
+    // by hand first: a forged channel count or data size never reaches them.
+    const auto header = veskplugin::checkAudioHeader (file);
+    if (! header.plausible())
+    {
+        error = "cannot read audio from " + file.getFullPathName() + ": its header claims " + header.problem;
+        return std::nullopt;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate <= 0.0)
+    if (reader == nullptr || (int) reader->numChannels != header.channels || std::abs (reader->sampleRate - header.sampleRate) > 0.5)
     {
         error = "cannot read audio from " + file.getFullPathName();
         return std::nullopt;
     }
-    if (reader->lengthInSamples > (juce::int64) 3600 * 384000)
+
+    // Only what the file can really hold is read, and never more than fits in memory.
+    const auto length = juce::jmin (reader->lengthInSamples, header.frames);
+    if (length * header.channels > maxInputSamples)
     {
-        error = "input file is longer than an hour: " + file.getFullPathName();
+        error = "input file is too long to render in memory: " + file.getFullPathName();
         return std::nullopt;
     }
 
     fileRate = reader->sampleRate;
-    const int length = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, length);
-    if (! reader->read (audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, length))
+    juce::AudioBuffer<float> audio (header.channels, (int) length);
+    if (! reader->read (audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, (int) length))
     {
         error = "read error in " + file.getFullPathName();
         return std::nullopt;

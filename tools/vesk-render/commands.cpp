@@ -6,6 +6,7 @@
 #include "vesk-render/note_events.h"
 #include "vesk-render/plugin_host.h"
 #include "vesk-render/progress.h"
+#include "vesk-render/state_file.h"
 
 #include <iostream>
 
@@ -185,8 +186,13 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
         return fail (error);
 
     juce::MemoryBlock stateIn;
-    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (stateIn))
-        return fail ("cannot read state file " + options.stateIn.getFullPathName());
+    if (options.stateIn != juce::File())
+    {
+        auto state = readStateFile (options.stateIn, error);
+        if (! state)
+            return fail (error);
+        stateIn = std::move (*state);
+    }
 
     auto instance = load (options, defaultBundle, rate, error);
     if (instance == nullptr)

@@ -1,5 +1,7 @@
 #include "vesk-render/render_options.h"
 
+#include "engines/engine_rate.h"
+
 namespace veskhost
 {
 
@@ -79,9 +81,9 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         {
             double rate = 0.0;
             if (! value (v)) return {};
-            if (! parseNumber (v, rate) || rate < 8000.0 || rate > 384000.0)
+            if (! parseNumber (v, rate) || ! vesksuite::isSupportedRate (rate))
             {
-                error = "--rate must be a sample rate from 8000 to 384000 Hz, not '" + v + "'";
+                error = "--rate must be a sample rate from 8000 to 768000 Hz, not '" + v + "'";
                 return {};
             }
             o.sampleRate = rate;

@@ -1,3 +1,4 @@
+#include "engines/smoothing_step.h"
 #include "engines/time/time_engine.h"
 
 #include "literal_time_engine.h"
@@ -123,7 +124,7 @@ TEST_P (FastMatchesLiteral, WithinAMillionthOverTenSecondsOfNoise)
             for (std::size_t i = 0; i < left.size(); ++i)
             {
                 for (std::size_t n = 0; n < count; ++n)
-                    literalValues[n] += (setting.values[n] - literalValues[n]) * coefficient;
+                    literalValues[n] = vesksuite::smoothToward (literalValues[n], setting.values[n], coefficient);
                 literal.process (expectedLeft[i], expectedRight[i], literalValues.data());
                 const auto difference = std::max (std::fabs (double (left[i]) - expectedLeft[i]),
                                                   std::fabs (double (right[i]) - expectedRight[i]));

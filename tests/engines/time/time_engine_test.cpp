@@ -110,7 +110,8 @@ TEST (TimeEngineFrame, SampleRatesAreHeldToTheSupportedRange)
     const Case cases[] = {
         { 0.0, 8000.0 },
         { -44100.0, 8000.0 },
-        { 1.0e9, 384000.0 },
+        { 1.0e9, 768000.0 },
+        { 705600.0, 705600.0 },
         { std::numeric_limits<double>::quiet_NaN(), 48000.0 },
         { std::numeric_limits<double>::infinity(), 48000.0 },
         { -std::numeric_limits<double>::infinity(), 48000.0 },
@@ -135,7 +136,7 @@ TEST (TimeEngineFrame, DelayPoolsAreSizedFromTheRate)
         { 48000.0, 105856, 14416, 19456, 2896 },
         { 44100.0, 97276, 13246, 17896, 2662 },
         { 0.0, 17856, 2416, 3456, 496 },
-        { 1.0e9, 845056, 115216, 153856, 23056 },
+        { 1.0e9, 1689856, 230416, 307456, 46096 },
     };
     TimeEngine engine (31);
     for (const auto& c : cases)

@@ -1,0 +1,156 @@
+#include "pitch_detector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vesksuite::pitchblocks
+{
+namespace
+{
+
+// Below this energy over the window the signal counts as silence.
+constexpr double silenceEnergy = 1.0e-4;
+// A local peak this strong ends the search early; otherwise the strongest lag wins
+// if it reaches `clearPeak`.
+constexpr double earlyPeak = 0.88;
+constexpr double clearPeak = 0.7;
+// Lags are correlated this many at a time: each lag keeps its own running sums in
+// the order of the samples, and the sums of neighbouring lags advance side by side.
+constexpr int lagBatch = 4;
+
+// The detector's signal newest first: `past[k]` is the sample k steps back, so the
+// samples that neighbouring lags pair with one window sample lie side by side.
+struct Window
+{
+    float past[detectLength];
+    double energy; // of the newest detectWindow samples
+
+    // The window's samples oldest first, as the sums run: n = 0 .. detectWindow - 1.
+    float at (int n) const noexcept { return past[detectWindow - 1 - n]; }
+};
+
+double normalised (double cross, double energy, double laggedEnergy) noexcept
+{
+    const auto product = energy * laggedEnergy;
+    return cross / (product <= 1.0e-20 ? 1.0e-10 : std::sqrt (product));
+}
+
+// Normalised correlation of the window with itself `lag` samples earlier, for
+// `count` consecutive lags from `lag`. Products are single precision, sums double.
+void correlate (const Window& window, int lag, int count, double* r) noexcept
+{
+    double cross[lagBatch] {};
+    double lagged[lagBatch] {};
+    for (int n = 0; n < detectWindow; ++n)
+    {
+        const auto x = window.at (n);
+        // y[k] pairs with x at lag + k.
+        const auto* y = window.past + (detectWindow - 1 - n + lag);
+        for (int k = 0; k < lagBatch; ++k)
+        {
+            cross[k] += static_cast<double> (x * y[k]);
+            lagged[k] += static_cast<double> (y[k] * y[k]);
+        }
+    }
+    for (int k = 0; k < count; ++k)
+        r[k] = normalised (cross[k], window.energy, lagged[k]);
+}
+
+double correlationAt (const Window& window, int lag) noexcept
+{
+    double r[lagBatch];
+    correlate (window, lag, 1, r);
+    return r[0];
+}
+
+// The period of a correlation peak at lag `peak`, refined between whole lags. Near
+// its peak the correlation of a periodic signal follows a cosine of the lag, so the
+// cosine through the peak and its two neighbours gives the vertex; a parabola
+// (which reads high tones a cent or two off) serves where no such cosine fits. The
+// whole lag alone would put a 450 Hz tone at 444.4 Hz at an 8 kHz detector rate.
+double refinedPeriod (int peak, double before, double at, double after) noexcept
+{
+    const auto curvature = before - 2.0 * at + after;
+    if (! (at >= before && at >= after && curvature < 0.0))
+        return peak;
+
+    auto offset = 0.5 * (before - after) / curvature;
+    const auto cosine = (before + after) / (2.0 * at);
+    if (at > 0.0 && cosine > -1.0 && cosine < 1.0)
+    {
+        // at cos(w (k - offset)) / cos(w offset) through k = -1, 0, 1.
+        const auto w = std::acos (cosine);
+        offset = std::atan ((after - before) / (2.0 * at * std::sin (w))) / w;
+    }
+    return peak + std::clamp (offset, -0.5, 0.5);
+}
+
+} // namespace
+
+int detectorDecimation (double sampleRate) noexcept
+{
+    return std::max (1, static_cast<int> (sampleRate / 8000.0));
+}
+
+float detectFrequency (const float* ring, int write, double decimatedRate) noexcept
+{
+    Window window;
+    for (int k = 0; k < detectLength; ++k)
+        window.past[k] = ring[(write + detectLength - 1 - k) % detectLength];
+
+    window.energy = 0.0;
+    for (int n = 0; n < detectWindow; ++n)
+        window.energy += static_cast<double> (window.at (n) * window.at (n));
+    if (window.energy < silenceEnergy)
+        return 0.0f;
+
+    const auto lo = std::max (2, static_cast<int> (decimatedRate / 1000.0));
+    const auto hi = std::min (maximumLag, static_cast<int> (decimatedRate / 65.0));
+    if (lo > hi)
+        return 0.0f;
+
+    // A lag is a peak when the correlation rises into it from the lag below and
+    // falls after it. The lags just outside the range are worked out too, so that
+    // a correlation still rising at an end of the range (a tone above or below it,
+    // or an unpitched low-pass signal) is not taken for a peak at that end: a slow
+    // tone correlates strongly at the shortest lag merely because it changes slowly.
+    double r[maximumLag + 2];
+    auto twoBack = std::numeric_limits<double>::infinity();
+    r[lo - 1] = correlationAt (window, lo - 1);
+    auto oneBack = r[lo - 1];
+    auto best = 0; // the strongest peak so far; 0 for none
+    auto bestValue = -1.0;
+    const auto take = [&] (int peak, double before, double at, double after) {
+        return static_cast<float> (decimatedRate / refinedPeriod (peak, before, at, after));
+    };
+
+    for (int first = lo; first <= hi + 1; first += lagBatch)
+    {
+        const auto count = std::min (lagBatch, hi + 2 - first);
+        correlate (window, first, count, r + first);
+        for (int lag = first; lag < first + count; ++lag)
+        {
+            if (oneBack > twoBack && r[lag] < oneBack)
+            {
+                // A strong peak ends the search; the one-past-the-end lag only
+                // completes the test of the last lag of the range.
+                if (oneBack > earlyPeak && lag <= hi)
+                    return take (lag - 1, twoBack, oneBack, r[lag]);
+                if (oneBack > bestValue)
+                {
+                    best = lag - 1;
+                    bestValue = oneBack;
+                }
+            }
+            twoBack = oneBack;
+            oneBack = r[lag];
+        }
+    }
+
+    if (best == 0 || ! (bestValue > clearPeak))
+        return 0.0f;
+    return take (best, r[best - 1], bestValue, r[best + 1]);
+}
+
+} // namespace vesksuite::pitchblocks

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cmath>
+
+// The pitch shifter of correction and harmony: two grains read from a delay line
+// of the input, half a grain apart, cross-faded by a raised cosine. A phase in
+// cycles sweeps each grain's delay across the grain length; a phase that moves by
+// (1 - ratio) / G per sample changes the delay by 1 - ratio per sample, and so
+// the pitch by the factor ratio. Each grain jumps back only where its weight is 0.
+namespace vesksuite::pitchblocks
+{
+
+constexpr double shifterTwoPi = 6.283185307179586476925286766559;
+
+// The grain length G and the shortest delay B, in samples: 40 ms and 10 ms, so
+// the grains read between 10 and 50 ms back. At phase 0 the one grain that sounds
+// reads 0.5 G + B = 30 ms back: the products' latency.
+struct GrainShape
+{
+    double length;
+    float base;
+
+    static GrainShape at (double sampleRate) noexcept
+    {
+        return { 0.04 * sampleRate, static_cast<float> (0.01 * sampleRate) };
+    }
+};
+
+// One sample's step of a grain phase for a pitch ratio, kept in [0, 1).
+inline void advanceGrainPhase (double& phase, float ratio, double grainLength) noexcept
+{
+    phase += static_cast<double> (1.0f - ratio) / grainLength;
+    phase -= std::floor (phase);
+}
+
+// Where the two grains of one phase read and how they mix; the same for every
+// channel that reads at that phase.
+struct GrainPair
+{
+    double delayA;
+    double delayB;
+    float window; // weight of grain A; grain B has the rest
+
+    float mix (float a, float b) const noexcept { return a * window + b * (1.0f - window); }
+};
+
+inline GrainPair grainsAt (double phase, GrainShape shape) noexcept
+{
+    const auto later = phase + 0.5;
+    return { phase * shape.length + shape.base,
+             (later - std::floor (later)) * shape.length + shape.base,
+             static_cast<float> (0.5 - 0.5 * std::cos (shifterTwoPi * phase)) };
+}
+
+// The weight of the plain input (delayed by the latency) against the grains.
+// Pitch correction sounds the plain input when its ratio is within 1e-4 of 1; the
+// two read up to 20 ms apart, so the change glides over 10 ms instead of clicking.
+// Prepared to the plain side, which a ratio of exactly 1 never leaves.
+class PlainFade
+{
+public:
+    void prepare (double sampleRate) noexcept
+    {
+        weight = 1.0f;
+        step = static_cast<float> (1.0 / (0.01 * sampleRate));
+    }
+
+    // One sample's move toward the plain side (`plain`) or the grains; returns
+    // the plain signal's weight.
+    float next (bool plain) noexcept
+    {
+        weight = plain ? std::fmin (1.0f, weight + step) : std::fmax (0.0f, weight - step);
+        return weight;
+    }
+
+    float current() const noexcept { return weight; }
+
+private:
+    float weight = 1.0f;
+    float step = 1.0f / 480.0f;
+};
+
+} // namespace vesksuite::pitchblocks
