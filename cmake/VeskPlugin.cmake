@@ -78,3 +78,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_options(VeskPlugin_VST3 PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
     set_property(TARGET VeskPlugin_VST3 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map)
 endif()
+
+# VST3 hosts pass controllers only as parameter changes. JUCE's stock emulation
+# adds a parameter per controller and channel (2080 of them) to every instrument's
+# list; instead the processor maps the pitch wheel and sustain pedal itself
+# (plugin/host_controllers.cpp). The switch matters only to the VST3 wrapper, and
+# the VST3 interface headers only to the one file that implements the map.
+set(VESK_VST3_INTERFACES ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
+target_compile_definitions(VeskPlugin_VST3 PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/host_controllers.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})

@@ -27,6 +27,8 @@ target_include_directories(vesk_plugin_tests PRIVATE
     $<TARGET_PROPERTY:VeskPlugin,INCLUDE_DIRECTORIES>)
 target_compile_definitions(vesk_plugin_tests PRIVATE $<TARGET_PROPERTY:VeskPlugin,COMPILE_DEFINITIONS>)
 target_link_libraries(vesk_plugin_tests PRIVATE VeskPlugin GTest::gtest)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/plugin/instrument_midi_test.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
 gtest_discover_tests(vesk_plugin_tests DISCOVERY_MODE PRE_TEST)
 
 file(GLOB VESK_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/tools/*.cpp)

@@ -2,6 +2,8 @@
 # the in-process benchmark.
 file(GLOB VESK_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/vesk-render/*.cpp)
 list(FILTER VESK_HOST_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
+# --ir reads a response file by the plug-in's own import rules.
+list(APPEND VESK_HOST_SOURCES ${PROJECT_SOURCE_DIR}/plugin/impulse_response.cpp)
 
 # The host checks its input files with the plug-in's own routines.
 add_library(vesk_host STATIC ${VESK_HOST_SOURCES}

@@ -272,7 +272,7 @@ void Editor::paint (juce::Graphics& g)
     {
         g.setColour (text);
         g.setFont (12.0f);
-        g.drawText (processor.cabinetName, juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
+        g.drawText (processor.getCabinetName(), juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
     }
 
     g.setColour (text.withAlpha (0.7f));

@@ -33,6 +33,10 @@ float Processor::targetValue (int index) const noexcept
 
 void Processor::prepareToPlay (double newSampleRate, int)
 {
+    // A state restore may install a cabinet response from another thread; it holds
+    // this lock while it hands the response to the engine.
+    const juce::ScopedLock lock (getCallbackLock());
+
     sampleRate = usableRate (newSampleRate);
     currentSampleRate.store (sampleRate);
     // Outside the supported rates every engine would run mis-tuned at the nearest
@@ -41,11 +45,15 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
     engine->prepare (sampleRate);
 
-    if (productId == 53 && ! impulseResponse.empty())
+    if (productId == 53)
     {
-        const auto resampled = resampleResponse (impulseResponse, impulseRate, sampleRate);
-        if (! resampled.empty())
-            engine->setImpulseResponse (resampled);
+        const auto stored = storedImpulseResponse();
+        if (! stored.empty())
+        {
+            const auto resampled = resampleResponse (stored, storedImpulseRate(), sampleRate);
+            if (! resampled.empty())
+                engine->setImpulseResponse (resampled);
+        }
     }
 
     const int latency = rateSupported ? engine->latency() : 0;
@@ -62,9 +70,11 @@ void Processor::prepareToPlay (double newSampleRate, int)
     smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
     wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
 
-    noteHeld.fill (false);
-    noteSustained.fill (false);
-    sustainPedal = false;
+    forgetNotes();
+    // The engine starts unbent and the pedal up: host controller values that
+    // differ from these are delivered with the first block.
+    lastPitchWheel = 8192;
+    lastSustainPedal = 0;
 
     engine->reset();
     keyboardState.reset();
@@ -73,6 +83,37 @@ void Processor::prepareToPlay (double newSampleRate, int)
 void Processor::releaseResources()
 {
     engine->reset();
+}
+
+void Processor::reset()
+{
+    engine->reset();
+    forgetNotes();
+}
+
+void Processor::forgetNotes() noexcept
+{
+    noteHeld.fill (false);
+    noteSustained.fill (false);
+    sustainPedal = false;
+}
+
+void Processor::deliverHostControllers()
+{
+    if (pitchWheelParameter == nullptr)
+        return;
+    const int wheel = juce::jlimit (0, 16383, juce::roundToInt (pitchWheelParameter->get() * 16383.0f));
+    if (wheel != lastPitchWheel)
+    {
+        lastPitchWheel = wheel;
+        handleMidi (juce::MidiMessage::pitchWheel (1, wheel));
+    }
+    const int pedal = juce::jlimit (0, 127, juce::roundToInt (sustainPedalParameter->get() * 127.0f));
+    if (pedal != lastSustainPedal)
+    {
+        lastSustainPedal = pedal;
+        handleMidi (juce::MidiMessage::controllerEvent (1, 64, pedal));
+    }
 }
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -102,6 +143,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     {
         buffer.clear();
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+        deliverHostControllers();
     }
 
     if (! rateSupported)
@@ -249,9 +291,7 @@ void Processor::handleMidi (const juce::MidiMessage& message)
     else if (message.isAllNotesOff() || message.isAllSoundOff())
     {
         engine->reset();
-        noteHeld.fill (false);
-        noteSustained.fill (false);
-        sustainPedal = false;
+        forgetNotes();
     }
     else if (message.isPitchWheel())
     {

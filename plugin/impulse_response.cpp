@@ -12,7 +12,16 @@ namespace
 {
 bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
 constexpr int maxFileSamples = 65536;
-constexpr float maxStoredMagnitude = 4.0f;
+
+// The characters of JUCE's Base64 text after the byte count and its dot.
+bool isBase64Text (juce::String::CharPointerType text) noexcept
+{
+    static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    for (auto c = text.getAndAdvance(); c != 0; c = text.getAndAdvance())
+        if (c > 127 || std::strchr (alphabet, (int) c) == nullptr)
+            return false;
+    return true;
+}
 
 std::uint32_t bitsOf (float v) noexcept { std::uint32_t b; std::memcpy (&b, &v, 4); return b; }
 float floatOf (std::uint32_t b) noexcept { float v; std::memcpy (&v, &b, 4); return v; }
@@ -70,6 +79,10 @@ std::optional<std::vector<float>> decodeResponse (const juce::String& text)
     const int expectedChars = (byteCount * 8 + 5) / 6;
     if (text.length() - dot - 1 != expectedChars)
         return std::nullopt;
+    // JUCE's decoder skips characters outside its alphabet, which would turn any
+    // text of the right length into a response.
+    if (! isBase64Text (text.getCharPointer() + dot + 1))
+        return std::nullopt;
 
     juce::MemoryBlock block;
     if (! block.fromBase64Encoding (text) || (int) block.getSize() != byteCount)
@@ -82,14 +95,14 @@ std::optional<std::vector<float>> decodeResponse (const juce::String& text)
         std::uint32_t bits;
         std::memcpy (&bits, bytes + i * 4, 4);
         const float v = floatOf (juce::ByteOrder::swapIfBigEndian (bits));
-        if (! std::isfinite (v) || std::abs (v) > maxStoredMagnitude)
+        if (! std::isfinite (v) || std::abs (v) > maxResponseMagnitude)
             return std::nullopt;
         samples[i] = v;
     }
     return samples;
 }
 
-std::optional<std::vector<float>> readResponseFile (const juce::File& file, double targetRate)
+std::optional<ImportedResponse> readResponseFile (const juce::File& file, double hostRate)
 {
     // The decoders trust their headers; a forged one must be refused before they see it.
     if (! checkAudioHeader (file).plausible())
@@ -98,7 +111,7 @@ std::optional<std::vector<float>> readResponseFile (const juce::File& file, doub
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || ! isUsableRate (targetRate) || ! isUsableRate (reader->sampleRate))
+    if (reader == nullptr || ! isUsableRate (hostRate) || ! isUsableRate (reader->sampleRate))
         return std::nullopt;
 
     const int length = (int) juce::jmin<juce::int64> (reader->lengthInSamples, maxFileSamples);
@@ -112,16 +125,21 @@ std::optional<std::vector<float>> readResponseFile (const juce::File& file, doub
     if (! reader->read (&buffer, 0, length, 0, true, channels > 1))
         return std::nullopt;
 
+    // At a host rate above the file's, the 2048 kept samples reach further into
+    // the response at the file's rate; prepare brings it to the host's rate.
     const double fileRate = reader->sampleRate;
-    const double exact = (double) length * targetRate / fileRate;
-    const int n = exact > (double) (maxResponseSamples - 1) ? maxResponseSamples : (int) exact;
+    const double keptRate = juce::jlimit (minStoredRate, maxStoredRate, juce::jmin (fileRate, hostRate));
+    const double exact = (double) length * keptRate / fileRate;
+    const int n = exact >= (double) maxResponseSamples ? maxResponseSamples : (int) exact;
     if (n < 1)
         return std::nullopt;
 
-    std::vector<float> out ((size_t) n);
+    ImportedResponse response;
+    response.rate = keptRate;
+    response.samples.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
     {
-        const double p = (double) i * fileRate / targetRate;
+        const double p = (double) i * fileRate / keptRate;
         const int h = (int) p;
         const int k0 = juce::jmin (h, length - 1);
         const int k1 = h < length - 1 ? h + 1 : length - 1;
@@ -134,9 +152,12 @@ std::optional<std::vector<float>> readResponseFile (const juce::File& file, doub
             sum += ch[k0] * (1.0f - f) + ch[k1] * f;
         }
         const float mean = sum / (float) channels;
-        out[(size_t) i] = std::isfinite (mean) ? mean : 0.0f;
+        const float v = std::isfinite (mean) ? mean : 0.0f;
+        if (std::abs (v) > maxResponseMagnitude)
+            return std::nullopt;
+        response.samples[(size_t) i] = v;
     }
-    return out;
+    return response;
 }
 
 } // namespace veskplugin

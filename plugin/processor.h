@@ -18,7 +18,8 @@ namespace veskplugin
 // The module's audio processor: one per plug-in instance, built for one product id.
 // It owns the engine, the parameters, the stored state and the values published
 // for the editor.
-class Processor final : public juce::AudioProcessor
+class Processor final : public juce::AudioProcessor,
+                        public juce::VST3ClientExtensions
 {
 public:
     static constexpr int waveformSize = 256;
@@ -33,6 +34,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    // Hosts call it when the transport stops: every note ends.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -51,6 +54,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // Instruments offer VST3 hosts a map of the pitch wheel and sustain pedal.
+    juce::int32 queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
     //==========================================================================
     // Preset files and impulse responses, called on the message thread. They report
@@ -69,8 +74,10 @@ public:
     bool importImpulseResponse (const juce::File& file);
     void installResponse (std::vector<float> samples, double rate, const juce::String& name);
 
-    const std::vector<float>& storedImpulseResponse() const noexcept { return impulseResponse; }
-    double storedImpulseRate() const noexcept { return impulseRate; }
+    // The stored response, its rate and the cabinet's name, safe from any thread.
+    std::vector<float> storedImpulseResponse() const;
+    double storedImpulseRate() const;
+    juce::String getCabinetName() const;
     double preparedSampleRate() const noexcept { return sampleRate; }
     // False after a prepare at a rate outside 8 kHz to 768 kHz: the audio then passes through.
     bool runsAtPreparedRate() const noexcept { return rateSupported; }
@@ -87,9 +94,13 @@ private:
     DryPair takeInput (float left, float right, bool undelayed, float& inPeak) noexcept;
     void finishFrame (float& left, float& right, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept;
     void handleMidi (const juce::MidiMessage& message);
+    void forgetNotes() noexcept;
+    void deliverHostControllers();
     float targetValue (int index) const noexcept;
     void applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
+    void writeCabinet (juce::ValueTree& tree) const;
+    void restoreCabinet (const juce::XmlElement& xml, juce::ValueTree& tree);
     juce::MemoryBlock stateBytes();
     static BusesProperties busesFor (int productId);
 
@@ -112,10 +123,21 @@ private:
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
+    // Instruments: the pitch wheel and sustain pedal as a VST3 host delivers them,
+    // and the values last turned into MIDI.
+    juce::AudioParameterFloat* pitchWheelParameter = nullptr;
+    juce::AudioParameterFloat* sustainPedalParameter = nullptr;
+    int lastPitchWheel = 8192;
+    int lastSustainPedal = 0;
     double sampleRate = 48000.0;
     bool rateSupported = true;
+    // The stored cabinet response. A restore on the host's thread or an import on
+    // the message thread replaces it while prepare, a state save or the editor may
+    // read it: all of them hold responseLock.
+    juce::CriticalSection responseLock;
     double impulseRate = 48000.0;
     std::vector<float> impulseResponse;
+    juce::String cabinetName { "Original procedural cabinet" };
 
 public:
     //==========================================================================
@@ -140,8 +162,6 @@ public:
     std::atomic<float> gainReduction { 0.0f };
     std::array<float, waveformSize> waveform {};
     std::atomic<std::uint32_t> waveformWrite { 0 };
-
-    juce::String cabinetName { "Original procedural cabinet" };
 
     // Reads up to 256 waveform values oldest first; returns how many were copied.
     void readWaveform (float* destination) const noexcept;

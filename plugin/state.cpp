@@ -12,9 +12,9 @@ namespace veskplugin
 namespace
 {
 const juce::Identifier productProperty { "product" };
-const juce::Identifier cabinetIrProperty { "cabinetIR" };
-const juce::Identifier cabinetNameProperty { "cabinetName" };
-const juce::Identifier cabinetRateProperty { "cabinetRate" };
+const juce::Identifier cabinetIrProperty { cabinetIrPropertyName };
+const juce::Identifier cabinetNameProperty { cabinetNamePropertyName };
+const juce::Identifier cabinetRateProperty { cabinetRatePropertyName };
 constexpr const char* stateType = "VeskState";
 
 // The most a preset file may hold: the wrapper around the largest state text we accept.
@@ -81,7 +81,7 @@ double storedRate (const juce::XmlElement& xml, double fallbackRate)
     const double rate = xml.getDoubleAttribute (cabinetRateProperty);
     if (! std::isfinite (rate) || rate <= 0.0)
         return fallbackRate;
-    return juce::jlimit (8000.0, 384000.0, rate);
+    return juce::jlimit (minStoredRate, maxStoredRate, rate);
 }
 } // namespace
 
@@ -90,18 +90,40 @@ juce::ValueTree Processor::stateForWriting()
     auto tree = parameterTree.copyState();
     tree.setProperty (productProperty, productId, nullptr);
 
+    writeCabinet (tree);
+    return tree;
+}
+
+void Processor::writeCabinet (juce::ValueTree& tree) const
+{
     // The cabinet properties come only from the processor's own fields: whatever a
     // restored tree carried (a rejected response, say) is never written back.
     tree.removeProperty (cabinetIrProperty, nullptr);
     tree.removeProperty (cabinetNameProperty, nullptr);
     tree.removeProperty (cabinetRateProperty, nullptr);
-    if (productId == 53 && ! impulseResponse.empty())
+    if (productId != 53)
+        return;
+
+    const juce::ScopedLock lock (responseLock);
+    if (! impulseResponse.empty())
     {
         tree.setProperty (cabinetIrProperty, encodeResponse (impulseResponse), nullptr);
         tree.setProperty (cabinetNameProperty, cabinetName, nullptr);
         tree.setProperty (cabinetRateProperty, impulseRate, nullptr);
     }
-    return tree;
+}
+
+void Processor::restoreCabinet (const juce::XmlElement& xml, juce::ValueTree& tree)
+{
+    if (productId != 53 || ! xml.hasAttribute (cabinetIrProperty))
+        return;
+    if (auto samples = decodeResponse (xml.getStringAttribute (cabinetIrProperty)))
+    {
+        // The rate published by prepare: this may run on another thread than prepare.
+        const double rate = storedRate (xml, currentSampleRate.load());
+        installResponse (std::move (*samples), rate, xml.getStringAttribute (cabinetNameProperty));
+        writeCabinet (tree);
+    }
 }
 
 juce::MemoryBlock Processor::stateBytes()
@@ -131,18 +153,7 @@ void Processor::applyState (const juce::XmlElement& xml)
     auto tree = knownEntriesOf (xml, descriptor);
     tree.setProperty (productProperty, productId, nullptr);
 
-    if (productId == 53 && xml.hasAttribute (cabinetIrProperty))
-    {
-        if (auto samples = decodeResponse (xml.getStringAttribute (cabinetIrProperty)))
-        {
-            const double rate = storedRate (xml, sampleRate);
-            installResponse (std::move (*samples), rate, xml.getStringAttribute (cabinetNameProperty));
-            tree.setProperty (cabinetIrProperty, xml.getStringAttribute (cabinetIrProperty), nullptr);
-            tree.setProperty (cabinetNameProperty, cabinetName, nullptr);
-            tree.setProperty (cabinetRateProperty, impulseRate, nullptr);
-        }
-    }
-
+    restoreCabinet (xml, tree);
     parameterTree.replaceState (tree);
 }
 
@@ -184,14 +195,16 @@ void Processor::installResponse (std::vector<float> samples, double rate, const 
     suspendProcessing (true);
     {
         const juce::ScopedLock lock (getCallbackLock());
-        impulseResponse = std::move (samples);
-        impulseRate = rate;
-        if (! impulseResponse.empty())
+        if (! samples.empty())
         {
-            const auto resampled = resampleResponse (impulseResponse, impulseRate, sampleRate);
+            const auto resampled = resampleResponse (samples, rate, sampleRate);
             if (! resampled.empty())
                 engine->setImpulseResponse (resampled);
         }
+        // Prepare, the state save and the editor read these from other threads.
+        const juce::ScopedLock responseGuard (responseLock);
+        impulseResponse = std::move (samples);
+        impulseRate = rate;
         cabinetName = name;
     }
     suspendProcessing (false);
@@ -199,11 +212,29 @@ void Processor::installResponse (std::vector<float> samples, double rate, const 
 
 bool Processor::importImpulseResponse (const juce::File& file)
 {
-    auto samples = readResponseFile (file, sampleRate);
-    if (! samples)
+    auto response = readResponseFile (file, currentSampleRate.load());
+    if (! response)
         return false;
-    installResponse (std::move (*samples), sampleRate, file.getFileName());
+    installResponse (std::move (response->samples), response->rate, file.getFileName());
     return true;
+}
+
+std::vector<float> Processor::storedImpulseResponse() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return impulseResponse;
+}
+
+double Processor::storedImpulseRate() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return impulseRate;
+}
+
+juce::String Processor::getCabinetName() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return cabinetName;
 }
 
 } // namespace veskplugin

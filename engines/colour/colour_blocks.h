@@ -54,7 +54,8 @@ inline float onePole (float& state, double a, float x) noexcept
 }
 
 // Linear-interpolated read `delay` samples behind `write` on a circular line.
-// The callers keep `delay` within [0, length - 2], so the position wraps once.
+// The callers keep `delay` within [0, length - 2], so the position wraps once and
+// lands in [0, length): only the sample after it can need wrapping.
 inline float readDelay (const std::vector<float>& line, std::size_t write, double delay) noexcept
 {
     const auto n = line.size();
@@ -63,10 +64,19 @@ inline float readDelay (const std::vector<float>& line, std::size_t write, doubl
         p += static_cast<double> (n);
     const auto i = std::floor (p);
     const auto f = p - i;
-    const auto index = static_cast<std::size_t> (i);
-    const auto a = line[index % n];
-    const auto b = line[(index + 1) % n];
+    auto index = static_cast<std::size_t> (i);
+    if (index >= n)
+        index -= n;
+    const auto next = index + 1 == n ? 0 : index + 1;
+    const auto a = line[index];
+    const auto b = line[next];
     return static_cast<float> (a + f * (b - a));
+}
+
+// One step forward on a circular line.
+inline std::size_t advance (std::size_t position, std::size_t length) noexcept
+{
+    return position + 1 == length ? 0 : position + 1;
 }
 
 // Xorshift generator; the value is uniform in [-1, 1).

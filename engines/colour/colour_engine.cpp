@@ -1,6 +1,7 @@
 #include "colour_engine.h"
 
 #include "engines/engine_rate.h"
+#include "pitch_detector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ void ColourEngine::prepare (double newSampleRate)
     correctionRatio = 1.0f;
     tapeWrite = pitchWrite = 0;
     sampleRate = engineRate (newSampleRate);
-    decimation = std::max (1, static_cast<int> (sampleRate / 8000.0));
+    decimation = pitchblocks::detectorDecimation (sampleRate);
     detectWrite = decimationCounter = blockCounter = 0;
     std::fill (std::begin (detectBuffer), std::end (detectBuffer), 0.0f);
     for (auto& pair : channelState)
@@ -61,9 +62,8 @@ void ColourEngine::prepare (double newSampleRate)
     heldSample[0] = heldSample[1] = 0.0f;
     voiceEnvelope = 0.0f;
     roomWrite = 0;
-    for (auto& ring : convolutionHistory)
-        std::fill (std::begin (ring), std::end (ring), 0.0f);
-    historyWrite = 0;
+    for (auto& convolver : cabinetConvolvers)
+        convolver.clear();
 
     const auto lineLength = static_cast<std::size_t> (0.12 * sampleRate) + 4;
     const auto roomLength = static_cast<std::size_t> (0.1 * sampleRate) + 4;
@@ -75,6 +75,7 @@ void ColourEngine::prepare (double newSampleRate)
     }
 
     latencySamples = latencyFor (productId, sampleRate);
+    pitchState.prepare (sampleRate);
 
     const auto oversampledRate = 4.0 * sampleRate;
     const auto shaperCutoff = std::fmin (0.45 * oversampledRate, std::fmax (static_cast<double> (static_cast<float> (0.42 * sampleRate)), 5.0));
@@ -85,7 +86,72 @@ void ColourEngine::prepare (double newSampleRate)
     if (! responseLoaded && (cabinetResponse.empty() || cabinetRate != sampleRate))
         buildProceduralCabinet();
 
+    followRise = static_cast<float> (1.0 - std::exp (-1.0 / (0.006 * sampleRate)));
+    followFall = static_cast<float> (1.0 - std::exp (-1.0 / (0.18 * sampleRate)));
+    tuned = false;
     prepared = true;
+}
+
+void ColourEngine::retune (const float* p)
+{
+    using colourblocks::dbToGain;
+    std::copy (p, p + parameterCount, tunedValues);
+    tuned = true;
+    tuning = {};
+    tuning.output = dbToGain (p[parameterCount - 2]);
+    switch (productId)
+    {
+        case 21:
+            tuning.postPole[0] = coefficientFor (250.0f * p[1] + 7000.0f);
+            tuning.gain[0] = dbToGain (p[4]) - 1.0f;
+            break;
+        case 22:
+            tuning.postPole[0] = coefficientFor (90.0);
+            tuning.postPole[1] = coefficientFor (6500.0);
+            tuning.gain[0] = dbToGain (p[2]) - 1.0f;
+            tuning.gain[1] = dbToGain (p[1]) - 1.0f;
+            break;
+        case 23: tuning.postPole[0] = coefficientFor ((1.0f - 0.4f * p[1]) * p[4]); break;
+        case 24: tuning.postPole[0] = coefficientFor (3000.0); break;
+        case 25:
+            tuning.prePole[0] = coefficientFor (180.0);
+            tuning.gain[0] = dbToGain (p[1]) - 1.0f;
+            tuning.postPole[0] = coefficientFor (p[2]);
+            break;
+        case 26:
+            tuning.gain[0] = dbToGain (p[0]);
+            tuning.prePole[0] = coefficientFor (1500.0);
+            tuning.gain[1] = dbToGain (p[1]) - 1.0f;
+            break;
+        case 27: case 28: tuning.postPole[0] = coefficientFor (p[2]); break;
+        case 52: case 54:
+            tuning.prePole[0] = coefficientFor (productId == 52 ? 180.0 : 120.0);
+            tuning.prePole[1] = coefficientFor (2200.0);
+            tuning.gain[0] = dbToGain (p[1]);
+            tuning.gain[1] = dbToGain (p[2]);
+            tuning.gain[2] = dbToGain (p[3]);
+            if (productId == 52)
+                tuning.postPole[0] = coefficientFor (5000.0f * p[4] + 4500.0f);
+            break;
+        case 30:
+            tuning.postPole[0] = coefficientFor (p[3]);
+            tuning.gain[0] = std::pow (2.0f, std::round (p[0]) - 1.0f);
+            break;
+        case 49:
+            tuning.prePole[0] = coefficientFor (p[3]);
+            tuning.prePole[1] = std::exp (-twoPi * std::min (0.45 * sampleRate, 3500.0) / sampleRate);
+            tuning.gain[0] = dbToGain (p[2]) - 1.0f;
+            tuning.gain[1] = dbToGain (p[1]) - 1.0f;
+            break;
+        case 53:
+            tuning.prePole[0] = coefficientFor (p[0]);
+            tuning.prePole[1] = coefficientFor (p[1]);
+            break;
+        default:
+            break;
+    }
+    if ((productId >= 21 && productId <= 29) || productId == 52 || productId == 54)
+        tuning.shape = curveShape (productId, dbToGain (productId == 26 ? p[2] : p[0]), p);
 }
 
 void ColourEngine::buildProceduralCabinet()
@@ -104,6 +170,13 @@ void ColourEngine::buildProceduralCabinet()
         for (auto& tap : cabinetResponse)
             tap = static_cast<float> (tap / (0.45 * magnitudeSum));
     cabinetRate = sampleRate;
+    installResponseInConvolvers();
+}
+
+void ColourEngine::installResponseInConvolvers()
+{
+    for (auto& convolver : cabinetConvolvers)
+        convolver.setResponse (cabinetResponse.data(), cabinetResponse.size());
 }
 
 void ColourEngine::setImpulseResponse (const std::vector<float>& samples)
@@ -117,10 +190,7 @@ void ColourEngine::setImpulseResponse (const std::vector<float>& samples)
     for (auto& tap : cabinetResponse)
         tap = finiteOrZero (tap);
     responseLoaded = true;
-
-    for (auto& ring : convolutionHistory)
-        std::fill (std::begin (ring), std::end (ring), 0.0f);
-    historyWrite = 0;
+    installResponseInConvolvers(); // this also clears the convolution's past
 }
 
 void ColourEngine::process (float& left, float& right, const float* values)
@@ -145,11 +215,14 @@ void ColourEngine::process (float& left, float& right, const float* values)
     if (tapeTime > 1000.0)
         tapeTime -= 1000.0;
 
+    if (! tuned || ! std::equal (p, p + parameterCount, tunedValues))
+        retune (p);
+
     const StereoFrame in { left, right };
     auto dry = in;
     const auto wet = runProduct (p, in, dry);
 
-    const auto gain = colourblocks::dbToGain (p[parameterCount - 2]);
+    const auto gain = tuning.output;
     const auto mix = p[parameterCount - 1];
     left = dry.left + (wet.left * gain - dry.left) * mix;
     right = dry.right + (wet.right * gain - dry.right) * mix;

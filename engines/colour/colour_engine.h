@@ -2,6 +2,9 @@
 
 #include "catalog/product_descriptor.h"
 #include "colour_blocks.h"
+#include "partitioned_convolver.h"
+#include "pitch_state.h"
+#include "saturation_curves.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +42,7 @@ public:
     std::size_t pitchLineLength() const noexcept { return pitchLines[0].size(); }
     std::size_t roomLineLength() const noexcept { return roomLines[0].size(); }
     int getDecimation() const noexcept { return decimation; }
+    float detectedPitch() const noexcept { return detectedFrequency; } // Hz, 0 for none
 
 private:
     using StereoFrame = colourblocks::StereoFrame;
@@ -51,6 +55,7 @@ private:
     // Saturation family, ids 21 to 29, 52 and 54 (saturation.cpp).
     StereoFrame processSaturation (const float* p, StereoFrame in, StereoFrame& dry);
     float saturate (int channel, float u, const float* p);
+    void retune (const float* p);
     float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
 
     // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,
@@ -59,13 +64,14 @@ private:
     StereoFrame processVoiceForward (const float* p, StereoFrame in);
     StereoFrame processSpeakerParlor (const float* p, StereoFrame in);
 
-    // Pitch correction and harmony, ids 50 and 51, in their own source files.
-    // Helpers of those routines may live in `PitchVoices`, which reads the pitch
-    // fields below.
+    // Pitch correction and harmony, ids 50 and 51 (pitch_voices.cpp, with the
+    // detector, scale and shifter blocks beside it). Their helpers live in
+    // `PitchVoices`, which reads the pitch fields below.
     StereoFrame processPitch (const float* p, StereoFrame in, StereoFrame& dry);
     friend struct PitchVoices;
 
     void buildProceduralCabinet();
+    void installResponseInConvolvers();
     double nextNoise() noexcept { return colourblocks::nextNoise (noiseState); }
     double coefficientFor (double frequency) const noexcept { return colourblocks::coefficientFor (frequency, sampleRate); }
 
@@ -92,8 +98,10 @@ private:
     float voiceRatios[2] { 1.0f, 1.0f };
     int latencySamples = 0;
     std::vector<float> cabinetResponse;
-    float convolutionHistory[2][maxResponseLength] {};
-    std::size_t historyWrite = 0;
+    // The cabinet's convolution with its past inputs, one per channel. The sum
+    // over the response is taken in blocks in the frequency domain, since a direct
+    // sum over 2048 taps per sample and channel is far too slow.
+    PartitionedConvolver cabinetConvolvers[2];
 
     // Beyond the frame's own fields: the value ranges each value is held to (a
     // host value outside them, or not finite, never reaches a curve, a delay read
@@ -103,9 +111,30 @@ private:
     bool prepared = false;
     bool responseLoaded = false;
     double cabinetRate = 0.0;
+    // Values derived from the parameters (output gain, drive and curve constants,
+    // filter poles, band gains), worked out again only when a value moves. The
+    // processor smooths its values, so most frames reuse them; they come from the
+    // same expressions as they would per frame, so the output is the same to the bit.
+    struct Tuning
+    {
+        float output = 1.0f;
+        CurveShape shape {};
+        double prePole[2] {};
+        double postPole[2] {};
+        float gain[3] {};
+    };
+    Tuning tuning;
+    float tunedValues[maxParameters] {};
+    bool tuned = false;
+    // The voice level follower's rise and fall factors at this rate.
+    float followRise = 0.0f, followFall = 0.0f;
+
     // The pole of the shaper's decimation low-passes at 0.42 of the rate, worked
     // out at the four-times rate; it changes only with the rate.
     double shaperCoefficient = 0.0;
+    // Pitch correction and harmony: derived values, the last detected note and the
+    // fade between the shifted and the plain signal.
+    pitchblocks::PitchState pitchState;
 };
 
 } // namespace vesksuite

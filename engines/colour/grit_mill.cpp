@@ -15,12 +15,12 @@ colourblocks::StereoFrame ColourEngine::processGritMill (const float* p, StereoF
     {
         const auto n = nextNoise();
         decimationPhase = (decimationPhase - 1.0) + static_cast<double> (static_cast<float> (n) * p[2]) * 0.05;
-        const auto m = std::pow (2.0f, std::round (p[0]) - 1.0f);
+        const auto m = tuning.gain[0]; // 2 to the power (bits - 1)
         heldSample[0] = std::round (in.left * m) / m;
         heldSample[1] = std::round (in.right * m) / m;
     }
 
-    const auto a = coefficientFor (p[3]);
+    const auto a = tuning.postPole[0];
     return { colourblocks::onePole (channelState[2].value[0], a, heldSample[0]),
              colourblocks::onePole (channelState[2].value[1], a, heldSample[1]) };
 }

@@ -7,17 +7,7 @@ namespace vesksuite
 {
 namespace
 {
-
-using colourblocks::dbToGain;
 using colourblocks::onePole;
-
-// The drive gain of the curve: the console's sits on its third value, the
-// folder has none.
-float driveGain (int productId, const float* p) noexcept
-{
-    return dbToGain (productId == 26 ? p[2] : p[0]);
-}
-
 } // namespace
 
 // Four-times oversampled shaper: the input is interpolated linearly from the
@@ -28,12 +18,14 @@ float ColourEngine::saturate (int channel, float u, const float* p)
     auto& prev = channelState[5].value[channel];
     auto& first = channelState[3].value[channel];
     auto& second = channelState[4].value[channel];
-    const auto g = driveGain (productId, p);
+    // The four curve values do not depend on each other or on the filters, so
+    // they are taken first, which lets the processor overlap them.
+    float v[4];
     for (int i = 1; i <= 4; ++i)
+        v[i - 1] = saturationCurve (productId, prev + (u - prev) * static_cast<float> (i) / 4.0f, tuning.shape, p);
+    for (int i = 0; i < 4; ++i)
     {
-        const auto b = prev + (u - prev) * static_cast<float> (i) / 4.0f;
-        const auto v = saturationCurve (productId, b, g, p);
-        onePole (first, shaperCoefficient, v);
+        onePole (first, shaperCoefficient, v[i]);
         onePole (second, shaperCoefficient, first);
     }
     prev = u;
@@ -74,24 +66,24 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
         {
             case 25:
             {
-                const auto low = onePole (channelState[0].value[c], coefficientFor (180.0), source);
-                u = source + (dbToGain (p[1]) - 1.0f) * low;
+                const auto low = onePole (channelState[0].value[c], tuning.prePole[0], source); // 180 Hz
+                u = source + tuning.gain[0] * low;
                 break;
             }
             case 26:
             {
-                const auto driven = source * dbToGain (p[0]);
-                const auto w = onePole (channelState[0].value[c], coefficientFor (1500.0), driven);
-                u = driven + (dbToGain (p[1]) - 1.0f) * (driven - w);
+                const auto driven = source * tuning.gain[0];
+                const auto w = onePole (channelState[0].value[c], tuning.prePole[0], driven); // 1500 Hz
+                u = driven + tuning.gain[1] * (driven - w);
                 break;
             }
             case 52:
             case 54:
             {
-                const auto split = productId == 52 ? 180.0 : 120.0;
-                const auto lows = onePole (channelState[0].value[c], coefficientFor (split), source);
-                const auto mids = onePole (channelState[1].value[c], coefficientFor (2200.0), source);
-                u = dbToGain (p[1]) * lows + dbToGain (p[2]) * (mids - lows) + dbToGain (p[3]) * (source - mids);
+                // Tone stack: bands below the split, up to 2200 Hz and above.
+                const auto lows = onePole (channelState[0].value[c], tuning.prePole[0], source);
+                const auto mids = onePole (channelState[1].value[c], tuning.prePole[1], source);
+                u = tuning.gain[0] * lows + tuning.gain[1] * (mids - lows) + tuning.gain[2] * (source - mids);
                 break;
             }
             default:
@@ -106,34 +98,31 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
         {
             case 21:
             {
-                const auto m = onePole (post, coefficientFor (250.0f * p[1] + 7000.0f), s);
-                d = m + (dbToGain (p[4]) - 1.0f) * (s - m);
+                const auto m = onePole (post, tuning.postPole[0], s);
+                d = m + tuning.gain[0] * (s - m);
                 break;
             }
             case 22:
             {
-                const auto z = onePole (channelState[0].value[c], coefficientFor (90.0), s);
-                const auto m = onePole (post, coefficientFor (6500.0), s);
-                d = s + (dbToGain (p[2]) - 1.0f) * (s - m) + (dbToGain (p[1]) - 1.0f) * z;
+                const auto z = onePole (channelState[0].value[c], tuning.postPole[0], s); // 90 Hz head bump
+                const auto m = onePole (post, tuning.postPole[1], s);                     // 6500 Hz
+                d = s + tuning.gain[0] * (s - m) + tuning.gain[1] * z;
                 break;
             }
             case 23:
             {
-                const auto m = onePole (post, coefficientFor ((1.0f - 0.4f * p[1]) * p[4]), s);
+                const auto m = onePole (post, tuning.postPole[0], s);
                 d = static_cast<float> (m + 0.003 * p[2] * nextNoise());
                 break;
             }
             case 24:
             {
-                const auto m = onePole (post, coefficientFor (3000.0), s);
+                const auto m = onePole (post, tuning.postPole[0], s); // 3000 Hz
                 d = s + 0.75f * p[2] * (s - m);
                 break;
             }
-            case 25: case 27: case 28:
-                d = onePole (post, coefficientFor (p[2]), s);
-                break;
-            case 52:
-                d = onePole (post, coefficientFor (5000.0f * p[4] + 4500.0f), s);
+            case 25: case 27: case 28: case 52:
+                d = onePole (post, tuning.postPole[0], s);
                 break;
             default: // 26, 29 and 54 have no post-filter
                 break;
@@ -151,7 +140,7 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
     }
 
     if (tape)
-        tapeWrite = (tapeWrite + 1) % tapeLines[0].size();
+        tapeWrite = colourblocks::advance (tapeWrite, tapeLines[0].size());
     return { out[0], out[1] };
 }
 

@@ -9,23 +9,16 @@ namespace vesksuite
 // scaled by "room".
 colourblocks::StereoFrame ColourEngine::processSpeakerParlor (const float* p, StereoFrame in)
 {
-    const auto lowCut = coefficientFor (p[0]);
-    const auto highCut = coefficientFor (p[1]);
+    const auto lowCut = tuning.prePole[0];
+    const auto highCut = tuning.prePole[1];
     const float early[2] { static_cast<float> (0.023 * sampleRate), static_cast<float> (0.031 * sampleRate) };
     const auto late = 0.047 * sampleRate;
-    const auto taps = cabinetResponse.size();
 
     float out[2];
     const float x[2] { in.left, in.right };
     for (int c = 0; c < 2; ++c)
     {
-        auto* ring = convolutionHistory[c];
-        ring[historyWrite] = x[c];
-        double y = 0.0;
-        for (std::size_t j = 0; j < taps; ++j)
-            y += ring[(historyWrite - j) & (maxResponseLength - 1)] * cabinetResponse[j];
-
-        const auto yf = static_cast<float> (y);
+        const auto yf = static_cast<float> (cabinetConvolvers[c].process (x[c]));
         const auto h = yf - colourblocks::onePole (channelState[0].value[c], lowCut, yf);
         const auto s = colourblocks::onePole (channelState[2].value[c], highCut, h);
 
@@ -36,8 +29,7 @@ colourblocks::StereoFrame ColourEngine::processSpeakerParlor (const float* p, St
         out[c] = (0.2f * e2 + 0.4f * e1) * p[2] + s;
     }
 
-    historyWrite = (historyWrite + 1) & (maxResponseLength - 1);
-    roomWrite = (roomWrite + 1) % roomLines[0].size();
+    roomWrite = colourblocks::advance (roomWrite, roomLines[0].size());
     return { out[0], out[1] };
 }
 

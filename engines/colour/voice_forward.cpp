@@ -12,8 +12,7 @@ namespace vesksuite
 colourblocks::StereoFrame ColourEngine::processVoiceForward (const float* p, StereoFrame in)
 {
     const auto peak = std::max (std::fabs (in.left), std::fabs (in.right));
-    const auto time = peak > voiceEnvelope ? 0.006 : 0.18;
-    const auto follow = static_cast<float> (1.0 - std::exp (-1.0 / (time * sampleRate)));
+    const auto follow = peak > voiceEnvelope ? followRise : followFall; // 6 ms rise, 180 ms fall
     voiceEnvelope += (peak - voiceEnvelope) * follow;
 
     const auto level = 20.0f * std::log10 (std::max (1.0e-9f, voiceEnvelope));
@@ -23,10 +22,10 @@ colourblocks::StereoFrame ColourEngine::processVoiceForward (const float* p, Ste
         gainDb -= 0.6f * over * p[0];
     const auto gain = colourblocks::dbToGain (gainDb);
 
-    const auto bodyPole = coefficientFor (p[3]);
-    const auto presencePole = std::exp (-colourblocks::twoPi * std::min (0.45 * sampleRate, 3500.0) / sampleRate);
-    const auto weight = colourblocks::dbToGain (p[2]) - 1.0f;
-    const auto clarity = colourblocks::dbToGain (p[1]) - 1.0f;
+    const auto bodyPole = tuning.prePole[0];
+    const auto presencePole = tuning.prePole[1]; // 3500 Hz
+    const auto weight = tuning.gain[0];
+    const auto clarity = tuning.gain[1];
 
     float out[2];
     const float x[2] { in.left, in.right };

@@ -109,7 +109,7 @@ TEST_F (PresetDialogs, FailuresShowTheirWarnings)
         else
             ASSERT_TRUE (file.replaceWithText (c.content));
         const auto before = stateOf (processor);
-        const auto cabinet = processor.cabinetName;
+        const auto cabinet = processor.getCabinetName();
 
         finish (editor, c.mode, file);
 
@@ -119,7 +119,7 @@ TEST_F (PresetDialogs, FailuresShowTheirWarnings)
         EXPECT_EQ (messages.shown[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (messages.shown[0].buttons, 1);
         EXPECT_EQ (stateOf (processor), before);
-        EXPECT_EQ (processor.cabinetName, cabinet);
+        EXPECT_EQ (processor.getCabinetName(), cabinet);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F (PresetDialogs, AValidImpulseResponseIsImportedSilently)
     messages.attachTo (editor);
     finish (editor, Editor::loadImpulseResponseDialog, file);
     EXPECT_TRUE (messages.shown.empty());
-    EXPECT_EQ (processor.cabinetName, "room.wav");
+    EXPECT_EQ (processor.getCabinetName(), "room.wav");
     EXPECT_EQ (processor.storedImpulseResponse().size(), 100u);
 }
 

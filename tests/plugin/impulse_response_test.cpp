@@ -76,15 +76,116 @@ TEST_F (ImpulseFiles, ImportsResamplesAndNamesTheResponse)
     ASSERT_TRUE (processor->importImpulseResponse (write ("plain.wav", 48000.0, { ramp (1000, 0.001f) })));
     EXPECT_EQ (processor->storedImpulseResponse().size(), 1000u);
     EXPECT_EQ (processor->storedImpulseRate(), 48000.0);
-    EXPECT_EQ (processor->cabinetName, "plain.wav");
+    EXPECT_EQ (processor->getCabinetName(), "plain.wav");
     EXPECT_EQ (engine->impulse, processor->storedImpulseResponse());
 
     ASSERT_TRUE (processor->importImpulseResponse (write ("long96k.wav", 96000.0, { ramp (10000, 0.0001f) })));
     ASSERT_EQ (processor->storedImpulseResponse().size(), 2048u);
     EXPECT_NEAR (processor->storedImpulseResponse()[2047], 4094 * 0.0001f, 1e-6f); // first 4096 samples covered
 
+    // Below the host's rate the response is kept at the file's own rate; the engine
+    // gets it at the host's.
     ASSERT_TRUE (processor->importImpulseResponse (write ("short24k.wav", 24000.0, { { 0.0f, 0.5f, 1.0f } })));
-    EXPECT_EQ (processor->storedImpulseResponse(), (std::vector<float> { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f }));
+    EXPECT_EQ (processor->storedImpulseResponse(), (std::vector<float> { 0.0f, 0.5f, 1.0f }));
+    EXPECT_EQ (processor->storedImpulseRate(), 24000.0);
+    EXPECT_EQ (engine->impulse, (std::vector<float> { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f }));
+}
+
+// At a high host rate the 2048 kept samples would hold only a few milliseconds of
+// the cabinet; kept at the file's rate, the whole of it comes back when the session
+// later runs at a lower rate.
+TEST_F (ImpulseFiles, AHighHostRateDoesNotCutTheStoredResponseShort)
+{
+    processor->prepareToPlay (192000.0, 256);
+    ASSERT_TRUE (processor->importImpulseResponse (write ("cab48k.wav", 48000.0, { ramp (3000, 0.0001f) })));
+    // 2048 samples at 48 kHz (42.7 ms) rather than at 192 kHz (10.7 ms).
+    const auto stored = processor->storedImpulseResponse();
+    ASSERT_EQ (stored.size(), 2048u);
+    EXPECT_NEAR (stored.back(), 2047 * 0.0001f, 1e-6f);
+    EXPECT_EQ (processor->storedImpulseRate(), 48000.0);
+    EXPECT_EQ (engine->impulse.size(), 2048u); // 10.7 ms at 192 kHz, all the engine holds
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (engine->impulse, stored);
+
+    // A file above the host's rate is kept at the host's.
+    ASSERT_TRUE (processor->importImpulseResponse (write ("cab96k.wav", 96000.0, { ramp (100, 0.001f) })));
+    EXPECT_EQ (processor->storedImpulseRate(), 48000.0);
+    EXPECT_EQ (processor->storedImpulseResponse().size(), 50u);
+}
+
+// The cap takes the whole part of the length first: 4095 samples at 96 kHz are
+// 2047.5 at 48 kHz, so 2047 samples, the last one interpolated, not repeated.
+TEST_F (ImpulseFiles, TheLengthIsTruncatedBeforeTheCap)
+{
+    ASSERT_TRUE (processor->importImpulseResponse (write ("edge.wav", 96000.0, { ramp (4095, 0.0001f) })));
+    const auto stored = processor->storedImpulseResponse();
+    ASSERT_EQ (stored.size(), 2047u);
+    EXPECT_NEAR (stored.back(), 4092 * 0.0001f, 1e-6f);
+}
+
+// What the import takes, a later session restores: a file with a sample beyond the
+// magnitude a stored response may hold is refused rather than vanishing at the
+// next restore.
+TEST_F (ImpulseFiles, MagnitudesARestoreWouldRefuseAreRefusedAtImport)
+{
+    ASSERT_TRUE (processor->importImpulseResponse (write ("good.wav", 48000.0, { { 0.5f, 0.25f } })));
+    EXPECT_FALSE (processor->importImpulseResponse (write ("loud.wav", 48000.0, { { 0.5f, 4.5f, 0.1f } })));
+    EXPECT_FALSE (processor->importImpulseResponse (write ("loudmix.wav", 48000.0, { { 5.0f }, { 4.0f } })));
+    EXPECT_EQ (processor->storedImpulseResponse(), (std::vector<float> { 0.5f, 0.25f }));
+    EXPECT_EQ (processor->getCabinetName(), "good.wav");
+
+    ASSERT_TRUE (processor->importImpulseResponse (write ("edge.wav", 48000.0, { { 4.0f, -4.0f } })));
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    Processor restored (53);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.storedImpulseResponse(), (std::vector<float> { 4.0f, -4.0f }));
+    EXPECT_EQ (restored.getCabinetName(), "edge.wav");
+}
+
+// A WAV header whose rate field is 0 or negative, and an AIFF header whose rate is
+// not finite: the import fails before the rate reaches any length computation.
+juce::File writeWithRateField (const juce::File& file, bool aiff, std::uint32_t wavRate, const std::uint8_t* aiffRate)
+{
+    juce::MemoryOutputStream out;
+    if (! aiff)
+    {
+        out.write ("RIFF", 4); out.writeInt (36 + 4); out.write ("WAVE", 4);
+        out.write ("fmt ", 4); out.writeInt (16); out.writeShort (1); out.writeShort (1);
+        out.writeInt ((int) wavRate); out.writeInt ((int) (wavRate * 2)); out.writeShort (2); out.writeShort (16);
+        out.write ("data", 4); out.writeInt (4); out.writeShort (8000); out.writeShort (4000);
+    }
+    else
+    {
+        out.write ("FORM", 4); out.writeIntBigEndian (4 + 26 + 8 + 12); out.write ("AIFF", 4);
+        out.write ("COMM", 4); out.writeIntBigEndian (18); out.writeShortBigEndian (1); out.writeIntBigEndian (2);
+        out.writeShortBigEndian (16); out.write (aiffRate, 10);
+        out.write ("SSND", 4); out.writeIntBigEndian (12); out.writeIntBigEndian (0); out.writeIntBigEndian (0);
+        out.writeShortBigEndian (8000); out.writeShortBigEndian (4000);
+    }
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+TEST_F (ImpulseFiles, FilesWhoseRateIsZeroNegativeOrNotFiniteFail)
+{
+    ASSERT_TRUE (processor->importImpulseResponse (write ("good.wav", 48000.0, { { 0.5f, 0.25f } })));
+    const std::uint8_t infinite[10] { 0x7f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 };
+    const std::uint8_t notANumber[10] { 0x7f, 0xff, 0xc0, 0, 0, 0, 0, 0, 0, 0 };
+    const std::uint8_t negative[10] { 0xc0, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 }; // -48000
+    const std::uint8_t zero[10] {};
+    EXPECT_FALSE (processor->importImpulseResponse (writeWithRateField (dir.getChildFile ("zero.wav"), false, 0, nullptr)));
+    EXPECT_FALSE (processor->importImpulseResponse (writeWithRateField (dir.getChildFile ("negative.wav"), false, 0xfffffc18u, nullptr)));
+    for (const auto* rate : { infinite, notANumber, negative, zero })
+        EXPECT_FALSE (processor->importImpulseResponse (writeWithRateField (dir.getChildFile ("odd.aiff"), true, 0, rate)));
+    EXPECT_EQ (processor->storedImpulseResponse(), (std::vector<float> { 0.5f, 0.25f }));
+    EXPECT_EQ (processor->getCabinetName(), "good.wav");
+
+    // The same headers with a real rate do import, so the cases above fail on the rate.
+    const std::uint8_t rate48k[10] { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    EXPECT_TRUE (processor->importImpulseResponse (writeWithRateField (dir.getChildFile ("fine.wav"), false, 48000, nullptr)));
+    EXPECT_TRUE (processor->importImpulseResponse (writeWithRateField (dir.getChildFile ("fine.aiff"), true, 0, rate48k)));
+    EXPECT_EQ (processor->storedImpulseResponse().size(), 2u);
 }
 
 TEST_F (ImpulseFiles, MixesChannelsDownAndUsesOnlyTheFirstTwo)
@@ -107,7 +208,7 @@ TEST_F (ImpulseFiles, FailuresKeepThePreviousResponse)
     EXPECT_FALSE (processor->importImpulseResponse (text));
     EXPECT_FALSE (processor->importImpulseResponse (dir.getChildFile ("missing.wav")));
     EXPECT_EQ (processor->storedImpulseResponse(), (std::vector<float> { 0.5f, 0.25f }));
-    EXPECT_EQ (processor->cabinetName, "good.wav");
+    EXPECT_EQ (processor->getCabinetName(), "good.wav");
 }
 
 TEST_F (ImpulseFiles, EveryPrepareResamplesTheStoredResponseForTheEngine)

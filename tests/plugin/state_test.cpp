@@ -128,6 +128,8 @@ TEST (State, CabinetResponsesAreCheckedBeforeTheyAreInstalled)
         { "a count that is not a multiple of 4", "6.AAAAAAAA", false },
         { "one character too many", encoded ({ 0.5f }) + "A", false },
         { "not base 64 at all", "hello", false },
+        { "the right length of characters outside the alphabet", "8192." + juce::String::repeatedString ("!", 10923), false },
+        { "one stray character among good ones", "4." + encoded ({ 0.5f }).substring (2, 7) + "-", false },
     };
     for (const auto& c : cases)
     {
@@ -136,7 +138,7 @@ TEST (State, CabinetResponsesAreCheckedBeforeTheyAreInstalled)
         restore (p, wrap (withCabinet (c.ir)));
         EXPECT_NEAR (plain (p, "room"), 0.75f, 1e-4f); // parameters restored either way
         EXPECT_EQ (! p.storedImpulseResponse().empty(), c.accepted);
-        EXPECT_EQ (p.cabinetName, c.accepted ? "room.wav" : "Original procedural cabinet");
+        EXPECT_EQ (p.getCabinetName(), c.accepted ? "room.wav" : "Original procedural cabinet");
         // A rejected response is never written back by the next save.
         EXPECT_EQ (stateXml (p).contains ("cabinetIR"), c.accepted);
     }
@@ -177,7 +179,7 @@ TEST (State, CabinetPropertiesTravelOnlyWithALoadedResponse)
     Processor copy (53);
     restore (copy, stateOf (p));
     EXPECT_EQ (copy.storedImpulseResponse(), (std::vector<float> { 0.5f, -0.25f }));
-    EXPECT_EQ (copy.cabinetName, "desk.wav");
+    EXPECT_EQ (copy.getCabinetName(), "desk.wav");
 
     // Other products never store a response, whatever a restored tree carried.
     Processor other (48);

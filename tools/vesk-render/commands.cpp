@@ -3,6 +3,7 @@
 #include "vesk-render/audio_files.h"
 #include "vesk-render/demo_signal.h"
 #include "vesk-render/hosted_product.h"
+#include "vesk-render/impulse_import.h"
 #include "vesk-render/note_events.h"
 #include "vesk-render/plugin_host.h"
 #include "vesk-render/progress.h"
@@ -212,6 +213,8 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
         instance->setStateInformation (stateIn.getData(), (int) stateIn.getSize());
 
     const auto product = identifyProduct (*instance);
+    if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
+        return fail (error);
     if (! applySettings (options, product, error))
         return fail (error);
 

@@ -8,7 +8,7 @@ namespace veskhost
 const char* usageText()
 {
     return "usage: vesk-render [--plugin PATH.vst3] [--set id=value]... [--rate HZ] [--block N]\n"
-           "                   [--bypass] [--mono] [--state-in FILE] [--state-out FILE]\n"
+           "                   [--bypass] [--mono] [--state-in FILE] [--state-out FILE] [--ir FILE]\n"
            "                   [--notes SPEC | --midi FILE.mid] [--seconds S] [INPUT.wav] OUTPUT.wav\n"
            "       vesk-render --info [--plugin PATH.vst3]\n"
            "       vesk-render --snapshot EDITOR.png [--plugin PATH.vst3]   (needs an X display)\n"
@@ -16,7 +16,8 @@ const char* usageText()
            "Renders audio through a VST3 plug-in into a 32-bit float WAV file. Without INPUT a\n"
            "built-in demo signal is used (a phrase of notes for instruments). --notes takes\n"
            "comma-separated NOTE:START:LENGTH[:VELOCITY] entries (MIDI note number, seconds,\n"
-           "seconds, 1 to 127), for example 60:0:0.5,64:0.5:0.5:90.\n";
+           "seconds, 1 to 127), for example 60:0:0.5,64:0.5:0.5:90. --ir loads a WAV, AIFF or\n"
+           "FLAC impulse response into the cabinet product (53), as its LOAD IR button does.\n";
 }
 
 namespace
@@ -57,6 +58,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         else if (a == "--plugin") { if (! value (v)) return {}; o.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--state-in") { if (! value (v)) return {}; o.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--state-out") { if (! value (v)) return {}; o.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
+        else if (a == "--ir") { if (! value (v)) return {}; o.impulseResponse = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--midi") { if (! value (v)) return {}; o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--snapshot")
         {

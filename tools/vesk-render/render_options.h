@@ -22,6 +22,7 @@ struct RenderOptions
     bool bypass = false;
     bool mono = false;
     juce::File stateIn, stateOut;
+    juce::File impulseResponse; // --ir: a cabinet response file for product 53
     juce::String notes;
     juce::File midiFile;
     std::optional<double> seconds;

@@ -9,8 +9,8 @@
 #include <vector>
 
 // Every product outside pitch correction, at its defaults, at the ends of its
-// ranges and in between, against the step-by-step routine, sample by sample and
-// to the bit.
+// ranges and in between, against the step-by-step routine, sample by sample: to
+// the bit, the cabinet's convolution to within a millionth.
 namespace
 {
 
@@ -67,8 +67,12 @@ TEST_P (ColourReferenceMatch, EngineEqualsTheStepByStepRoutine)
                 auto rl = l, rr = r;
                 engine.process (l, r, values.data());
                 reference.process (rl, rr, values);
-                ASSERT_EQ (l, rl) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
-                ASSERT_EQ (r, rr) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
+                // The cabinet's convolution runs in blocks in the frequency domain and
+                // may differ from the direct sum in the last places; everything else
+                // is exact.
+                const auto tolerance = id == 53 ? 1e-6f : 0.0f;
+                ASSERT_NEAR (l, rl, tolerance) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
+                ASSERT_NEAR (r, rr, tolerance) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
             }
             ++settingIndex;
         }

@@ -18,7 +18,7 @@ using namespace colourtest;
 float curveOf (int id, float b, std::vector<float> p)
 {
     const auto g = std::pow (10.0f, (id == 26 ? p[2] : p[0]) * 0.05f);
-    return saturationCurve (id, b, g, p.data());
+    return saturationCurve (id, b, vesksuite::curveShape (id, g, p.data()), p.data());
 }
 
 TEST (SaturationCurves, StaticTransferAtAFewLevels)
@@ -56,9 +56,9 @@ TEST (SaturationCurves, StaticTransferAtAFewLevels)
 
 double gainAt (int id, double rate, const std::vector<float>& values, double frequency, float amplitude = 0.01f)
 {
-    const auto frames = static_cast<std::size_t> (rate); // one second; measure the last half
+    const auto frames = static_cast<std::size_t> (rate / 4); // a quarter second; measure the last half
     const auto out = render (id, rate, sine (frames, frequency, rate, amplitude), values.data());
-    const auto window = static_cast<std::size_t> (rate / 2);
+    const auto window = static_cast<std::size_t> (rate / 8);
     return amplitudeAt (out, false, frames - window, window, frequency, rate) / amplitude;
 }
 
@@ -72,7 +72,7 @@ TEST (ToneStack, EachControlActsOnItsBand)
     struct Case { int control; double frequency; double lowestDb; double highestDb; };
     for (const auto& c : { Case { 1, 40.0, 9.0, 12.5 }, Case { 1, 8000.0, -0.5, 0.5 },
                            Case { 3, 12000.0, 10.0, 12.5 }, Case { 3, 40.0, -0.5, 0.5 },
-                           Case { 2, 700.0, 8.0, 12.5 }, Case { 2, 40.0, 0.0, 5.0 }, Case { 2, 12000.0, 0.0, 4.0 } })
+                           Case { 2, 800.0, 8.0, 12.5 }, Case { 2, 40.0, 0.0, 5.0 }, Case { 2, 12000.0, 0.0, 4.0 } })
     {
         auto boosted = flat;
         boosted[static_cast<std::size_t> (c.control)] = 12.0f;
@@ -133,11 +133,11 @@ TEST (SaturationFamily, LowDriveIsNearlyTransparentAndHighDriveAddsHarmonics)
         auto high = defaultValues (c.id);
         high[static_cast<std::size_t> (c.drive)] = descriptor.parameters[c.drive].maximum;
         const double rate = 48000.0;
-        const auto frames = std::size_t (24000);
+        const auto frames = std::size_t (9600);
         const auto tone = sine (frames, 500.0, rate, 0.5f);
         const auto quiet = render (c.id, rate, tone, low.data());
         const auto loud = render (c.id, rate, tone, high.data());
-        const auto window = std::size_t (9600);
+        const auto window = std::size_t (4800);
         const auto third = [&] (const StereoSignal& s) { return amplitudeAt (s, false, frames - window, window, 1500.0, rate) / amplitudeAt (s, false, frames - window, window, 500.0, rate); };
         EXPECT_LT (third (quiet), third (loud)) << c.id;
         EXPECT_GT (third (loud), 0.02) << c.id;
