@@ -2,15 +2,21 @@
 // reports how fast it renders and how much memory it needs.
 //
 //   vesk-bench [ID...]     every product 0 to 62 when no id is given
+//   vesk-bench --voices N [ID...]
+//                          instruments strike N notes together every second
+//                          instead of playing the chord pattern, so that N
+//                          voices sound throughout (a voice-count benchmark)
 //
 // Each product runs in a child process of its own, so the peak memory reported is
 // that product's alone. The 10 seconds are rendered three times in a row and the
 // fastest pass counts.
 
+#include "engines/instrument/instrument_engine.h"
 #include "plugin/processor.h"
 
 #include <ctime>
 #include <iostream>
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -25,6 +31,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 10.0;
 constexpr int passes = 3;
+int heldNotes = 0;
 
 double peakMemoryMiB()
 {
@@ -74,6 +81,12 @@ int runOne (int productId)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
+    // The held notes, a minor third apart; on the drum kit, notes that play a drum.
+    std::vector<int> notes;
+    for (int note = 36; note < 128 && (int) notes.size() < heldNotes; note += productId == 61 ? 1 : 3)
+        if (productId != 61 || vesksuite::InstrumentEngine::drumKindFor (note) >= 0)
+            notes.push_back (note);
+
     // The fastest of a few passes: the machine's other load only ever slows a pass.
     double cpuSeconds = 1e9;
     for (int pass = 0; pass < passes; ++pass)
@@ -88,7 +101,14 @@ int runOne (int productId)
         midi.clear();
         // A chord every half second keeps the instruments sounding.
         const auto halfSecond = (int) (sampleRate / 2);
-        if (pos % halfSecond < blockSize)
+        if (heldNotes > 0)
+        {
+            // Struck again every second: the drums ring out and free their voices.
+            if (pos % (int) sampleRate < blockSize)
+                for (int note : notes)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        }
+        else if (pos % halfSecond < blockSize)
         {
             const int note = 48 + (int) ((pos / halfSecond) % 12);
             for (int k : { 0, 4, 7 })
@@ -111,11 +131,17 @@ int runOne (int productId)
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && juce::String (argv[1]) == "--one")
-        return runOne (juce::String (argv[2]).getIntValue());
+    int first = 1;
+    if (argc > 2 && juce::String (argv[1]) == "--voices")
+    {
+        heldNotes = juce::jlimit (0, 128, juce::String (argv[2]).getIntValue());
+        first = 3;
+    }
+    if (argc == first + 2 && juce::String (argv[first]) == "--one")
+        return runOne (juce::String (argv[first + 1]).getIntValue());
 
     juce::Array<int> ids;
-    for (int i = 1; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
         ids.add (juce::String (argv[i]).getIntValue());
     if (ids.isEmpty())
         for (int id = 0; id <= 62; ++id)
@@ -126,7 +152,11 @@ int main (int argc, char** argv)
     for (int id : ids)
     {
         juce::ChildProcess child;
-        if (! child.start (juce::StringArray { self, "--one", juce::String (id) }))
+        juce::StringArray arguments { self };
+        if (heldNotes > 0)
+            arguments.addArray ({ "--voices", juce::String (heldNotes) });
+        arguments.addArray ({ "--one", juce::String (id) });
+        if (! child.start (arguments))
             return 1;
         std::cout << child.readAllProcessOutput() << std::flush;
         if (child.getExitCode() != 0)
