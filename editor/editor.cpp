@@ -216,6 +216,10 @@ void Editor::paint (juce::Graphics& g)
     }
     g.drawImageTransformed (staticPanel, juce::AffineTransform::scale (1.0f / pixels));
 
+    // A control that moved repaints only its own patch of the panel.
+    if (! g.clipRegionIntersects (toWindow (meterArea (processor.productId)).expanded (2)))
+        return;
+
     std::array<float, waveformPoints> samples {};
     processor.readWaveform (samples.data());
     juce::Graphics::ScopedSaveState saved (g);
