@@ -8,8 +8,8 @@
 #include <ctime>
 #include <thread>
 
-// What the editor costs the message thread while audio runs: every product's
-// window at two widths, on screen under the X server, for a few seconds each.
+// What the editor costs the message thread while audio runs: its meter ticks and
+// the repaints they ask for, at two widths, for a few seconds each.
 // A measurement, not a check: runs only when VESK_EDITOR_CPU gives the seconds
 // per run, and prints the share of one core.
 namespace
@@ -44,9 +44,8 @@ TEST (EditorCpu, MessageThreadShareWhileAudioRuns)
 
             veskplugin::Editor editor (processor);
             editor.setSize (width, juce::roundToInt (width * editor.getDesignHeight() / 1100.0));
-            editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            editor.setVisible (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            // The first picture fills the cache of the still panel, as opening the window does.
+            auto picture = editor.createComponentSnapshot (editor.getLocalBounds());
 
             std::atomic<bool> running { true };
             std::thread audio ([&]
@@ -71,17 +70,31 @@ TEST (EditorCpu, MessageThreadShareWhileAudioRuns)
                                    }
                                });
 
+            // The editor's 30 Hz tick, then the painting of what it asked to repaint,
+            // as the window's peer would do it (without the blit to the screen).
             const double cpuBefore = threadSeconds();
             const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (runMs);
+            auto tick = std::chrono::steady_clock::now();
+            int painted = 0;
+            while (juce::Time::getMillisecondCounterHiRes() - wallBefore < runMs)
+            {
+                editor.timerCallback();
+                const auto area = editor.getLastMeterRepaint();
+                if (! area.isEmpty())
+                {
+                    picture = editor.createComponentSnapshot (area);
+                    ++painted;
+                }
+                tick += std::chrono::microseconds (33333);
+                std::this_thread::sleep_until (tick);
+            }
             const double cpu = threadSeconds() - cpuBefore;
             const double wall = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wallBefore);
             running = false;
             audio.join();
-            editor.removeFromDesktop();
             processor.releaseResources();
 
-            std::printf ("editor cpu: product %d at %d wide: %.2f %% of a core (message thread, %.1f s)\n", id, width,
-                         100.0 * cpu / wall, wall);
+            std::printf ("editor cpu: product %d at %d wide: %.2f %% of a core (%d meter repaints in %.1f s)\n", id,
+                         width, 100.0 * cpu / wall, painted, wall);
         }
 }
