@@ -153,6 +153,8 @@ private:
     double tonewheelPhase[tableNotes] {};
     double noteFrequency[tableNotes] {};
     float tonewheelValue[tableNotes] {};
+    double tonewheelStep[tableNotes] {};   // phase step per frame at the current bend ...
+    bool tonewheelAudible[tableNotes] {};  // ... and whether the wheel is below 0.45 of the rate
     float outputFilter[2] {};
 
     Traits traits;

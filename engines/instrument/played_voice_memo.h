@@ -26,6 +26,9 @@ struct PlayedVoiceMemo
     double drawbarSetting[9] = { unset, unset, unset, unset, unset, unset, unset, unset, unset };
     float drawbarGain[9] {};
 
+    // 60: the bend the wheels' steps were worked out for.
+    double wheelBend = unset;
+
     // 61: the kit pitch's frequency factor, and the noise low-pass coefficient for tone.
     double kitPitch = unset, pitchFactor = 1.0;
     double tone = unset;
