@@ -23,7 +23,7 @@ using instrumentblocks::advancePhase;
 VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double f0)
 {
     const float feedback = p[12], algorithm = p[13], modDecay = p[14], modSustain = p[15];
-    const double e = (1.0 - modSustain) * std::exp (-v.time / modDecay) + modSustain;
+    const double e = (1.0 - modSustain) * played.decays (v.time, modDecay) + modSustain;
     const double m2 = p[9] * e, m3 = p[10] * e, m4 = p[11] * e;
 
     double increment[4];
