@@ -10,10 +10,14 @@
 //
 // Each product runs in a child process of its own, so the peak memory reported is
 // that product's alone. The 10 seconds are rendered three times in a row and the
-// fastest pass counts.
+// fastest pass counts. For the Time products it also prints how far the engine
+// strays from the literal reference routines kept with its tests, over the same
+// signal and settings.
 
 #include "engines/instrument/instrument_engine.h"
+#include "engines/time/time_engine.h"
 #include "plugin/processor.h"
+#include "tests/engines/time/literal_time_engine.h"
 
 #include <ctime>
 #include <iostream>
@@ -70,6 +74,46 @@ juce::AudioBuffer<float> makeSignal (int length)
     return buffer;
 }
 
+// Largest difference between the Time engine and its literal reference over the
+// signal at the product's defaults: the engine in blocks as the processor runs it,
+// the reference frame by frame. "-" for products of other engines.
+juce::String literalDifference (int productId, const juce::AudioBuffer<float>& signal)
+{
+    if (productId < vesksuite::TimeEngine::firstProduct || productId > vesksuite::TimeEngine::lastProduct)
+        return "-";
+    vesksuite::TimeEngine fast (productId);
+    vesktest::LiteralTimeEngine literal (productId);
+    fast.prepare (sampleRate);
+    literal.prepare (sampleRate);
+
+    const auto descriptor = vesksuite::describeProduct (productId);
+    std::vector<float> defaults, values;
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        defaults.push_back (descriptor.parameters[n].defaultValue);
+    values = defaults;
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    double largest = 0.0;
+    for (int pos = 0; pos < signal.getNumSamples(); pos += blockSize)
+    {
+        const int n = juce::jmin (blockSize, signal.getNumSamples() - pos);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, signal, ch, pos, n);
+        fast.processBlock (block.getWritePointer (0), block.getWritePointer (1), n, defaults.data(), values.data(),
+                           descriptor.parameterCount, 0.001f);
+        for (int i = 0; i < n; ++i)
+        {
+            float left = signal.getSample (0, pos + i), right = signal.getSample (1, pos + i);
+            literal.process (left, right, defaults.data());
+            const auto difference = juce::jmax (std::abs ((double) block.getSample (0, i) - left),
+                                                std::abs ((double) block.getSample (1, i) - right));
+            if (! (difference <= largest))
+                largest = difference;
+        }
+    }
+    return largest == 0.0 ? juce::String ("0") : juce::String (largest, 2, true);
+}
+
 int runOne (int productId)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -123,9 +167,11 @@ int runOne (int productId)
     cpuSeconds = std::min (cpuSeconds, (double) (std::clock() - begin) / CLOCKS_PER_SEC);
     }
 
+    const auto memory = peakMemoryMiB(); // before the reference run adds its own lines
     std::cout << productId << "\t" << processor->getName() << "\t"
               << juce::String (seconds / juce::jmax (cpuSeconds, 1e-9), 1) << "\t"
-              << juce::String (peakMemoryMiB(), 1) << std::endl;
+              << literalDifference (productId, signal) << "\t"
+              << juce::String (memory, 1) << std::endl;
     return 0;
 }
 } // namespace
@@ -148,7 +194,7 @@ int main (int argc, char** argv)
         for (int id = 0; id <= 62; ++id)
             ids.add (id);
 
-    std::cout << "id\tproduct\trealtime factor (x)\tpeak memory (MiB)" << std::endl;
+    std::cout << "id\tproduct\trealtime factor (x)\tdifference from literal\tpeak memory (MiB)" << std::endl;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     for (int id : ids)
     {
