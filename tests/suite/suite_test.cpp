@@ -210,8 +210,10 @@ TEST_F (Suite, StateRoundTripsThroughTheVst3MechanismForEachEngine)
         SCOPED_TRACE (id);
         auto& original = instanceOf (id);
         auto& parameters = original.getParameters();
+        // The pitch wheel and sustain pedal are live controller input, not part of
+        // a session, so only the automatable parameters move.
         for (int n = 0; n < parameters.size(); ++n)
-            if (parameters[n]->getName (64) != "Bypass")
+            if (parameters[n]->isAutomatable() && parameters[n]->getName (64) != "Bypass")
                 parameters[n]->setValueNotifyingHost (0.25f + 0.5f * (float) ((n * 37) % 11) / 11.0f);
         juce::MemoryBlock state;
         original.getStateInformation (state);
@@ -220,8 +222,12 @@ TEST_F (Suite, StateRoundTripsThroughTheVst3MechanismForEachEngine)
         auto restored = veskhost::loadBundle (loaded->at (id).bundle, rate, block, error);
         ASSERT_NE (restored, nullptr) << error;
         restored->setStateInformation (state.getData(), (int) state.getSize());
-        for (int n = 0; n < parameters.size(); ++n)
-            EXPECT_FLOAT_EQ (restored->getParameters()[n]->getValue(), parameters[n]->getValue()) << n;
+        // The module snaps a value to its parameter's step, which the host's own copy
+        // of what it sent does not know: the state the restored module gives back is
+        // the measure of a faithful round trip.
+        juce::MemoryBlock again;
+        restored->getStateInformation (again);
+        EXPECT_EQ (again, state);
 
         EXPECT_TRUE (identical (render (original, 20), render (*restored, 20)));
     }

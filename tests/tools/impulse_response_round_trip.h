@@ -45,8 +45,9 @@ inline void checkImpulseResponseRoundTrip (const juce::StringArray& plugin)
     const auto procedural = readWav (tmp.path ("procedural.wav"), rate, bits);
     const auto input = readWav (tmp.path ("in.wav"), rate, bits);
     ASSERT_EQ (ir.getNumSamples(), input.getNumSamples());
-    // Silent for the first 100 samples, then the input, through the gentle band limit.
-    EXPECT_EQ (ir.getMagnitude (0, 0, 100), 0.0f);
+    // Silent for the first 100 samples (below -200 dB: the convolution runs through
+    // an FFT), then the input, through the gentle band limit.
+    EXPECT_LT (ir.getMagnitude (0, 0, 100), 1.0e-10f);
     EXPECT_NEAR (levelAt (ir, 0, rate, 1000.0), 0.5, 0.03);
     float difference = 0.0f, fromProcedural = 0.0f;
     for (int i = 0; i < ir.getNumSamples(); ++i)
