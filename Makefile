@@ -2,11 +2,14 @@
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 PRODUCT    ?= 48
 JOBS       ?= 2
 CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build demo test test-sanitize bench pictures clean
+.PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,18 +26,35 @@ demo: build
 test: build test-sanitize
 	cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
-# The JUCE-free catalogue and engines, and their tests, under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# The catalogue and engines, the processor, state, presets, impulse responses and
+# vesk-render, with their tests, under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The JUCE modules build as in the normal build.
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_CORE_ONLY=ON -DVESK_SANITIZE=ON
-	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target vesk_core_tests vesk_plugin_tests vesk_tool_tests
+	cd $(SAN_BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+# The state, preset and impulse-response tests under ThreadSanitizer, including a
+# restore and an import racing the audio thread.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_TSAN=ON $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vesk_plugin_tests
+	$(TSAN_BUILD)/vesk_plugin_tests --gtest_filter='StateRace.*:State.*:PresetFiles.*:ImpulseFiles.*:AudioFileCheck.*'
+
+# libFuzzer over state restore, preset load and impulse-response import, one after
+# the other for FUZZ_SECONDS each, in a clang build (JUCE's readers instrumented
+# too). Inputs found go to $(FUZZ_BUILD)/fuzz-corpus, failures to $(FUZZ_BUILD)/fuzz-findings.
+fuzz:
+	bash scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESK_SANITIZE=ON -DVESK_FUZZ=ON $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vesk_fuzzers
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD)/vesk-bench $(IDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) out
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out
 
 # Pictures of every product's editor, into out/editor/.
 pictures: build

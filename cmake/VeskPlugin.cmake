@@ -69,6 +69,10 @@ target_sources(VeskPlugin PRIVATE ${VESK_PLUGIN_SOURCES})
 target_include_directories(VeskPlugin PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(VeskPlugin PUBLIC VESK_PRODUCT_ID=${VESK_PRODUCT_ID})
 target_link_libraries(VeskPlugin PUBLIC vesk_juce vesk_core)
+# Under the sanitizers the plug-in core is instrumented; the editor's drawing code
+# builds as in the normal build.
+file(GLOB VESK_PLUGIN_CORE_SOURCES ${PROJECT_SOURCE_DIR}/plugin/*.cpp)
+set_source_files_properties(${VESK_PLUGIN_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "${VESK_INSTRUMENT_FLAGS}")
 
 set(VESK_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/VST3/${VESK_BUNDLE_NAME}.vst3")
 
