@@ -4,12 +4,13 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+SUITE_BUILD ?= build-suite
 PRODUCT    ?= 48
 JOBS       ?= 2
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean
+.PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean suite install-suite suite-test
 
 deps:
 	bash scripts/install-deps.sh
@@ -54,8 +55,24 @@ bench: build
 	$(BUILD)/vesk-bench $(IDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(SUITE_BUILD) out dist
 
 # Pictures of every product's editor, into out/editor/.
 pictures: build
 	bash scripts/editor-pictures.sh $(BUILD)
+
+# Every product 2 to 62 in VST3 and LV2 from one configure, collected into dist/.
+suite: deps
+	cmake -S . -B $(SUITE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_SUITE=ON $(CMAKE_ARGS)
+	cmake --build $(SUITE_BUILD) -j $(JOBS) --target vesk_suite
+
+# Copies the suite's bundles where Linux hosts look for them.
+install-suite: suite
+	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2
+	cp -R dist/vst3/. $(HOME)/.vst3/
+	cp -R dist/lv2/. $(HOME)/.lv2/
+
+# Checks every bundle of the suite as hosts see it.
+suite-test: suite
+	cmake --build $(SUITE_BUILD) -j $(JOBS)
+	cd $(SUITE_BUILD) && xvfb-run -a ctest --output-on-failure -L suite

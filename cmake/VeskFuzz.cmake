@@ -16,11 +16,8 @@ foreach(source IN LISTS VESK_FUZZ_SOURCES)
     set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
 
     add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_support.cpp)
-    target_include_directories(${target} PRIVATE
-        ${PROJECT_SOURCE_DIR}/tests
-        $<TARGET_PROPERTY:VeskPlugin,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:VeskPlugin,COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PRIVATE VeskPlugin)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE vesk_plugin)
     vesk_instrument(${target})
 
     if(VESK_FUZZ)

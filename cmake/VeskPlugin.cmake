@@ -1,4 +1,7 @@
-# The plug-in module for the product chosen by VESK_PRODUCT_ID.
+# The plug-in modules. Everything that does not depend on which product a module is
+# (processor, state, presets, impulse responses, editor) is compiled once into
+# vesk_plugin; a product module adds only its identity, which the format wrappers
+# compile in, and the one line that hands its id to the processor at run time.
 
 # The product's display name comes from the catalogue tables, the single place it
 # is written; a test checks that the built bundle reports the same name.
@@ -21,64 +24,133 @@ function(vesk_product_name id out_var)
     set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
-vesk_product_name(${VESK_PRODUCT_ID} VESK_PRODUCT_DISPLAY_NAME)
-set(VESK_PLUGIN_NAME "Vesk ${VESK_PRODUCT_DISPLAY_NAME}")
-# File names cannot hold a slash; the reported name keeps it.
-string(REPLACE "/" "-" VESK_BUNDLE_NAME "${VESK_PLUGIN_NAME}")
-string(REGEX REPLACE "  +" " " VESK_BUNDLE_NAME "${VESK_BUNDLE_NAME}")
-
-if(VESK_PRODUCT_ID GREATER_EQUAL 55)
-    set(VESK_IS_INSTRUMENT TRUE)
-    set(VESK_VST3_CATEGORY Instrument)
-else()
-    set(VESK_IS_INSTRUMENT FALSE)
-    set(VESK_VST3_CATEGORY Fx)
-endif()
-
-# Four-character plug-in code, unique per product: "Vx" and the two-digit id.
-if(VESK_PRODUCT_ID LESS 10)
-    set(VESK_PLUGIN_CODE "Vx0${VESK_PRODUCT_ID}")
-else()
-    set(VESK_PLUGIN_CODE "Vx${VESK_PRODUCT_ID}")
-endif()
-
-message(STATUS "Vesk product ${VESK_PRODUCT_ID}: '${VESK_PLUGIN_NAME}' (${VESK_VST3_CATEGORY}, code ${VESK_PLUGIN_CODE})")
-
-juce_add_plugin(VeskPlugin
-    PRODUCT_NAME "${VESK_BUNDLE_NAME}"
-    PLUGIN_NAME "${VESK_PLUGIN_NAME}"
-    COMPANY_NAME "Vesk Audio"
-    BUNDLE_ID "com.veskaudio.product${VESK_PRODUCT_ID}"
-    VERSION ${PROJECT_VERSION}
-    FORMATS VST3 Standalone
-    PLUGIN_MANUFACTURER_CODE Vesk
-    PLUGIN_CODE ${VESK_PLUGIN_CODE}
-    IS_SYNTH ${VESK_IS_INSTRUMENT}
-    NEEDS_MIDI_INPUT ${VESK_IS_INSTRUMENT}
-    NEEDS_MIDI_OUTPUT FALSE
-    IS_MIDI_EFFECT FALSE
-    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
-    VST3_CATEGORIES ${VESK_VST3_CATEGORY}
-    COPY_PLUGIN_AFTER_BUILD FALSE)
+# VST3 hosts pass controllers only as parameter changes. JUCE's stock emulation
+# adds a parameter per controller and channel (2080 of them) to every instrument's
+# list; instead the processor maps the pitch wheel and sustain pedal itself
+# (plugin/host_controllers.cpp). The switch matters only to each product's VST3
+# wrapper, and the VST3 interface headers only to the one file that implements the map.
+set(VESK_VST3_INTERFACES ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/host_controllers.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
 
 file(GLOB VESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/plugin/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp)
+list(FILTER VESK_PLUGIN_SOURCES EXCLUDE REGEX ".*/plugin_entry\\.cpp$")
 
-target_sources(VeskPlugin PRIVATE ${VESK_PLUGIN_SOURCES})
-target_include_directories(VeskPlugin PUBLIC ${PROJECT_SOURCE_DIR})
-target_compile_definitions(VeskPlugin PUBLIC VESK_PRODUCT_ID=${VESK_PRODUCT_ID})
-target_link_libraries(VeskPlugin PUBLIC vesk_juce vesk_core)
-# Under the sanitizers the plug-in core is instrumented; the editor's drawing code
-# builds as in the normal build.
-file(GLOB VESK_PLUGIN_CORE_SOURCES ${PROJECT_SOURCE_DIR}/plugin/*.cpp)
+add_library(vesk_plugin STATIC ${VESK_PLUGIN_SOURCES})
+target_include_directories(vesk_plugin PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vesk_plugin PUBLIC vesk_juce vesk_core)
+set_target_properties(vesk_plugin PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+# Under the sanitizers the code that takes outside input (processor, state, presets,
+# impulse responses) is instrumented; the editor's drawing code builds as in the
+# normal build.
+set(VESK_PLUGIN_CORE_SOURCES ${VESK_PLUGIN_SOURCES})
+list(FILTER VESK_PLUGIN_CORE_SOURCES INCLUDE REGEX "/plugin/[^/]*\\.cpp$")
 set_source_files_properties(${VESK_PLUGIN_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "${VESK_INSTRUMENT_FLAGS}")
 
-set(VESK_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/VST3/${VESK_BUNDLE_NAME}.vst3")
+# LV2 identifies a plug-in by URI, and stored sessions keep it: the URI is built from
+# the product id alone, so renaming a product never breaks a session.
+function(vesk_lv2_uri id out_var)
+    set(${out_var} "https://veskaudio.com/lv2/product/${id}" PARENT_SCOPE)
+endfunction()
 
-# The module exports the VST3 entry points and nothing else, so no symbol of ours
-# can clash with a host's or another plug-in's.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_link_options(VeskPlugin_VST3 PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
-    set_property(TARGET VeskPlugin_VST3 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map)
+# vesk_add_product(TARGET ID FORMATS...): one product's module in the given formats.
+# Sets VESK_BUNDLE_NAME_<ID> in the caller's scope (the bundle's file name).
+function(vesk_add_product target id)
+    set(formats ${ARGN})
+    vesk_product_name(${id} display_name)
+    set(plugin_name "Vesk ${display_name}")
+    # File names cannot hold a slash; the reported name keeps it.
+    string(REPLACE "/" "-" bundle_name "${plugin_name}")
+    string(REGEX REPLACE "  +" " " bundle_name "${bundle_name}")
+
+    if(id GREATER_EQUAL 55)
+        set(is_instrument TRUE)
+        set(vst3_category Instrument)
+    else()
+        set(is_instrument FALSE)
+        set(vst3_category Fx)
+    endif()
+
+    # Four-character plug-in code, unique per product: "Vx" and the two-digit id.
+    if(id LESS 10)
+        set(plugin_code "Vx0${id}")
+    else()
+        set(plugin_code "Vx${id}")
+    endif()
+
+    vesk_lv2_uri(${id} lv2_uri)
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${bundle_name}"
+        PLUGIN_NAME "${plugin_name}"
+        COMPANY_NAME "Vesk Audio"
+        COMPANY_WEBSITE "https://veskaudio.com"
+        BUNDLE_ID "com.veskaudio.product${id}"
+        VERSION ${PROJECT_VERSION}
+        FORMATS ${formats}
+        PLUGIN_MANUFACTURER_CODE Vesk
+        PLUGIN_CODE ${plugin_code}
+        LV2URI "${lv2_uri}"
+        IS_SYNTH ${is_instrument}
+        NEEDS_MIDI_INPUT ${is_instrument}
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        VST3_CATEGORIES ${vst3_category}
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/plugin_entry.cpp)
+    target_compile_definitions(${target} PRIVATE VESK_PRODUCT_ID=${id})
+    # Debian's JUCE would otherwise put the display name in place of the URI in every
+    # format wrapper that it builds before the generated LV2 settings are read.
+    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${lv2_uri}")
+    target_link_libraries(${target} PUBLIC vesk_plugin)
+    if(TARGET ${target}_VST3)
+        target_compile_definitions(${target}_VST3 PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+    endif()
+
+    # A module exports its format's entry points and nothing else, so no symbol of
+    # ours can clash with a host's or with another of our modules in the same host.
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        foreach(format IN ITEMS VST3 LV2)
+            if(TARGET ${target}_${format})
+                string(TOLOWER ${format} lower)
+                set(map ${PROJECT_SOURCE_DIR}/cmake/${lower}-exports.map)
+                target_link_options(${target}_${format} PRIVATE "LINKER:--version-script=${map}")
+                set_property(TARGET ${target}_${format} APPEND PROPERTY LINK_DEPENDS ${map})
+            endif()
+        endforeach()
+    endif()
+
+    set(VESK_BUNDLE_NAME_${id} "${bundle_name}" PARENT_SCOPE)
+    message(STATUS "Vesk product ${id}: '${plugin_name}' (${vst3_category}, code ${plugin_code}, ${formats})")
+endfunction()
+
+# The single-product build that `make build` and `make demo` use.
+vesk_add_product(VeskPlugin ${VESK_PRODUCT_ID} VST3 LV2 Standalone)
+set(VESK_BUNDLE_NAME "${VESK_BUNDLE_NAME_${VESK_PRODUCT_ID}}")
+set(VESK_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/VST3/${VESK_BUNDLE_NAME}.vst3")
+set(VESK_LV2_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/LV2/${VESK_BUNDLE_NAME}.lv2")
+vesk_lv2_uri(${VESK_PRODUCT_ID} VESK_LV2_URI)
+
+# The whole suite, every product 2 to 62 in VST3 and LV2, from one configure: the
+# shared code above is compiled once, each product adds only its wrappers.
+if(VESK_SUITE)
+    set(suite_targets)
+    foreach(id RANGE 2 62)
+        vesk_add_product(VeskProduct${id} ${id} VST3 LV2)
+        list(APPEND suite_targets VeskProduct${id}_VST3 VeskProduct${id}_LV2)
+    endforeach()
+    add_custom_target(vesk_suite
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${VESK_SUITE_DIST}/vst3 ${VESK_SUITE_DIST}/lv2
+        COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCONFIG=${CMAKE_BUILD_TYPE} -DDIST=${VESK_SUITE_DIST}
+                -P ${PROJECT_SOURCE_DIR}/cmake/VeskCollectSuite.cmake
+        DEPENDS ${suite_targets}
+        COMMENT "Collecting the suite's bundles into ${VESK_SUITE_DIST}"
+        VERBATIM)
 endif()

@@ -32,11 +32,10 @@ else()
 endif()
 
 add_executable(vesk_plugin_tests ${VESK_PLUGIN_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
-target_include_directories(vesk_plugin_tests PRIVATE
-    ${PROJECT_SOURCE_DIR}/tests
-    $<TARGET_PROPERTY:VeskPlugin,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vesk_plugin_tests PRIVATE $<TARGET_PROPERTY:VeskPlugin,COMPILE_DEFINITIONS>)
-target_link_libraries(vesk_plugin_tests PRIVATE VeskPlugin GTest::gtest)
+target_include_directories(vesk_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(vesk_plugin_tests PRIVATE vesk_plugin GTest::gtest)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/plugin/instrument_midi_test.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
 vesk_instrument(vesk_plugin_tests)
 gtest_discover_tests(vesk_plugin_tests DISCOVERY_MODE PRE_TEST)
 
@@ -46,8 +45,25 @@ target_include_directories(vesk_tool_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(vesk_tool_tests PRIVATE
     VESK_TEST_BUNDLE="${VESK_BUNDLE_PATH}"
     VESK_TEST_RENDER="$<TARGET_FILE:vesk-render>"
-    VESK_TEST_PRODUCT_ID=${VESK_PRODUCT_ID})
+    VESK_TEST_PRODUCT_ID=${VESK_PRODUCT_ID}
+    VESK_TEST_LV2_BUNDLE="${VESK_LV2_BUNDLE_PATH}"
+    VESK_TEST_LV2_URI="${VESK_LV2_URI}"
+    VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
 target_link_libraries(vesk_tool_tests PRIVATE vesk_host vesk_core GTest::gtest)
-add_dependencies(vesk_tool_tests VeskPlugin_VST3 vesk-render)
+add_dependencies(vesk_tool_tests VeskPlugin_VST3 VeskPlugin_LV2 vesk-render vesk-lv2-render)
 vesk_instrument(vesk_tool_tests)
 gtest_discover_tests(vesk_tool_tests DISCOVERY_MODE PRE_TEST)
+
+# The suite's bundles as a user installs them (make suite-test): slow, so CTest runs
+# them only under the "suite" label.
+if(VESK_SUITE)
+    add_executable(vesk_suite_tests ${PROJECT_SOURCE_DIR}/tests/suite/suite_test.cpp ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
+    target_include_directories(vesk_suite_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(vesk_suite_tests PRIVATE
+        VESK_SUITE_DIST="${VESK_SUITE_DIST}"
+        VESK_TEST_RENDER="$<TARGET_FILE:vesk-render>"
+        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+    target_link_libraries(vesk_suite_tests PRIVATE vesk_host vesk_core GTest::gtest)
+    add_dependencies(vesk_suite_tests vesk-render vesk-lv2-render)
+    gtest_discover_tests(vesk_suite_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS suite)
+endif()

@@ -2,15 +2,12 @@
 # the in-process benchmark.
 file(GLOB VESK_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/vesk-render/*.cpp)
 list(FILTER VESK_HOST_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-# --ir reads a response file by the plug-in's own import rules.
-list(APPEND VESK_HOST_SOURCES ${PROJECT_SOURCE_DIR}/plugin/impulse_response.cpp)
 
-# The host checks its input files with the plug-in's own routines.
-add_library(vesk_host STATIC ${VESK_HOST_SOURCES}
-    ${PROJECT_SOURCE_DIR}/plugin/audio_file_check.cpp
-    ${PROJECT_SOURCE_DIR}/plugin/bounded_xml.cpp)
+# The host checks its input files, and --ir reads a response file, with the
+# plug-in's own routines, taken from the shared plug-in library.
+add_library(vesk_host STATIC ${VESK_HOST_SOURCES})
 target_include_directories(vesk_host PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR})
-target_link_libraries(vesk_host PUBLIC vesk_juce vesk_core)
+target_link_libraries(vesk_host PUBLIC vesk_plugin)
 
 add_executable(vesk-render ${PROJECT_SOURCE_DIR}/tools/vesk-render/main.cpp)
 target_compile_definitions(vesk-render PRIVATE VESK_DEFAULT_BUNDLE="${VESK_BUNDLE_PATH}")
@@ -19,6 +16,10 @@ add_dependencies(vesk-render VeskPlugin_VST3)
 vesk_instrument(vesk_host vesk-render)
 
 add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
-target_include_directories(vesk-bench PRIVATE $<TARGET_PROPERTY:VeskPlugin,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vesk-bench PRIVATE $<TARGET_PROPERTY:VeskPlugin,COMPILE_DEFINITIONS>)
-target_link_libraries(vesk-bench PRIVATE VeskPlugin)
+target_link_libraries(vesk-bench PRIVATE vesk_plugin)
+
+# An LV2 host built on the platform's own LV2 host library and nothing of ours, for
+# checking the LV2 bundles against the VST3 ones.
+pkg_check_modules(VESK_LV2_HOST REQUIRED IMPORTED_TARGET lilv-0 sndfile)
+add_executable(vesk-lv2-render ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp)
+target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST)

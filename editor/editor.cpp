@@ -4,6 +4,7 @@
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
 #include "editor/panel_texture.h"
+#include "editor/spectrum_view.h"
 #include "plugin/parameter_layout.h"
 
 namespace veskplugin
@@ -94,6 +95,12 @@ Editor::Editor (Processor& p)
     else
     {
         addChildComponent (loadIrButton);
+    }
+
+    if (veskspectrum::hasSpectrumView (productId))
+    {
+        spectrumView = std::make_unique<veskspectrum::View> (productId, processor);
+        addAndMakeVisible (*spectrumView);
     }
 
     if (vesksuite::isInstrumentProduct (productId))

@@ -76,7 +76,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::TooltipWindow tooltips { this, 600 };
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
-    std::unique_ptr<juce::Component> spectrumView; // the equalisers' spectrum view, once it exists
+    std::unique_ptr<juce::Component> spectrumView; // the equalisers' spectrum view (ids 11 to 18)
     juce::Image background;
     float shownReduction = 0.0f;
     int designHeight = 0;

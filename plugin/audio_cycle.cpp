@@ -78,9 +78,11 @@ void Processor::prepareToPlay (double newSampleRate, int)
     smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
     wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
 
-    noteHeld.fill (false);
-    noteSustained.fill (false);
-    sustainPedal = false;
+    forgetNotes();
+    // The engine starts unbent and the pedal up: host controller values that
+    // differ from these are delivered with the first block.
+    lastPitchWheel = 8192;
+    lastSustainPedal = 0;
 
     engine->reset();
     keyboardState.reset();
@@ -89,6 +91,37 @@ void Processor::prepareToPlay (double newSampleRate, int)
 void Processor::releaseResources()
 {
     engine->reset();
+}
+
+void Processor::reset()
+{
+    engine->reset();
+    forgetNotes();
+}
+
+void Processor::forgetNotes() noexcept
+{
+    noteHeld.fill (false);
+    noteSustained.fill (false);
+    sustainPedal = false;
+}
+
+void Processor::deliverHostControllers()
+{
+    if (pitchWheelParameter == nullptr)
+        return;
+    const int wheel = juce::jlimit (0, 16383, juce::roundToInt (pitchWheelParameter->get() * 16383.0f));
+    if (wheel != lastPitchWheel)
+    {
+        lastPitchWheel = wheel;
+        handleMidi (juce::MidiMessage::pitchWheel (1, wheel));
+    }
+    const int pedal = juce::jlimit (0, 127, juce::roundToInt (sustainPedalParameter->get() * 127.0f));
+    if (pedal != lastSustainPedal)
+    {
+        lastSustainPedal = pedal;
+        handleMidi (juce::MidiMessage::controllerEvent (1, 64, pedal));
+    }
 }
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -118,6 +151,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     {
         buffer.clear();
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+        deliverHostControllers();
     }
 
     if (! rateSupported)
@@ -237,9 +271,7 @@ void Processor::handleMidi (const juce::MidiMessage& message)
     else if (message.isAllNotesOff() || message.isAllSoundOff())
     {
         engine->reset();
-        noteHeld.fill (false);
-        noteSustained.fill (false);
-        sustainPedal = false;
+        forgetNotes();
     }
     else if (message.isPitchWheel())
     {

@@ -1,5 +1,6 @@
 #include "plugin/processor.h"
 
+#include "plugin/host_controllers.h"
 #include "plugin/parameter_layout.h"
 
 namespace veskplugin
@@ -27,6 +28,8 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     for (int n = 0; n < descriptor.parameterCount; ++n)
         parameterValues[(size_t) n] = parameterTree.getRawParameterValue (descriptor.parameters[n].id);
     bypassValue = parameterTree.getRawParameterValue (bypassParameterId);
+    if (vesksuite::isInstrumentProduct (productId))
+        HostControllers::addTo (*this, pitchWheelParameter, sustainPedalParameter);
 
     // Some hosts ask for the latency once, before they activate the plug-in: announce
     // the product's latency at the default rate now; prepare announces it again.
@@ -64,6 +67,14 @@ juce::AudioProcessorParameter* Processor::getBypassParameter() const
 juce::AudioProcessorEditor* Processor::createEditor()
 {
     return createEditorFor (*this);
+}
+
+juce::int32 Processor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    if (vesksuite::isInstrumentProduct (productId))
+        return HostControllers::queryMidiMapping (iid, obj);
+    *obj = nullptr;
+    return -1;
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -18,7 +18,8 @@ namespace veskplugin
 // The module's audio processor: one per plug-in instance, built for one product id.
 // It owns the engine, the parameters, the stored state and the values published
 // for the editor.
-class Processor final : public juce::AudioProcessor
+class Processor final : public juce::AudioProcessor,
+                        public juce::VST3ClientExtensions
 {
 public:
     static constexpr int waveformSize = 256;
@@ -33,6 +34,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    // Hosts call it when the transport stops: every note ends.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -51,6 +54,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // Instruments offer VST3 hosts a map of the pitch wheel and sustain pedal.
+    juce::int32 queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
     //==========================================================================
     // Preset files and impulse responses, called on the message thread. They report
@@ -81,6 +86,8 @@ public:
 private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void handleMidi (const juce::MidiMessage& message);
+    void forgetNotes() noexcept;
+    void deliverHostControllers();
     float targetValue (int index) const noexcept;
     void applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
@@ -103,6 +110,12 @@ private:
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
+    // Instruments: the pitch wheel and sustain pedal as a VST3 host delivers them,
+    // and the values last turned into MIDI.
+    juce::AudioParameterFloat* pitchWheelParameter = nullptr;
+    juce::AudioParameterFloat* sustainPedalParameter = nullptr;
+    int lastPitchWheel = 8192;
+    int lastSustainPedal = 0;
     double sampleRate = 48000.0;
     bool rateSupported = true;
     // The stored cabinet response. A restore on the host's thread or an import on

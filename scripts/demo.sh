@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the freshly built bundle into ~/.vst3, renders the demo through it into
+# Installs the freshly built bundles into ~/.vst3 and ~/.lv2, renders the demo through it into
 # out/, and prints what a host sees of the module.
 set -euo pipefail
 
@@ -15,6 +15,14 @@ installed="$HOME/.vst3/$(basename "$bundle")"
 rm -rf "$installed"
 cp -R "$bundle" "$installed"
 echo "Installed $installed"
+
+lv2=$(find "$build/VeskPlugin_artefacts" -maxdepth 3 -name '*.lv2' -type d | head -n 1)
+if [ -n "$lv2" ]; then
+    mkdir -p "$HOME/.lv2"
+    rm -rf "$HOME/.lv2/$(basename "$lv2")"
+    cp -R "$lv2" "$HOME/.lv2/"
+    echo "Installed $HOME/.lv2/$(basename "$lv2")"
+fi
 
 "$build/vesk-render" --plugin "$installed" out/demo.wav
 echo "Rendered the demo signal through $(basename "$bundle") into out/demo.wav"

@@ -9,6 +9,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
+    liblilv-dev lv2-dev libsndfile1-dev lilv-utils
     xvfb xauth imagemagick
 )
 if [ "${1:-}" = "fuzz" ]; then

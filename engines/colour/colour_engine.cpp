@@ -1,6 +1,7 @@
 #include "colour_engine.h"
 
 #include "engines/engine_rate.h"
+#include "pitch_detector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ void ColourEngine::prepare (double newSampleRate)
     correctionRatio = 1.0f;
     tapeWrite = pitchWrite = 0;
     sampleRate = engineRate (newSampleRate);
-    decimation = std::max (1, static_cast<int> (sampleRate / 8000.0));
+    decimation = pitchblocks::detectorDecimation (sampleRate);
     detectWrite = decimationCounter = blockCounter = 0;
     std::fill (std::begin (detectBuffer), std::end (detectBuffer), 0.0f);
     for (auto& pair : channelState)
@@ -74,6 +75,7 @@ void ColourEngine::prepare (double newSampleRate)
     }
 
     latencySamples = latencyFor (productId, sampleRate);
+    pitchState.prepare (sampleRate);
 
     const auto oversampledRate = 4.0 * sampleRate;
     const auto shaperCutoff = std::fmin (0.45 * oversampledRate, std::fmax (static_cast<double> (static_cast<float> (0.42 * sampleRate)), 5.0));

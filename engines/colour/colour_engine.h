@@ -3,6 +3,7 @@
 #include "catalog/product_descriptor.h"
 #include "colour_blocks.h"
 #include "partitioned_convolver.h"
+#include "pitch_state.h"
 #include "saturation_curves.h"
 
 #include <cstddef>
@@ -41,6 +42,7 @@ public:
     std::size_t pitchLineLength() const noexcept { return pitchLines[0].size(); }
     std::size_t roomLineLength() const noexcept { return roomLines[0].size(); }
     int getDecimation() const noexcept { return decimation; }
+    float detectedPitch() const noexcept { return detectedFrequency; } // Hz, 0 for none
 
 private:
     using StereoFrame = colourblocks::StereoFrame;
@@ -62,9 +64,9 @@ private:
     StereoFrame processVoiceForward (const float* p, StereoFrame in);
     StereoFrame processSpeakerParlor (const float* p, StereoFrame in);
 
-    // Pitch correction and harmony, ids 50 and 51, in their own source files.
-    // Helpers of those routines may live in `PitchVoices`, which reads the pitch
-    // fields below.
+    // Pitch correction and harmony, ids 50 and 51 (pitch_voices.cpp, with the
+    // detector, scale and shifter blocks beside it). Their helpers live in
+    // `PitchVoices`, which reads the pitch fields below.
     StereoFrame processPitch (const float* p, StereoFrame in, StereoFrame& dry);
     friend struct PitchVoices;
 
@@ -130,6 +132,9 @@ private:
     // The pole of the shaper's decimation low-passes at 0.42 of the rate, worked
     // out at the four-times rate; it changes only with the rate.
     double shaperCoefficient = 0.0;
+    // Pitch correction and harmony: derived values, the last detected note and the
+    // fade between the shifted and the plain signal.
+    pitchblocks::PitchState pitchState;
 };
 
 } // namespace vesksuite

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "colour_blocks.h"
+
 #include <cmath>
 
 // The pitch shifter of correction and harmony: two grains read from a delay line
@@ -9,8 +11,6 @@
 // the pitch by the factor ratio. Each grain jumps back only where its weight is 0.
 namespace vesksuite::pitchblocks
 {
-
-constexpr double shifterTwoPi = 6.283185307179586476925286766559;
 
 // The grain length G and the shortest delay B, in samples: 40 ms and 10 ms, so
 // the grains read between 10 and 50 ms back. At phase 0 the one grain that sounds
@@ -49,7 +49,7 @@ inline GrainPair grainsAt (double phase, GrainShape shape) noexcept
     const auto later = phase + 0.5;
     return { phase * shape.length + shape.base,
              (later - std::floor (later)) * shape.length + shape.base,
-             static_cast<float> (0.5 - 0.5 * std::cos (shifterTwoPi * phase)) };
+             static_cast<float> (0.5 - 0.5 * std::cos (colourblocks::twoPi * phase)) };
 }
 
 // The weight of the plain input (delayed by the latency) against the grains.

@@ -13,13 +13,15 @@ using namespace dynamicsblocks;
 // ratio - 1 on the detected level above -18 dB gives a static curve of 1/ratio.
 DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
 {
+    enum Slot { inputSlot, outputSlot, attackSlot, releaseSlot };
     const auto* p = in.p;
-    const auto inputGain = decibelsToGain (p[0]);
+    const auto inputGain = gainOf (inputSlot, p[0]);
     const auto xL = in.left * inputGain;
     const auto xR = in.right * inputGain;
 
     const auto target = feedbackPeak;
-    followFlushed (envelope[0], target, envelope[0] >= target ? p[2] : p[1]);
+    followFlushedWith (envelope[0], target,
+                       envelope[0] >= target ? coefficient (releaseSlot, p[2]) : coefficient (attackSlot, p[1]));
     const auto level = levelDb (envelope[0]);
 
     const auto reduction = std::min (std::max ((level + 18.0f) * (p[3] - 1.0f), 0.0f), 72.0f);
@@ -28,7 +30,7 @@ DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
     const auto yR = xR * g;
     feedbackPeak = std::max (std::fabs (yL), std::fabs (yR));
 
-    const auto outputGain = decibelsToGain (p[4]);
+    const auto outputGain = gainOf (outputSlot, p[4]);
     const auto colour = p[5];
     const auto wetL = (yL + colour * (std::tanh (1.8f * yL) / 1.8f - yL)) * outputGain;
     const auto wetR = (yR + colour * (std::tanh (1.8f * yR) / 1.8f - yR)) * outputGain;
@@ -38,18 +40,20 @@ DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
 // Id 3. The high-passed side chain feeds only the detector.
 DynamicsEngine::Wet DynamicsEngine::processBusCompressor (const Frame& in)
 {
+    enum Slot { attackSlot, releaseSlot, makeupSlot };
     const auto* p = in.p;
     auto hL = in.left;
     auto hR = in.right;
     designAndProcessBand (12, FilterType::highPass, p[4], 0.707, 0.0, hL, hR);
 
     const auto target = std::max (std::fabs (hL), std::fabs (hR));
-    followFlushed (envelope[0], target, envelope[0] >= target ? p[3] : p[2]);
+    followFlushedWith (envelope[0], target,
+                       envelope[0] >= target ? coefficient (releaseSlot, p[3]) : coefficient (attackSlot, p[2]));
     const auto over = levelDb (envelope[0]) - p[0];
     const auto reduction = softKneeReduction (over, 1.0f - 1.0f / p[1], p[5]);
 
     const auto g = decibelsToGain (-reduction);
-    const auto makeup = decibelsToGain (p[6]);
+    const auto makeup = gainOf (makeupSlot, p[6]);
     return { in.left * g * makeup, in.right * g * makeup, p[7] / 100.0f, reduction };
 }
 
@@ -57,22 +61,29 @@ DynamicsEngine::Wet DynamicsEngine::processBusCompressor (const Frame& in)
 // recent programme level, and a half-step oversampled tanh stage adds warmth.
 DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
 {
+    enum Slot { driveSlot, balanceSlot, outputSlot, attackSlot, recoverySlot, memoryRiseSlot, memoryFallSlot };
     const auto* p = in.p;
-    const auto drive = decibelsToGain (p[0]);
-    const auto balance = decibelsToGain (p[3] / 2.0f);
+    const auto drive = gainOf (driveSlot, p[0]);
+    const auto balance = gainOf (balanceSlot, p[3] / 2.0f);
     const auto xL = in.left * drive * balance;
     const auto xR = in.right * drive / balance;
 
     const auto power = (xL * xL + xR * xR) / 2.0f;
-    followFlushed (envelope[0], power, envelope[0] < power ? p[4] : p[2]);
+    followFlushedWith (envelope[0], power,
+                       envelope[0] < power ? coefficient (attackSlot, p[4]) : coefficient (recoverySlot, p[2]));
     const auto rms = std::sqrt (envelope[0]);
-    followFlushed (envelope[1], rms, rms > envelope[1] ? 100.0f : 3.0f * p[2]);
+    followFlushedWith (envelope[1], rms,
+                       rms > envelope[1] ? coefficient (memoryRiseSlot, 100.0f) : coefficient (memoryFallSlot, 3.0f * p[2]));
 
     const auto over = levelDb (rms) - p[1];
     const auto mu = std::exp (-std::max (over, 0.0f) / 18.0f);
     const auto ratio = 1.25f + 3.75f * (1.0f - mu);
     const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
-    followFlushed (envelope[2], reduction, reduction > envelope[2] ? p[4] : (envelope[1] + 1.0f) * p[2]);
+    // The release lengthens with the programme memory just updated.
+    if (reduction > envelope[2])
+        followFlushedWith (envelope[2], reduction, coefficient (attackSlot, p[4]));
+    else
+        followFlushedWith (envelope[2], reduction, smoothingCoefficient ((envelope[1] + 1.0f) * p[2], sampleRate));
 
     const auto g = decibelsToGain (-envelope[2]);
     const auto yL = xL * g;
@@ -83,7 +94,7 @@ DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
     const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
     const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
 
-    const auto outputGain = decibelsToGain (p[6]);
+    const auto outputGain = gainOf (outputSlot, p[6]);
     return { sL * outputGain, sR * outputGain, p[7] / 100.0f, envelope[2] };
 }
 
@@ -91,8 +102,10 @@ DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
 // the compressed signal is saturated and darkened, then blended with the dry one.
 DynamicsEngine::Wet DynamicsEngine::processParallelCompressor (const Frame& in)
 {
+    enum Slot { attackSlot, sustainSlot, outputSlot };
     const auto* p = in.p;
-    followFlushed (envelope[0], in.peak, envelope[0] >= in.peak ? p[2] : p[1]);
+    followFlushedWith (envelope[0], in.peak,
+                       envelope[0] >= in.peak ? coefficient (sustainSlot, p[2]) : coefficient (attackSlot, p[1]));
 
     const auto threshold = -12.0f - 0.36f * p[0];
     const auto ratio = 4.0f + 0.36f * p[0];
@@ -104,7 +117,7 @@ DynamicsEngine::Wet DynamicsEngine::processParallelCompressor (const Frame& in)
     auto uR = std::tanh (1.5f * g * in.right) / 1.5f;
     designAndProcessBand (0, FilterType::lowPass, p[4], 0.707, 0.0, uL, uR);
 
-    const auto outputGain = decibelsToGain (p[5]);
+    const auto outputGain = gainOf (outputSlot, p[5]);
     return { uL * outputGain, uR * outputGain, p[3] / 100.0f, reduction };
 }
 

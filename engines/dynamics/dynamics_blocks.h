@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // Building blocks shared by every routine of the Dynamics and EQ engine and by the
 // equaliser display, which draws its curves from the very same filter designs.
@@ -28,26 +29,40 @@ inline double flushTiny (double x) noexcept
 
 //==============================================================================
 // Ballistics: a one-pole move toward a target once per sample, with the time
-// constant in milliseconds. Times at or below 0.001 ms count as 0.001 ms.
-inline float smoothingCoefficient (float milliseconds, double sampleRate) noexcept
+// constant in milliseconds. Times at or below 0.001 ms count as 0.001 ms. The
+// step is worked out in double precision and rounded to the single-precision
+// state: state - expm1(-1 / (rate t 0.001)) (target - state).
+inline double smoothingCoefficient (float milliseconds, double sampleRate) noexcept
 {
     const auto t = milliseconds <= 0.001f ? 0.001f : milliseconds;
-    return static_cast<float> (-std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001)));
+    return -std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
 }
 
-// One ballistics step; the state is not flushed (gain smoothers that must keep
-// their last value use this form).
-inline float follow (float& state, float target, float milliseconds, double sampleRate) noexcept
+// One ballistics step with a coefficient from smoothingCoefficient; the state is
+// not flushed (gain smoothers that must keep their last value use this form).
+inline float followWith (float& state, float target, double coefficient) noexcept
 {
-    state = state + smoothingCoefficient (milliseconds, sampleRate) * (target - state);
+    const auto s = static_cast<double> (state);
+    state = static_cast<float> (s + coefficient * (static_cast<double> (target) - s));
     return state;
 }
 
 // One ballistics step of an envelope, flushed to 0 below the denormal guard.
+inline float followFlushedWith (float& state, float target, double coefficient) noexcept
+{
+    followWith (state, target, coefficient);
+    state = flushTiny (state);
+    return state;
+}
+
+inline float follow (float& state, float target, float milliseconds, double sampleRate) noexcept
+{
+    return followWith (state, target, smoothingCoefficient (milliseconds, sampleRate));
+}
+
 inline float followFlushed (float& state, float target, float milliseconds, double sampleRate) noexcept
 {
-    state = flushTiny (state + smoothingCoefficient (milliseconds, sampleRate) * (target - state));
-    return state;
+    return followFlushedWith (state, target, smoothingCoefficient (milliseconds, sampleRate));
 }
 
 //==============================================================================
@@ -79,6 +94,33 @@ inline float softKneeReduction (float over, float slope, float width) noexcept
     }
     return slope * over;
 }
+
+//==============================================================================
+// The last argument and result of a costly function of one value. Parameters and
+// the times made from them hardly ever move between samples, so the gains and
+// coefficients derived from them are worked out again only when they do, with
+// the same expressions: the output does not change by a single bit. (The
+// functions memoised give the same result for +0 and -0, which compare equal.)
+class ValueMemo
+{
+public:
+    template <typename Function>
+    double operator() (float argument, Function&& function) noexcept
+    {
+        if (! (argument == lastArgument))
+        {
+            lastArgument = argument;
+            lastResult = static_cast<double> (function (argument));
+        }
+        return lastResult;
+    }
+
+    void forget() noexcept { lastArgument = std::numeric_limits<float>::quiet_NaN(); }
+
+private:
+    float lastArgument = std::numeric_limits<float>::quiet_NaN();
+    double lastResult = 0.0; // a float result is held exactly
+};
 
 //==============================================================================
 // Biquads after the well-known audio EQ cookbook formulas, normalised by a0 and

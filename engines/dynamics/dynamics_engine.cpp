@@ -49,6 +49,8 @@ void DynamicsEngine::prepare (double rate)
         std::fill (std::begin (channel), std::end (channel), 0.0);
     std::fill (std::begin (previousInput), std::end (previousInput), 0.0f);
     std::fill (std::begin (smootherState), std::end (smootherState), 0.0);
+    for (auto& memo : memos)
+        memo.forget();
 
     if (productId == 9)
     {
@@ -114,12 +116,12 @@ DynamicsEngine::Wet DynamicsEngine::runProduct (const Frame& in)
         case 7: return processGate (in);
         case 8: return processDeEsser (in);
         case 10: return processThreeBandCompressor (in);
-        case 11: return processPassiveEqualiser (in);
-        case 12: return processConsoleEqualiser (in);
-        case 13: return processHighShelf (in);
-        case 14: return processBassLift (in);
-        case 15: return processSixBandEqualiser (in);
-        case 16: return processGraphicEqualiser (in);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16: return processStaticEqualiser (in);
         case 17: return processDynamicEqualiser (in);
         case 18: return processMidSideEqualiser (in);
         case 19: return processLadderFilter (in);

@@ -73,15 +73,10 @@ private:
     void processLimiter (const Frame& in, float& left, float& right); // 9
 
     // Multiband and dynamic equaliser, static equalisers, ladder and formant
-    // filters: ids 10 to 20, each routine defined in the file of its family.
+    // filters: ids 10 to 20 (multiband.cpp, static_equalisers.cpp, ladder_formant.cpp).
     Wet processThreeBandCompressor (const Frame& in);  // 10
     Wet processDynamicEqualiser (const Frame& in);     // 17
-    Wet processPassiveEqualiser (const Frame& in);     // 11
-    Wet processConsoleEqualiser (const Frame& in);     // 12
-    Wet processHighShelf (const Frame& in);            // 13
-    Wet processBassLift (const Frame& in);             // 14
-    Wet processSixBandEqualiser (const Frame& in);     // 15
-    Wet processGraphicEqualiser (const Frame& in);     // 16
+    Wet processStaticEqualiser (const Frame& in);      // 11 to 16
     Wet processMidSideEqualiser (const Frame& in);     // 18
     Wet processLadderFilter (const Frame& in);         // 19
     Wet processFormantFilter (const Frame& in);        // 20
@@ -94,6 +89,22 @@ private:
     float followFlushed (float& state, float target, float milliseconds) const noexcept
     {
         return dynamicsblocks::followFlushed (state, target, milliseconds, sampleRate);
+    }
+
+    // The ballistics coefficient of a time and the linear gain of a level in dB,
+    // remembered per slot so that they are worked out again only when the value
+    // moves. Each routine gives the slots its own meaning; prepare forgets them.
+    double coefficient (int slot, float milliseconds) noexcept
+    {
+        return memos[slot] (milliseconds, [this] (float t) { return dynamicsblocks::smoothingCoefficient (t, sampleRate); });
+    }
+    float gainOf (int slot, float decibels) noexcept
+    {
+        return static_cast<float> (memos[slot] (decibels, dynamicsblocks::decibelsToGain));
+    }
+    float memoised (int slot, float argument, float (*function) (float)) noexcept
+    {
+        return static_cast<float> (memos[slot] (argument, function));
     }
 
     // Designs one section at the engine's rate if its inputs changed.
@@ -138,6 +149,9 @@ private:
     std::vector<StereoFrame> lookaheadDelay; // id 9: ring of input frames
     std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
     std::uint64_t peakTreeLeaves = 1;
+
+    static constexpr int memoSlots = 8;
+    dynamicsblocks::ValueMemo memos[memoSlots];
 };
 
 } // namespace vesksuite

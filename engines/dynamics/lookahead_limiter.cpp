@@ -31,8 +31,9 @@ float DynamicsEngine::treeMaximum (std::uint64_t first, std::uint64_t last) cons
 
 void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
 {
+    enum Slot { ceilingSlot, inputSlot, releaseSlot, meterSlot };
     const auto* p = in.p;
-    const auto ceiling = decibelsToGain (p[0]);
+    const auto ceiling = gainOf (ceilingSlot, p[0]);
 
     if (lookaheadDelay.empty())
     {
@@ -60,13 +61,13 @@ void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
                                 ? treeMaximum (r, r + window)
                                 : std::max (treeMaximum (0, r + window - length), treeMaximum (r, length - 1));
 
-    const auto inputGain = decibelsToGain (p[3]);
+    const auto inputGain = gainOf (inputSlot, p[3]);
     const auto target = std::min (ceiling / std::max (windowPeak * inputGain, 1.0e-20f), 1.0f);
     auto& gain = gainState[0];
     if (gain > target)
         gain = target;
     else
-        follow (gain, target, p[2]);
+        followWith (gain, target, coefficient (releaseSlot, p[2]));
 
     const auto mix = p[4] / 100.0f;
     const auto outL = delayed.left + (inputGain * delayed.left * gain - delayed.left) * mix;
@@ -74,13 +75,13 @@ void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
     left = std::min (std::max (outL, -ceiling), ceiling);
     right = std::min (std::max (outR, -ceiling), ceiling);
 
-    if (gain < 1.0e-12f)
-        gainReductionDb = 240.0f;
-    else
+    gainReductionDb = memoised (meterSlot, gain, [] (float g)
     {
-        const auto reduction = -20.0f * std::log10 (gain);
-        gainReductionDb = reduction > 0.0f ? reduction : 0.0f;
-    }
+        if (g < 1.0e-12f)
+            return 240.0f;
+        const auto reduction = -20.0f * std::log10 (g);
+        return reduction > 0.0f ? reduction : 0.0f;
+    });
     ++writeCounter;
 }
 

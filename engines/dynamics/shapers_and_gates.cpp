@@ -13,19 +13,22 @@ using namespace dynamicsblocks;
 // attack is under way; where the slow one leads, the sound is sustaining.
 DynamicsEngine::Wet DynamicsEngine::processTransientShaper (const Frame& in)
 {
+    enum Slot { fastRiseSlot, fastFallSlot, slowRiseSlot, slowFallSlot, floorSlot, outputSlot };
     const auto* p = in.p;
-    const auto fast = followFlushed (envelope[0], in.peak, in.peak > envelope[0] ? 0.3f : 20.0f);
-    const auto slow = followFlushed (envelope[1], in.peak, in.peak > envelope[1] ? 15.0f : p[3]);
+    const auto fast = followFlushedWith (envelope[0], in.peak,
+                                         in.peak > envelope[0] ? coefficient (fastRiseSlot, 0.3f) : coefficient (fastFallSlot, 20.0f));
+    const auto slow = followFlushedWith (envelope[1], in.peak,
+                                         in.peak > envelope[1] ? coefficient (slowRiseSlot, 15.0f) : coefficient (slowFallSlot, p[3]));
 
     // From -55 dB at 0 % sensitivity to -30 dB at 100 %.
-    const auto noiseFloor = decibelsToGain (0.25f * p[2] - 55.0f);
+    const auto noiseFloor = gainOf (floorSlot, 0.25f * p[2] - 55.0f);
     const auto attackWeight = std::min (std::max ((fast - slow) / (noiseFloor + slow), 0.0f), 1.0f);
     const auto sustainWeight = std::min (std::max ((slow - fast) / (noiseFloor + slow), 0.0f), 1.0f)
                                * std::min (slow / noiseFloor, 1.0f);
 
     const auto gain = attackWeight * p[0] + sustainWeight * p[1];
     const auto shape = decibelsToGain (gain);
-    const auto outputGain = decibelsToGain (p[4]);
+    const auto outputGain = gainOf (outputSlot, p[4]);
     return { in.left * shape * outputGain, in.right * shape * outputGain, p[5] / 100.0f, gain < 0.0f ? -gain : 0.0f };
 }
 
@@ -34,8 +37,10 @@ DynamicsEngine::Wet DynamicsEngine::processTransientShaper (const Frame& in)
 // the threshold is expanded down by the ratio, at most by the range.
 DynamicsEngine::Wet DynamicsEngine::processGate (const Frame& in)
 {
+    enum Slot { detectorRiseSlot, detectorFallSlot, attackSlot, releaseSlot, closedGainSlot, meterSlot };
     const auto* p = in.p;
-    followFlushed (envelope[0], in.peak, in.peak > envelope[0] ? 0.1f : 5.0f);
+    followFlushedWith (envelope[0], in.peak,
+                       in.peak > envelope[0] ? coefficient (detectorRiseSlot, 0.1f) : coefficient (detectorFallSlot, 5.0f));
     const auto level = levelDb (envelope[0]);
     const auto holdSamples = static_cast<std::int32_t> (static_cast<double> (p[2]) * sampleRate * 0.001);
 
@@ -66,24 +71,28 @@ DynamicsEngine::Wet DynamicsEngine::processGate (const Frame& in)
     if (closed)
     {
         const auto reduction = std::min (std::max ((p[6] - 1.0f) * (p[0] - level), 0.0f), p[1]);
-        target = decibelsToGain (-reduction);
+        target = gainOf (closedGainSlot, -reduction);
     }
 
-    const auto gain = follow (gainState[0], target, target > gainState[0] ? p[4] : p[3]);
-    return { in.left * gain, in.right * gain, p[7] / 100.0f, -levelDb (gain) };
+    const auto gain = followWith (gainState[0], target,
+                                  target > gainState[0] ? coefficient (attackSlot, p[4]) : coefficient (releaseSlot, p[3]));
+    const auto shown = memoised (meterSlot, gain, [] (float g) { return -levelDb (g); });
+    return { in.left * gain, in.right * gain, p[7] / 100.0f, shown };
 }
 
 // Id 8. A band-pass picks out the sibilance; the detector compresses it 8:1 with
 // a 6 dB knee, and only that band is turned down. Listen hears the band alone.
 DynamicsEngine::Wet DynamicsEngine::processDeEsser (const Frame& in)
 {
+    enum Slot { attackSlot, releaseSlot };
     const auto* p = in.p;
     auto bL = in.left;
     auto bR = in.right;
     designAndProcessBand (0, FilterType::bandPass, p[0], p[4], 0.0, bL, bR);
 
     const auto target = std::max (std::fabs (bL), std::fabs (bR));
-    followFlushed (envelope[0], target, envelope[0] < target ? 0.25f : p[5]);
+    followFlushedWith (envelope[0], target,
+                       envelope[0] < target ? coefficient (attackSlot, 0.25f) : coefficient (releaseSlot, p[5]));
     const auto over = levelDb (envelope[0]) - p[1];
     const auto reduction = std::min (softKneeReduction (over, 0.875f, 6.0f), p[2]);
 

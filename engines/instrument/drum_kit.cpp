@@ -1,14 +1,154 @@
 #include "instrument_engine.h"
 
+#include <algorithm>
+#include <cmath>
+
+// Product 61: synthetic drums on the General MIDI percussion notes. Each hit renders
+// from sine oscillators and filtered noise with its own decays, ignores note-offs
+// and frees its voice once its sound has run out.
 namespace vesksuite
 {
-
-// PLACEHOLDER until the drum kit of id 61 lands: every drum is silent and ends at
-// once.
-float InstrumentEngine::renderDrumVoice (Voice& v, const float*)
+namespace
 {
-    freeVoice (v);
-    return 0.0f;
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+enum DrumKind
+{
+    kick,
+    snare,
+    closedHat,
+    openHat,
+    clap,
+    tom,
+    metal,
+    bell,
+};
+
+enum DrumParameter
+{
+    attack = 1,
+    decay = 2,
+    body = 3,
+    tail = 4,
+    kitPitch = 5,
+    tone = 6,
+    kickLevel = 7,
+    snareLevel = 8,
+    hatLevel = 9,
+    clapLevel = 10,
+    tomLevel = 11,
+    metalLevel = 12,
+};
+
+// Inharmonic partials of the hats and metal, as ratios of their base frequency.
+constexpr double metalRatio[6] = { 1.0, 1.342, 1.791, 2.137, 2.641, 3.173 };
+
+} // namespace
+
+float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
+{
+    const double t = v.time;
+    if (p[kitPitch] != played.kitPitch)
+    {
+        played.kitPitch = p[kitPitch];
+        played.pitchFactor = std::pow (2.0, p[kitPitch] / 12.0);
+    }
+    if (p[tone] != played.tone)
+    {
+        played.tone = p[tone];
+        played.noiseCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * (10000.0 * p[tone] + 900.0) / sampleRate));
+    }
+    const double P = played.pitchFactor;
+    const double D = (p[tail] + 0.5) * p[decay];
+    const double limit = 0.45 * sampleRate;
+    // Decays: in single precision for the amplitudes, double for the pitch sweeps.
+    const auto sweep = [t] (double x) { return std::exp (-t / x); };
+    const auto E = [&sweep] (double x) { return static_cast<float> (sweep (x)); };
+
+    // The shared noise generator steps once per sounding drum, whatever its kind.
+    const float w = nextNoise();
+    auto& z = v.noiseFilter;
+    z = z + (w - z) * played.noiseCoefficient;
+    const float h = w - z;
+
+    const auto oscillator = [&] (int index, double frequency) {
+        auto& phase = v.phase[index];
+        const auto out = static_cast<float> (std::sin (twoPi * phase));
+        phase += std::min (limit, frequency) / sampleRate;
+        phase -= std::floor (phase);
+        return out;
+    };
+    const auto metallic = [&] (double base) {
+        float product = 1.0f;
+        for (int i = 0; i < 6; ++i)
+            product *= oscillator (i, base * P * metalRatio[i]);
+        return 2.0f * product;
+    };
+
+    float out = 0.0f;
+    switch (v.kind)
+    {
+        case kick:
+        {
+            // A sweep from 173 Hz down to 48 Hz, with a short noise click on top.
+            const float osc = oscillator (0, P * (48.0 + 125.0 * sweep (0.025)));
+            out = ((0.8f * p[body] + 0.2f) * osc * E (0.65 * D) + w * p[tone] * 0.18f * E (0.008)) * p[kickLevel];
+            break;
+        }
+        case snare:
+        {
+            const float osc1 = oscillator (0, 180.0 * P);
+            const float osc2 = oscillator (1, 330.0 * P);
+            out = ((osc1 * p[body] + 0.2f * osc2) * E (0.17 * D) + (0.3f + p[tone]) * z * E (0.32 * D)) * p[snareLevel];
+            break;
+        }
+        case clap:
+        {
+            // Three hand claps 11 and 23 ms apart, then the room.
+            float bursts = E (0.005);
+            if (t >= 0.011)
+                bursts += static_cast<float> (std::exp (-(t - 0.011) / 0.005));
+            if (t >= 0.023)
+                bursts += static_cast<float> (std::exp (-(t - 0.023) / 0.005));
+            out = (0.4f * E (0.25 * D) + bursts) * h * p[clapLevel];
+            break;
+        }
+        case tom:
+        {
+            // The tom's pitch follows its note, with a short drop after the strike.
+            const double T = 440.0 * std::pow (2.0, (v.note + 3 - 69) / 12.0) * P * (1.0 + 0.4 * sweep (0.02));
+            const float osc1 = oscillator (0, T);
+            const float osc2 = oscillator (1, 1.59 * T);
+            out = E (0.55 * D) * ((0.8f * p[body] + 0.2f) * osc1 + 0.2f * osc2) * p[tomLevel];
+            break;
+        }
+        case closedHat:
+            out = E (0.09 * D) * (metallic (3700.0) + 0.6f * h) * p[hatLevel];
+            break;
+        case openHat:
+            out = E (0.65 * D) * (metallic (3700.0) + 0.6f * h) * p[hatLevel];
+            break;
+        case metal:
+            out = E (1.5 * D) * (metallic (1290.0) + 0.6f * h) * p[metalLevel];
+            break;
+        default: // bell
+        {
+            const float osc1 = oscillator (0, 540.0 * P);
+            const float osc2 = oscillator (1, 800.0 * P);
+            const float osc3 = oscillator (2, 1130.0 * P);
+            out = (osc1 * osc2 + 0.2f * osc3) * E (0.25 * D) * p[metalLevel];
+            break;
+        }
+    }
+
+    const double fadeIn = t / p[attack];
+    if (fadeIn < 1.0)
+        out *= static_cast<float> (fadeIn);
+    // Every decay has fallen by e^-10 or more by the end: the voice frees itself.
+    if (t > std::max (15.0 * D, 0.1))
+        freeVoice (v);
+    return out;
 }
 
 } // namespace vesksuite

@@ -123,6 +123,7 @@ void InstrumentEngine::prepare (double rate)
         buildWavetables();
     fadeCoefficient = std::exp (-9.0 / (stealFadeSeconds * sampleRate));
     frame = {};
+    played = {};
     prepared = true;
 }
 
@@ -364,7 +365,10 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
         anySounding = anySounding || v.note >= 0;
 
     if (productId == 60)
+    {
+        markOrganWheels (p);
         advanceTonewheels (anySounding);
+    }
 
     float l = 0.0f, r = 0.0f;
     if (anySounding)
@@ -413,9 +417,9 @@ void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
     for (int i = 0; i < tableNotes; ++i)
     {
         const double f = noteFrequency[i] * bend;
-        // No voice reads the wheels in a silent frame; their phases run on all the
-        // same so that every key keeps the wheels' common phase.
-        if (anyVoiceSounding)
+        // Only the wheels a sounding voice reads are worked out; the phases all run
+        // on, so that every key keeps the wheels' common phase.
+        if (anyVoiceSounding && wheelNeeded[i])
             tonewheelValue[i] = f < limit ? (float) std::sin (twoPi * tonewheelPhase[i]) : 0.0f;
         tonewheelPhase[i] += f / sampleRate;
         tonewheelPhase[i] -= std::floor (tonewheelPhase[i]);
@@ -527,8 +531,14 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     v.time += 1.0 / sampleRate;
     float s = out.sample;
     s *= v.level * v.velocity;
-    left += std::sqrt ((1.0f - out.pan) / 2.0f) * s;
-    right += std::sqrt ((1.0f + out.pan) / 2.0f) * s;
+    if (out.pan != memo.pan || ! (memo.panLeft == memo.panLeft))
+    {
+        memo.pan = out.pan;
+        memo.panLeft = std::sqrt ((1.0f - out.pan) / 2.0f);
+        memo.panRight = std::sqrt ((1.0f + out.pan) / 2.0f);
+    }
+    left += memo.panLeft * s;
+    right += memo.panRight * s;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/product_descriptor.h"
+#include "played_voice_memo.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,10 @@ struct VoiceMemo
     double pitch = unset, bend = unset, frequency = 0.0; // f0 from pitch and bend
     double cutoff = unset;                               // state-variable filter: cut-off in Hz ...
     float filterGain = 0.0f;                             // ... and its G
+    float sweepLevel = 0.0f, sweepInputs[3] {};          // cut-off sweep: level, cutoff, tracking, amount ...
+    double sweptCutoff = unset;                          // ... and the swept cut-off
+    float pan = 0.0f;                                    // pan position ...
+    float panLeft = std::numeric_limits<float>::quiet_NaN(), panRight = 0.0f; // ... and its channel gains
 };
 
 // The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
@@ -126,6 +131,8 @@ private:
     // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
     // sound has run out. The frame scales it by the velocity and advances the time.
     float renderDrumVoice (Voice& v, const float* p);
+    float lfoSine() noexcept; // sin (2 pi lfoPhase), once per frame
+    void markOrganWheels (const float* p) noexcept; // the wheels the organ reads this frame
     static void freeVoice (Voice& v) noexcept { v = Voice {}; }
 
     std::int32_t productId;
@@ -171,6 +178,8 @@ private:
         double detune = VoiceMemo::unset, detuneFactor = 1.0;                          // id 55
     };
     FrameMemo frame;
+    PlayedVoiceMemo played;
+    bool wheelNeeded[tableNotes] {};
 };
 
 } // namespace vesksuite

@@ -70,8 +70,17 @@ VoiceOutput InstrumentEngine::renderSubtractive (Voice& v, VoiceMemo& memo, cons
     }
     const float x = (o[0] + o[1]) * 0.5f;
 
-    const double fc = cutoff * std::pow (2.0, (v.note - 60) * (double) tracking / 12.0 + (double) v.level * filterEnvelope);
-    const float s = stateVariableLowPass (v, memo, x, fc, resonance);
+    // The sweep stands still while the level and the filter settings do (sustain).
+    if (v.level != memo.sweepLevel || cutoff != memo.sweepInputs[0] || tracking != memo.sweepInputs[1]
+        || filterEnvelope != memo.sweepInputs[2] || ! (memo.sweptCutoff == memo.sweptCutoff))
+    {
+        memo.sweepLevel = v.level;
+        memo.sweepInputs[0] = cutoff;
+        memo.sweepInputs[1] = tracking;
+        memo.sweepInputs[2] = filterEnvelope;
+        memo.sweptCutoff = cutoff * std::pow (2.0, (v.note - 60) * (double) tracking / 12.0 + (double) v.level * filterEnvelope);
+    }
+    const float s = stateVariableLowPass (v, memo, x, memo.sweptCutoff, resonance);
     const float g = ((float) (v.note % 7) / 3.0f - 1.0f) * spread * 0.7f;
     return { s, g };
 }
@@ -94,8 +103,15 @@ VoiceOutput InstrumentEngine::renderSoloLine (Voice& v, VoiceMemo& memo, const f
     advancePhase (v.phase[1], subDt);
 
     const float x = std::tanh ((o + sub * subLevel) / (subLevel + 1.0f) * (drive + 1.0f));
-    const double fc = cutoff * std::pow (2.0, (double) v.level * filterEnvelope);
-    return { stateVariableLowPass (v, memo, x, fc, resonance), 0.0f };
+    if (v.level != memo.sweepLevel || cutoff != memo.sweepInputs[0] || filterEnvelope != memo.sweepInputs[2]
+        || ! (memo.sweptCutoff == memo.sweptCutoff))
+    {
+        memo.sweepLevel = v.level;
+        memo.sweepInputs[0] = cutoff;
+        memo.sweepInputs[2] = filterEnvelope;
+        memo.sweptCutoff = cutoff * std::pow (2.0, (double) v.level * filterEnvelope);
+    }
+    return { stateVariableLowPass (v, memo, x, memo.sweptCutoff, resonance), 0.0f };
 }
 
 } // namespace vesksuite

@@ -45,8 +45,10 @@ TEST (ProcessorIdentity, EveryProductPresentsItsCatalogueRow)
         EXPECT_EQ (p.getProgramName (3), "Default");
         EXPECT_EQ (p.getNumPrograms(), 1);
 
+        // Instruments add the pitch wheel and sustain pedal that VST3 hosts map
+        // controllers to, after bypass and not offered for automation.
         const auto& params = p.getParameters();
-        ASSERT_EQ (params.size(), d.parameterCount + 1);
+        ASSERT_EQ (params.size(), d.parameterCount + 1 + (instrument ? 2 : 0));
         for (int n = 0; n < d.parameterCount; ++n)
         {
             const auto& spec = d.parameters[n];
@@ -64,7 +66,9 @@ TEST (ProcessorIdentity, EveryProductPresentsItsCatalogueRow)
             EXPECT_NEAR (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()),
                          spec.defaultValue, 1e-4f * (spec.maximum - spec.minimum)) << spec.id;
         }
-        auto* bypass = dynamic_cast<juce::AudioParameterBool*> (params.getLast());
+        for (int n = d.parameterCount + 1; n < params.size(); ++n)
+            EXPECT_FALSE (params[n]->isAutomatable());
+        auto* bypass = dynamic_cast<juce::AudioParameterBool*> (params[d.parameterCount]);
         ASSERT_NE (bypass, nullptr);
         EXPECT_EQ (bypass->getParameterID(), "bypass");
         EXPECT_EQ (bypass->getName (100), "Bypass");

@@ -1,3 +1,5 @@
+#include "tools/tool_runs.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,56 +11,7 @@
 // Runs the built vesk-render as a user would and checks its output files and exit codes.
 namespace
 {
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
-
-Run render (juce::StringArray args)
-{
-    args.insert (0, VESK_TEST_RENDER);
-    juce::ChildProcess child;
-    if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
-    const auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return { (int) child.getExitCode(), text };
-}
-
-struct TempDir
-{
-    juce::File dir = juce::File::createTempFile ("vesk-render-test");
-    TempDir() { dir.createDirectory(); }
-    ~TempDir() { dir.deleteRecursively(); }
-    juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
-};
-
-void writeSine (const juce::String& path, double rate, double hz, double seconds, int channels)
-{
-    juce::File file (path);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) channels, 32, {}, 0));
-    juce::AudioBuffer<float> buffer (channels, (int) (rate * seconds));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        for (int c = 0; c < channels; ++c)
-            buffer.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav (const juce::String& path, double& rate, unsigned& bits)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (path).createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    bits = reader->bitsPerSample;
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
-}
+using namespace vesktest;
 
 // Magnitude of one frequency in the second half of a channel (a plain DFT bin).
 double levelAt (const juce::AudioBuffer<float>& b, int channel, double rate, double hz)

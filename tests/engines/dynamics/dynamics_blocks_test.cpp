@@ -52,17 +52,18 @@ TEST (DynamicsBallistics, MovesOneMinusOneOverEAfterTheTimeConstant)
     }
 }
 
-TEST (DynamicsBallistics, CoefficientIsTheRoundedExponentialAndTinyTimesAreHeldAtOneMicrosecond)
+TEST (DynamicsBallistics, StepIsDoublePrecisionAndTinyTimesAreHeldAtOneMicrosecond)
 {
-    EXPECT_EQ (db::smoothingCoefficient (20.0f, 48000.0), static_cast<float> (1.0 - std::exp (-1.0 / 960.0)));
+    EXPECT_NEAR (db::smoothingCoefficient (20.0f, 48000.0), 1.0 - std::exp (-1.0 / 960.0), 1.0e-16);
     const auto floor = db::smoothingCoefficient (0.001f, 48000.0);
     EXPECT_EQ (db::smoothingCoefficient (0.0f, 48000.0), floor);
     EXPECT_EQ (db::smoothingCoefficient (-5.0f, 48000.0), floor);
-    EXPECT_EQ (floor, 1.0f); // 1 - e^-20833 rounds to 1: the state jumps to the target
-    // The state update is done in single precision with the rounded coefficient.
-    float state = 0.25f;
-    const auto k = db::smoothingCoefficient (3.0f, 44100.0);
-    EXPECT_EQ (db::follow (state, 0.75f, 3.0f, 44100.0), 0.25f + k * (0.75f - 0.25f));
+    EXPECT_NEAR (floor, 1.0, 1.0e-9); // 1 - e^-20.8: the state all but jumps to the target
+    // The step state - expm1(...) (target - state) is rounded once, at the end.
+    float state = 0.1f;
+    const auto e = std::expm1 (-1.0 / (44100.0 * 3.0 * 0.001));
+    const auto expected = static_cast<float> (double (0.1f) - e * (double (0.7f) - double (0.1f)));
+    EXPECT_EQ (db::follow (state, 0.7f, 3.0f, 44100.0), expected);
 }
 
 TEST (DynamicsBallistics, FlushedEnvelopesReachExactZeroAndPlainOnesDoNot)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace vesksuite
+{
+
+// What the wavetable, piano, organ and drum voices share within one frame, or keep
+// while the parameters behind it stay put. Every voice of a frame would work these
+// out alike; each is refreshed with the same expression whenever its inputs move,
+// so keeping them changes no sample. `prepare` forgets them all.
+struct PlayedVoiceMemo
+{
+    static constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+
+    // The LFO's sine, sin(2 pi lfoPhase), at the phase it was taken (58, 59, 60).
+    double lfoPhase = unset;
+    float lfoSine = 0.0f;
+
+    // 58: the warped scan position 2 w, from the LFO's sine, position, depth, warp.
+    double scanInputs[4] = { unset, unset, unset, unset };
+    float scanX = 0.0f;
+
+    // 60: each drawbar's gain for its setting.
+    double drawbarSetting[9] = { unset, unset, unset, unset, unset, unset, unset, unset, unset };
+    float drawbarGain[9] {};
+
+    // 61: the kit pitch's frequency factor, and the noise low-pass coefficient for tone.
+    double kitPitch = unset, pitchFactor = 1.0;
+    double tone = unset;
+    float noiseCoefficient = 0.0f;
+};
+
+} // namespace vesksuite

@@ -1,0 +1,434 @@
+// vesk-lv2-render: renders a sound file through an LV2 plug-in with the LV2 host
+// library the platform ships (lilv) and nothing of our own plug-in framework, so
+// the LV2 build of a product can be checked against its VST3 build by a host that
+// shares no code with it.
+//
+//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] URI IN.wav OUT.wav
+//   vesk-lv2-render [--bundle DIR.lv2] --latency URI RATE
+//
+// Parameters are sent as patch messages before the first sample. The output is a
+// 32-bit float file at the input's rate, aligned with the input: the plug-in's
+// reported latency is rendered past the end and removed from the start.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct Options
+{
+    std::string bundle;
+    std::string uri;
+    std::string input;
+    std::string output;
+    std::vector<std::pair<std::string, float>> settings;
+    int block = 512;
+    bool latencyOnly = false;
+    double latencyRate = 48000.0;
+};
+
+int fail (const std::string& message)
+{
+    std::fprintf (stderr, "vesk-lv2-render: %s\n", message.c_str());
+    return 1;
+}
+
+// The host's URI table; plug-ins map every URI they speak through it.
+class UridMap
+{
+public:
+    LV2_URID map (const char* uri)
+    {
+        const auto found = ids.find (uri);
+        if (found != ids.end())
+            return found->second;
+        uris.emplace_back (uri);
+        return ids[uri] = (LV2_URID) uris.size();
+    }
+
+    const char* unmap (LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
+
+    LV2_URID_Map mapFeatureData { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Unmap unmapFeatureData { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*> (h)->unmap (id); } };
+
+private:
+    std::unordered_map<std::string, LV2_URID> ids;
+    std::vector<std::string> uris;
+};
+
+bool parseArguments (int argc, char** argv, Options& options, std::string& error)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--bundle" && hasValue)
+            options.bundle = argv[++i];
+        else if (arg == "--block" && hasValue)
+            options.block = std::atoi (argv[++i]);
+        else if (arg == "--latency")
+            options.latencyOnly = true;
+        else if (arg == "--set" && hasValue)
+        {
+            const std::string setting = argv[++i];
+            const auto equals = setting.find ('=');
+            if (equals == std::string::npos || equals == 0)
+            {
+                error = "--set takes id=value, not '" + setting + "'";
+                return false;
+            }
+            char* end = nullptr;
+            const float value = std::strtof (setting.c_str() + equals + 1, &end);
+            if (end == setting.c_str() + equals + 1 || *end != '\0' || ! std::isfinite (value))
+            {
+                error = "--set " + setting + ": the value is not a number";
+                return false;
+            }
+            options.settings.emplace_back (setting.substr (0, equals), value);
+        }
+        else if (arg.rfind ("--", 0) == 0)
+        {
+            error = "unknown option " + arg;
+            return false;
+        }
+        else
+            positional.push_back (arg);
+    }
+    if (options.block < 1 || options.block > 8192)
+    {
+        error = "--block takes 1 to 8192";
+        return false;
+    }
+    if (options.latencyOnly && positional.size() == 2)
+    {
+        options.uri = positional[0];
+        options.latencyRate = std::atof (positional[1].c_str());
+        return options.latencyRate > 0.0;
+    }
+    if (positional.size() != 3)
+    {
+        error = "usage: vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] URI IN.wav OUT.wav";
+        return false;
+    }
+    options.uri = positional[0];
+    options.input = positional[1];
+    options.output = positional[2];
+    return true;
+}
+
+// One plug-in instance with every port connected to buffers of the host's.
+class Host
+{
+public:
+    Host (LilvWorld* worldIn, const LilvPlugin* pluginIn) : world (worldIn), plugin (pluginIn) {}
+
+    ~Host()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+    }
+
+    bool instantiate (double rate, int blockIn, std::string& error)
+    {
+        block = blockIn;
+        const LV2_URID intType = urids.map (LV2_ATOM__Int);
+        blockLength = block;
+        sequenceSize = (int) atomCapacity;
+        options = {
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockLength },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &one },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &blockLength },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        mapFeature = { LV2_URID__map, &urids.mapFeatureData };
+        unmapFeature = { LV2_URID__unmap, &urids.unmapFeatureData };
+        optionsFeature = { LV2_OPTIONS__options, options.data() };
+        boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+
+        instance = lilv_plugin_instantiate (plugin, rate, features.data());
+        if (instance == nullptr)
+        {
+            error = "the plug-in could not be instantiated";
+            return false;
+        }
+        return connectPorts (error);
+    }
+
+    int inputChannels() const { return (int) audioIn.size(); }
+    int outputChannels() const { return (int) audioOut.size(); }
+
+    // Queues a patch message that sets the parameter `id` to a plain value.
+    void queueSetting (const std::string& id, float value)
+    {
+        const std::string property = std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":" + id;
+        pendingSettings.emplace_back (urids.map (property.c_str()), value);
+    }
+
+    bool hasParameter (const std::string& id) const
+    {
+        const std::string property = std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":" + id;
+        LilvNode* subject = lilv_new_uri (world, property.c_str());
+        LilvNode* type = lilv_new_uri (world, LILV_NS_RDF "type");
+        LilvNode* parameter = lilv_new_uri (world, LV2_CORE_PREFIX "Parameter");
+        const bool found = lilv_world_ask (world, subject, type, parameter);
+        lilv_node_free (parameter);
+        lilv_node_free (type);
+        lilv_node_free (subject);
+        return found;
+    }
+
+    void activate() { lilv_instance_activate (instance); }
+
+    // Runs one block: audio in the host's channel buffers, settings sent first.
+    void run (int frames)
+    {
+        writeEventSequence();
+        std::memset (atomOutBuffer.data(), 0, atomOutBuffer.size() * sizeof (std::uint64_t));
+        auto* out = reinterpret_cast<LV2_Atom*> (atomOutBuffer.data());
+        out->type = urids.map (LV2_ATOM__Chunk);
+        out->size = (uint32_t) (atomOutBuffer.size() * sizeof (std::uint64_t) - sizeof (LV2_Atom));
+        lilv_instance_run (instance, (uint32_t) frames);
+    }
+
+    float* inputBuffer (int channel) { return audioIn[(size_t) channel].data(); }
+    const float* outputBuffer (int channel) const { return audioOut[(size_t) channel].data(); }
+    int latency() const { return latencyPort >= 0 ? (int) std::lround (controlValues[(size_t) latencyPort]) : 0; }
+
+private:
+    bool connectPorts (std::string& error)
+    {
+        LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+        LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* latencyDesignation = lilv_new_uri (world, LV2_CORE__latency);
+        LilvNode* freeWheelingDesignation = lilv_new_uri (world, LV2_CORE__freeWheeling);
+        LilvNode* designationPredicate = lilv_new_uri (world, LV2_CORE__designation);
+        LilvNode* optionalProperty = lilv_new_uri (world, LV2_CORE__connectionOptional);
+
+        const uint32_t count = lilv_plugin_get_num_ports (plugin);
+        controlValues.assign (count, 0.0f);
+        std::vector<float> defaults (count, 0.0f);
+        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+        audioIn.reserve (count);
+        audioOut.reserve (count);
+        bool ok = true;
+        for (uint32_t index = 0; index < count && ok; ++index)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+            const bool isInput = lilv_port_is_a (plugin, port, inputClass);
+            if (lilv_port_is_a (plugin, port, audioClass))
+            {
+                auto& list = isInput ? audioIn : audioOut;
+                list.emplace_back ((size_t) block, 0.0f);
+                lilv_instance_connect_port (instance, index, list.back().data());
+            }
+            else if (lilv_port_is_a (plugin, port, controlClass))
+            {
+                controlValues[index] = std::isfinite (defaults[index]) ? defaults[index] : 0.0f;
+                LilvNodes* designations = lilv_port_get_value (plugin, port, designationPredicate);
+                LILV_FOREACH (nodes, it, designations)
+                {
+                    const LilvNode* designation = lilv_nodes_get (designations, it);
+                    if (lilv_node_equals (designation, latencyDesignation))
+                        latencyPort = (int) index;
+                    // An offline render is free-wheeling, as a host's bounce is.
+                    if (lilv_node_equals (designation, freeWheelingDesignation))
+                        controlValues[index] = 1.0f;
+                }
+                lilv_nodes_free (designations);
+                lilv_instance_connect_port (instance, index, &controlValues[index]);
+            }
+            else if (lilv_port_is_a (plugin, port, atomClass))
+            {
+                if (isInput && atomInBuffer.empty())
+                {
+                    atomInBuffer.assign (atomCapacity / sizeof (std::uint64_t), 0);
+                    lilv_instance_connect_port (instance, index, atomInBuffer.data());
+                }
+                else if (! isInput && atomOutBuffer.empty())
+                {
+                    atomOutBuffer.assign (atomCapacity / sizeof (std::uint64_t), 0);
+                    lilv_instance_connect_port (instance, index, atomOutBuffer.data());
+                }
+                else
+                {
+                    error = "the plug-in has more than one atom port in a direction";
+                    ok = false;
+                }
+            }
+            else if (! lilv_port_has_property (plugin, port, optionalProperty))
+            {
+                error = "port " + std::to_string (index) + " has a type this host does not know";
+                ok = false;
+            }
+        }
+
+        for (auto* node : { audioClass, controlClass, atomClass, inputClass, latencyDesignation, freeWheelingDesignation,
+                            designationPredicate, optionalProperty })
+            lilv_node_free (node);
+        return ok;
+    }
+
+    void writeEventSequence()
+    {
+        if (atomInBuffer.empty())
+            return;
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &urids.mapFeatureData);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomInBuffer.data()), atomCapacity);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        for (const auto& [property, value] : pendingSettings)
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, property);
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &object);
+        }
+        lv2_atom_forge_pop (&forge, &sequence);
+        pendingSettings.clear();
+    }
+
+    static constexpr size_t atomCapacity = 65536;
+
+    LilvWorld* world;
+    const LilvPlugin* plugin;
+    LilvInstance* instance = nullptr;
+    UridMap urids;
+    int block = 512;
+    int32_t blockLength = 512, sequenceSize = 0, one = 1;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
+    std::vector<const LV2_Feature*> features;
+    std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<float> controlValues;
+    std::vector<std::uint64_t> atomInBuffer, atomOutBuffer; // 64-bit aligned, as atoms must be
+    int latencyPort = -1;
+    std::vector<std::pair<LV2_URID, float>> pendingSettings;
+};
+
+int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
+{
+    SF_INFO inInfo {};
+    SNDFILE* in = sf_open (options.input.c_str(), SFM_READ, &inInfo);
+    if (in == nullptr)
+        return fail ("cannot read " + options.input + ": " + sf_strerror (nullptr));
+    std::vector<float> interleaved ((size_t) inInfo.frames * (size_t) inInfo.channels);
+    sf_readf_float (in, interleaved.data(), inInfo.frames);
+    sf_close (in);
+
+    Host host (world, plugin);
+    std::string error;
+    if (! host.instantiate ((double) inInfo.samplerate, options.block, error))
+        return fail (error);
+    for (const auto& [id, value] : options.settings)
+    {
+        if (! host.hasParameter (id))
+            return fail ("the plug-in has no parameter '" + id + "'");
+        host.queueSetting (id, value);
+    }
+    host.activate();
+
+    const int outChannels = host.outputChannels();
+    std::vector<float> rendered;
+    const sf_count_t frames = inInfo.frames;
+    int latency = -1;
+    for (sf_count_t start = 0; latency < 0 || start < frames + latency; start += options.block)
+    {
+        for (int c = 0; c < host.inputChannels(); ++c)
+            for (int i = 0; i < options.block; ++i)
+            {
+                const sf_count_t frame = start + i;
+                const int source = std::min (c, inInfo.channels - 1);
+                host.inputBuffer (c)[i] = frame < frames ? interleaved[(size_t) (frame * inInfo.channels + source)] : 0.0f;
+            }
+        host.run (options.block);
+        if (latency < 0)
+            latency = host.latency();
+        for (int i = 0; i < options.block; ++i)
+            for (int c = 0; c < outChannels; ++c)
+                rendered.push_back (host.outputBuffer (c)[i]);
+    }
+
+    SF_INFO outInfo {};
+    outInfo.samplerate = inInfo.samplerate;
+    outInfo.channels = outChannels;
+    outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open (options.output.c_str(), SFM_WRITE, &outInfo);
+    if (out == nullptr)
+        return fail ("cannot write " + options.output + ": " + sf_strerror (nullptr));
+    sf_writef_float (out, rendered.data() + (size_t) latency * (size_t) outChannels, frames);
+    sf_close (out);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (! parseArguments (argc, argv, options, error))
+        return fail (error.empty() ? "bad arguments" : error);
+
+    LilvWorld* world = lilv_world_new();
+    if (options.bundle.empty())
+        lilv_world_load_all (world);
+    else
+    {
+        std::string path = options.bundle;
+        if (path.back() != '/')
+            path += '/';
+        LilvNode* bundle = lilv_new_file_uri (world, nullptr, path.c_str());
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+    }
+
+    LilvNode* uri = lilv_new_uri (world, options.uri.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    lilv_node_free (uri);
+    int result = 0;
+    if (plugin == nullptr)
+        result = fail ("no LV2 plug-in " + options.uri);
+    else if (options.latencyOnly)
+    {
+        Host host (world, plugin);
+        if (! host.instantiate (options.latencyRate, options.block, error))
+            result = fail (error);
+        else
+        {
+            host.activate();
+            host.run (options.block);
+            std::printf ("%d\n", host.latency());
+        }
+    }
+    else
+        result = render (world, plugin, options);
+    lilv_world_free (world);
+    return result;
+}
