@@ -32,15 +32,17 @@ test: build test-sanitize
 # UndefinedBehaviorSanitizer. The JUCE modules build as in the normal build.
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_SANITIZE=ON $(CMAKE_ARGS)
-	cmake --build $(SAN_BUILD) -j $(JOBS) --target vesk_core_tests vesk_plugin_tests vesk_tool_tests
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target vesk_core_tests vesk_plugin_tests vesk_tool_tests vesk_fuzzers
 	cd $(SAN_BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
-# The state, preset and impulse-response tests under ThreadSanitizer, including a
-# restore and an import racing the audio thread.
+# The state, preset and impulse-response tests under ThreadSanitizer, among them
+# restores, saves, parameter moves, preset loads and imports racing the audio
+# thread. Our code is instrumented; JUCE builds as in the normal build.
+TSAN_TESTS = StateRace.*:CabinetHandover.*:State.*:PresetFiles.*:ImpulseFiles.*:AudioFileCheck.*:BoundedXml.*
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_TSAN=ON $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vesk_plugin_tests
-	$(TSAN_BUILD)/vesk_plugin_tests --gtest_filter='StateRace.*:State.*:PresetFiles.*:ImpulseFiles.*:AudioFileCheck.*'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/vesk_plugin_tests --gtest_filter='$(TSAN_TESTS)'
 
 # libFuzzer over state restore, preset load and impulse-response import, one after
 # the other for FUZZ_SECONDS each, in a clang build (JUCE's readers instrumented

@@ -3,13 +3,11 @@
 // target, followed by a fixed set of damaged copies of it (cut short, bits flipped,
 // bytes set to extreme values, a slice repeated). The damage is seeded, so a failure
 // repeats exactly; the process stops at the first broken property.
-#include <juce_core/juce_core.h>
+#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 namespace
 {

@@ -12,7 +12,10 @@ namespace vesktest
 
 void initialiseJuceForFuzzing()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: a fuzzing process ends with exit() from inside the engine,
+    // and the targets keep their processors in statics that must outlive JUCE.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
 }
 
 juce::File writeScratchFile (const std::uint8_t* data, std::size_t size, const char* extension)
@@ -22,7 +25,11 @@ juce::File writeScratchFile (const std::uint8_t* data, std::size_t size, const c
     if (temp == nullptr)
         temp = std::make_unique<juce::TemporaryFile> (extension);
     const auto file = temp->getFile();
-    file.replaceWithData (data, size);
+    // An empty input is an empty file (replaceWithData would delete the file).
+    if (size == 0)
+        file.deleteFile(), file.create();
+    else
+        file.replaceWithData (data, size);
     return file;
 }
 

@@ -25,8 +25,9 @@ const char* extensionFor (const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     vesktest::initialiseJuceForFuzzing();
-    static auto cabinet = [] {
-        auto p = std::make_unique<Processor> (53);
+    // Kept for the whole process, like JUCE itself (see fuzz_support.h).
+    static auto* cabinet = [] {
+        auto* p = new Processor (53);
         p->prepareToPlay (44100.0, 64);
         return p;
     }();

@@ -10,7 +10,8 @@ using veskplugin::Processor;
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     vesktest::initialiseJuceForFuzzing();
-    static Processor cabinet (53);
+    // Kept for the whole process, like JUCE itself (see fuzz_support.h).
+    static auto& cabinet = *new Processor (53);
     const auto file = vesktest::writeScratchFile (data, size, Processor::presetExtension);
     const auto result = cabinet.loadPreset (file);
     vesktest::require (result != Processor::LoadResult::unreadable, "an existing file is never unreadable");

@@ -5,6 +5,7 @@
 #include "plugin/processor.h"
 
 #include <cmath>
+#include <cstdio>
 
 using veskplugin::Processor;
 
@@ -22,14 +23,24 @@ void restoreInto (Processor& p, const std::uint8_t* data, std::size_t size)
     for (const auto& response : p.storedImpulseResponse())
         vesktest::require (std::isfinite (response) && std::abs (response) <= 4.0f, "a stored response within 4");
 
+    // What was kept survives a save and a restore into a fresh instance unchanged
+    // (the text of the values may differ in the last digits; the values may not).
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
     vesktest::require (saved.getSize() < 64 * 1024, "a saved state of a few kilobytes");
     Processor again (p.productId);
     again.setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::MemoryBlock savedAgain;
-    again.getStateInformation (savedAgain);
-    vesktest::require (savedAgain == saved, "a saved state that loads to the same state");
+    const auto& before = p.getParameters();
+    const auto& after = again.getParameters();
+    for (int i = 0; i < before.size(); ++i)
+    {
+        if (before[i]->getValue() != after[i]->getValue())
+            std::fprintf (stderr, "parameter %d: %.9g saved, %.9g restored\n", i,
+                          (double) before[i]->getValue(), (double) after[i]->getValue());
+        vesktest::require (before[i]->getValue() == after[i]->getValue(), "a saved parameter value that restores exactly");
+    }
+    vesktest::require (again.storedImpulseResponse() == p.storedImpulseResponse(), "a saved response that restores exactly");
+    vesktest::require (again.getCabinetName() == p.getCabinetName(), "a saved cabinet name that restores");
 }
 } // namespace
 
@@ -37,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     vesktest::initialiseJuceForFuzzing();
     // The cabinet product reads the most: parameters and a stored response.
-    static Processor cabinet (53);
-    static Processor shifter (48);
+    // Kept for the whole process, like JUCE itself (see fuzz_support.h).
+    static auto& cabinet = *new Processor (53);
+    static auto& shifter = *new Processor (48);
     restoreInto (cabinet, data, size);
     restoreInto (shifter, data, size);
     return 0;
