@@ -2,15 +2,25 @@
 // reports how fast it renders and how much memory it needs.
 //
 //   vesk-bench [ID...]     every product 0 to 62 when no id is given
+//   vesk-bench --voices N [ID...]
+//                          instruments strike N notes together every second
+//                          instead of playing the chord pattern, so that N
+//                          voices sound throughout (a voice-count benchmark)
 //
 // Each product runs in a child process of its own, so the peak memory reported is
 // that product's alone. The 10 seconds are rendered three times in a row and the
-// fastest pass counts.
+// fastest pass counts. For the Time products it also prints how far the engine
+// strays from the literal reference routines kept with its tests, over the same
+// signal and settings.
 
+#include "engines/instrument/instrument_engine.h"
+#include "engines/time/time_engine.h"
 #include "plugin/processor.h"
+#include "tests/engines/time/literal_time_engine.h"
 
 #include <ctime>
 #include <iostream>
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -25,6 +35,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 10.0;
 constexpr int passes = 3;
+int heldNotes = 0;
 
 double peakMemoryMiB()
 {
@@ -62,6 +73,46 @@ juce::AudioBuffer<float> makeSignal (int length)
     return buffer;
 }
 
+// Largest difference between the Time engine and its literal reference over the
+// signal at the product's defaults: the engine in blocks as the processor runs it,
+// the reference frame by frame. "-" for products of other engines.
+juce::String literalDifference (int productId, const juce::AudioBuffer<float>& signal)
+{
+    if (productId < vesksuite::TimeEngine::firstProduct || productId > vesksuite::TimeEngine::lastProduct)
+        return "-";
+    vesksuite::TimeEngine fast (productId);
+    vesktest::LiteralTimeEngine literal (productId);
+    fast.prepare (sampleRate);
+    literal.prepare (sampleRate);
+
+    const auto descriptor = vesksuite::describeProduct (productId);
+    std::vector<float> defaults, values;
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        defaults.push_back (descriptor.parameters[n].defaultValue);
+    values = defaults;
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    double largest = 0.0;
+    for (int pos = 0; pos < signal.getNumSamples(); pos += blockSize)
+    {
+        const int n = juce::jmin (blockSize, signal.getNumSamples() - pos);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, signal, ch, pos, n);
+        fast.processBlock (block.getWritePointer (0), block.getWritePointer (1), n, defaults.data(), values.data(),
+                           descriptor.parameterCount, 0.001f);
+        for (int i = 0; i < n; ++i)
+        {
+            float left = signal.getSample (0, pos + i), right = signal.getSample (1, pos + i);
+            literal.process (left, right, defaults.data());
+            const auto difference = juce::jmax (std::abs ((double) block.getSample (0, i) - left),
+                                                std::abs ((double) block.getSample (1, i) - right));
+            if (! (difference <= largest))
+                largest = difference;
+        }
+    }
+    return largest == 0.0 ? juce::String ("0") : juce::String (largest, 2, true);
+}
+
 int runOne (int productId)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -73,6 +124,12 @@ int runOne (int productId)
     const auto signal = makeSignal (total); // made before the clock starts
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+
+    // The held notes, a minor third apart; on the drum kit, notes that play a drum.
+    std::vector<int> notes;
+    for (int note = 36; note < 128 && (int) notes.size() < heldNotes; note += productId == 61 ? 1 : 3)
+        if (productId != 61 || vesksuite::InstrumentEngine::drumKindFor (note) >= 0)
+            notes.push_back (note);
 
     // The fastest of a few passes: the machine's other load only ever slows a pass.
     double cpuSeconds = 1e9;
@@ -88,7 +145,14 @@ int runOne (int productId)
         midi.clear();
         // A chord every half second keeps the instruments sounding.
         const auto halfSecond = (int) (sampleRate / 2);
-        if (pos % halfSecond < blockSize)
+        if (heldNotes > 0)
+        {
+            // Struck again every second: the drums ring out and free their voices.
+            if (pos % (int) sampleRate < blockSize)
+                for (int note : notes)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        }
+        else if (pos % halfSecond < blockSize)
         {
             const int note = 48 + (int) ((pos / halfSecond) % 12);
             for (int k : { 0, 4, 7 })
@@ -102,31 +166,43 @@ int runOne (int productId)
     cpuSeconds = std::min (cpuSeconds, (double) (std::clock() - begin) / CLOCKS_PER_SEC);
     }
 
+    const auto memory = peakMemoryMiB(); // before the reference run adds its own lines
     std::cout << productId << "\t" << processor->getName() << "\t"
               << juce::String (seconds / juce::jmax (cpuSeconds, 1e-9), 1) << "\t"
-              << juce::String (peakMemoryMiB(), 1) << std::endl;
+              << literalDifference (productId, signal) << "\t"
+              << juce::String (memory, 1) << std::endl;
     return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && juce::String (argv[1]) == "--one")
-        return runOne (juce::String (argv[2]).getIntValue());
+    int first = 1;
+    if (argc > 2 && juce::String (argv[1]) == "--voices")
+    {
+        heldNotes = juce::jlimit (0, 128, juce::String (argv[2]).getIntValue());
+        first = 3;
+    }
+    if (argc == first + 2 && juce::String (argv[first]) == "--one")
+        return runOne (juce::String (argv[first + 1]).getIntValue());
 
     juce::Array<int> ids;
-    for (int i = 1; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
         ids.add (juce::String (argv[i]).getIntValue());
     if (ids.isEmpty())
         for (int id = 0; id <= 62; ++id)
             ids.add (id);
 
-    std::cout << "id\tproduct\trealtime factor (x)\tpeak memory (MiB)" << std::endl;
+    std::cout << "id\tproduct\trealtime factor (x)\tdifference from literal\tpeak memory (MiB)" << std::endl;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     for (int id : ids)
     {
         juce::ChildProcess child;
-        if (! child.start (juce::StringArray { self, "--one", juce::String (id) }))
+        juce::StringArray arguments { self };
+        if (heldNotes > 0)
+            arguments.addArray ({ "--voices", juce::String (heldNotes) });
+        arguments.addArray ({ "--one", juce::String (id) });
+        if (! child.start (arguments))
             return 1;
         std::cout << child.readAllProcessOutput() << std::flush;
         if (child.getExitCode() != 0)

@@ -58,6 +58,25 @@ function(vesk_lv2_uri id out_var)
     set(${out_var} "https://veskaudio.com/lv2/product/${id}" PARENT_SCOPE)
 endfunction()
 
+# JUCE gives every format's wrapper library the sources of all formats, each of which
+# compiles to nothing unless its own format is being built, but still costs a full
+# parse of the wrapper headers. A product module compiles its own format's sources
+# only; across the suite this removes most of the per-product compile time.
+set(VESK_WRAPPER_KINDS AAX ARA AU_1 AU_2 AUv3 LV2 Standalone Unity VST2 VST3)
+foreach(format IN ITEMS VST3 LV2 Standalone)
+    get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+    set(kept)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "juce_audio_plugin_client_([A-Za-z0-9_]+)\\.(cpp|mm)$"
+           AND CMAKE_MATCH_1 IN_LIST VESK_WRAPPER_KINDS
+           AND NOT CMAKE_MATCH_1 STREQUAL format)
+            continue()
+        endif()
+        list(APPEND kept "${source}")
+    endforeach()
+    set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES "${kept}")
+endforeach()
+
 # vesk_add_product(TARGET ID FORMATS...): one product's module in the given formats.
 # Sets VESK_BUNDLE_NAME_<ID> in the caller's scope (the bundle's file name).
 function(vesk_add_product target id)

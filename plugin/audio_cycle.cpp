@@ -3,6 +3,7 @@
 #include "plugin/impulse_response.h"
 
 #include "engines/engine_rate.h"
+#include "engines/smoothing_step.h"
 
 #include <cmath>
 
@@ -20,15 +21,6 @@ double usableRate (double rate) noexcept
     return std::isfinite (rate) && rate > 0.0 ? rate : vesksuite::defaultEngineRate;
 }
 
-// One step of the one-pole smoothing. In single precision the step toward the
-// target eventually rounds away to nothing and the value would stall just short
-// of it (a mix of 1 stuck at 0.99998 leaks the dry signal at -93 dB); once a step
-// no longer moves the value, it lands on the target.
-inline float smoothToward (float current, float target, float coefficient) noexcept
-{
-    const float next = current + (target - current) * coefficient;
-    return next == current ? target : next;
-}
 } // namespace
 
 float Processor::targetValue (int index) const noexcept
@@ -171,68 +163,55 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     float* left = buffer.getWritePointer (0);
     float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
     const float wetTarget = bypassed ? 0.0f : 1.0f;
-    const size_t ringSize = dryLeft.size();
     const bool analysis = feedsAnalysis (productId);
 
     auto nextEvent = midi.cbegin();
     const auto endEvent = midi.cend();
 
     float inPeak = 0.0f, outPeak = 0.0f;
+    // The latency is fixed between prepares.
+    const bool undelayed = engine->latency() == 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (! instrument)
     {
-        if (instrument)
+        // Effects take no events between frames: the engine runs stretches of frames,
+        // smoothing the values itself before each frame exactly as below.
+        for (int start = 0; start < numSamples; start += engineStretch)
+        {
+            const int n = juce::jmin (engineStretch, numSamples - start);
+            float* l = left + start;
+            float* r = right != nullptr ? right + start : stretchRight.data();
+            for (int i = 0; i < n; ++i)
+            {
+                if (right == nullptr)
+                    r[i] = l[i];
+                stretchDry[(size_t) i] = takeInput (l[i], r[i], undelayed, inPeak);
+            }
+            engine->processBlock (l, r, n, targets.data(), smoothedValues.data(), count, smoothingCoefficient);
+            for (int i = 0; i < n; ++i)
+                finishFrame (l[i], r[i], stretchDry[(size_t) i], wetTarget, analysis, outPeak);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
             for (; nextEvent != endEvent && (*nextEvent).samplePosition <= i; ++nextEvent)
                 handleMidi ((*nextEvent).getMessage());
 
-        for (int n = 0; n < count; ++n)
-            smoothedValues[(size_t) n] = smoothToward (smoothedValues[(size_t) n], targets[(size_t) n], smoothingCoefficient);
+            for (int n = 0; n < count; ++n)
+                smoothedValues[(size_t) n] = vesksuite::smoothToward (smoothedValues[(size_t) n], targets[(size_t) n],
+                                                                      smoothingCoefficient);
 
-        float l = left[i];
-        float r = right != nullptr ? right[i] : l;
-        inPeak = juce::jmax (inPeak, std::abs (l), std::abs (r));
-
-        dryLeft[dryIndex] = l;
-        dryRight[dryIndex] = r;
-        const size_t next = dryIndex + 1 == ringSize ? 0 : dryIndex + 1;
-        float dryL = dryLeft[next], dryR = dryRight[next];
-        if (engine->latency() == 0)
-        {
-            dryL = l;
-            dryR = r;
+            float l = left[i];
+            float r = right != nullptr ? right[i] : l;
+            const auto dry = takeInput (l, r, undelayed, inPeak);
+            engine->process (l, r, smoothedValues.data());
+            finishFrame (l, r, dry, wetTarget, analysis, outPeak);
+            left[i] = l;
+            if (right != nullptr)
+                right[i] = r;
         }
-
-        engine->process (l, r, smoothedValues.data());
-
-        wetMix = smoothToward (wetMix, wetTarget, smoothingCoefficient);
-        l = dryL + (l - dryL) * wetMix;
-        r = dryR + (r - dryR) * wetMix;
-        if (! std::isfinite (l)) l = 0.0f;
-        if (! std::isfinite (r)) r = 0.0f;
-
-        left[i] = l;
-        if (right != nullptr)
-            right[i] = r;
-
-        if (analysis)
-        {
-            const auto write = fifoWrite.load (std::memory_order_relaxed);
-            if (write - fifoRead.load (std::memory_order_acquire) <= analysisCapacity - 1)
-            {
-                analysisFifo[write % analysisCapacity] = { l, r };
-                fifoWrite.store (write + 1, std::memory_order_release);
-            }
-        }
-
-        if (++sampleCounter % 8 == 0)
-        {
-            const auto write = waveformWrite.load (std::memory_order_relaxed);
-            waveform[write % waveformSize] = l;
-            waveformWrite.store (write + 1, std::memory_order_release);
-        }
-
-        dryIndex = next;
-        outPeak = juce::jmax (outPeak, std::abs (l), std::abs (r));
     }
 
     // Events stamped at or past the block's end (hosts flush events in blocks of 0
@@ -248,6 +227,47 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         bandValues[(size_t) band].exchange (engine->bandValue (band));
 
     midi.clear();
+}
+
+Processor::DryPair Processor::takeInput (float l, float r, bool undelayed, float& inPeak) noexcept
+{
+    inPeak = juce::jmax (inPeak, std::abs (l), std::abs (r));
+
+    // The dry pair is the input of `latency` frames ago, or this frame's without latency.
+    dryLeft[dryIndex] = l;
+    dryRight[dryIndex] = r;
+    const size_t next = dryIndex + 1 == dryLeft.size() ? 0 : dryIndex + 1;
+    const DryPair dry = undelayed ? DryPair { l, r } : DryPair { dryLeft[next], dryRight[next] };
+    dryIndex = next;
+    return dry;
+}
+
+void Processor::finishFrame (float& l, float& r, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept
+{
+    wetMix = vesksuite::smoothToward (wetMix, wetTarget, smoothingCoefficient);
+    l = dry.left + (l - dry.left) * wetMix;
+    r = dry.right + (r - dry.right) * wetMix;
+    if (! std::isfinite (l)) l = 0.0f;
+    if (! std::isfinite (r)) r = 0.0f;
+
+    if (analysis)
+    {
+        const auto write = fifoWrite.load (std::memory_order_relaxed);
+        if (write - fifoRead.load (std::memory_order_acquire) <= analysisCapacity - 1)
+        {
+            analysisFifo[write % analysisCapacity] = { l, r };
+            fifoWrite.store (write + 1, std::memory_order_release);
+        }
+    }
+
+    if (++sampleCounter % 8 == 0)
+    {
+        const auto write = waveformWrite.load (std::memory_order_relaxed);
+        waveform[write % waveformSize] = l;
+        waveformWrite.store (write + 1, std::memory_order_release);
+    }
+
+    outPeak = juce::jmax (outPeak, std::abs (l), std::abs (r));
 }
 
 void Processor::handleMidi (const juce::MidiMessage& message)

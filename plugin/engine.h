@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/smoothing_step.h"
+
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -15,6 +17,21 @@ public:
     virtual ~Engine() = default;
     virtual void prepare (double sampleRate) = 0;
     virtual void process (float& left, float& right, const float* values) = 0;
+    // `count` frames in place: before each frame every one of the `valueCount`
+    // values takes one step of the processor's smoothing toward its target
+    // (vesksuite::smoothToward), and the frame is then processed with
+    // them, as `process` would frame by frame. An engine may work the frames as one
+    // stretch while the values stand still.
+    virtual void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
+                               float coefficient)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            for (int n = 0; n < valueCount; ++n)
+                values[n] = vesksuite::smoothToward (values[n], targets[n], coefficient);
+            process (left[i], right[i], values);
+        }
+    }
     virtual float bandValue (int band) = 0;
     virtual int latency() = 0;
     virtual float gainReduction() = 0;
@@ -45,6 +62,8 @@ VESK_ENGINE_HAS (noteOff, void, (0))
 VESK_ENGINE_HAS (reset, void, ())
 VESK_ENGINE_HAS (pitchBend, void, (0.0f))
 VESK_ENGINE_HAS (setImpulseResponse, void, (std::declval<const std::vector<float>&>()))
+VESK_ENGINE_HAS (processBlock, void, (std::declval<float*>(), std::declval<float*>(), 0, std::declval<const float*>(),
+                                      std::declval<float*>(), 0, 0.0f))
 #undef VESK_ENGINE_HAS
 } // namespace detail
 
@@ -88,6 +107,16 @@ public:
 
     void prepare (double sampleRate) override { engine.prepare (sampleRate); }
     void process (float& left, float& right, const float* values) override { engine.process (left, right, values); }
+
+    // Engines without a block process of their own run frame by frame.
+    void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
+                       float coefficient) override
+    {
+        if constexpr (detail::has_processBlock<T>::value)
+            engine.processBlock (left, right, count, targets, values, valueCount, coefficient);
+        else
+            Engine::processBlock (left, right, count, targets, values, valueCount, coefficient);
+    }
 
     float bandValue (int band) override
     {

@@ -1,3 +1,4 @@
+#include "plugin/host_entry.h"
 #include "plugin/processor.h"
 
 #include "engines/colour/colour_engine.h"
@@ -37,6 +38,11 @@ std::unique_ptr<Engine> createEngine (int productId)
 std::unique_ptr<Processor> createProcessor (int productId)
 {
     return std::make_unique<Processor> (productId);
+}
+
+juce::AudioProcessor* newProcessorForHost (int productId)
+{
+    return createProcessor (productId).release();
 }
 
 } // namespace veskplugin

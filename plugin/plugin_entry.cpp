@@ -1,7 +1,10 @@
-#include "plugin/processor.h"
+#include "plugin/host_entry.h"
 
-// The JUCE plug-in client asks for the processor of the build's product.
+#include <juce_core/system/juce_TargetPlatform.h>
+#include <juce_core/system/juce_PlatformDefs.h>
+
+// The JUCE plug-in client asks for the processor of the module's product.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return veskplugin::createProcessor (VESK_PRODUCT_ID).release();
+    return veskplugin::newProcessorForHost (VESK_PRODUCT_ID);
 }

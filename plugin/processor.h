@@ -85,6 +85,14 @@ public:
 
 private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    // The two halves of every frame around the engine: the input peak and the dry
+    // ring before it, the bypass mix, the clean-up and the feeds after it.
+    struct DryPair
+    {
+        float left, right;
+    };
+    DryPair takeInput (float left, float right, bool undelayed, float& inPeak) noexcept;
+    void finishFrame (float& left, float& right, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept;
     void handleMidi (const juce::MidiMessage& message);
     void forgetNotes() noexcept;
     void deliverHostControllers();
@@ -107,6 +115,11 @@ private:
     std::vector<float> dryRight = std::vector<float> (1, 0.0f);
     std::size_t dryIndex = 0;
     std::array<float, vesksuite::maxParameters> smoothedValues {};
+    // Effects hand the engine stretches of up to this many frames; the dry pairs and,
+    // for a mono layout, the copied right channel wait here meanwhile.
+    static constexpr int engineStretch = 256;
+    std::array<DryPair, engineStretch> stretchDry {};
+    std::array<float, engineStretch> stretchRight {};
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;

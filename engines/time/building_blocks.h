@@ -70,6 +70,13 @@ inline double wrapPhase (double phase) noexcept
     return phase - std::floor (phase);
 }
 
+// Keeps a phase within [0, 1) after a step of less than one cycle: the same result
+// as wrapPhase for such steps, without the floor.
+inline double wrapStep (double phase) noexcept
+{
+    return phase >= 1.0 ? phase - 1.0 : phase < 0.0 ? phase + 1.0 : phase;
+}
+
 // Advances a phase in cycles by one frame at `frequency` Hz and returns it.
 inline double advancePhase (double& phase, double frequency, double sampleRate) noexcept
 {
@@ -77,15 +84,33 @@ inline double advancePhase (double& phase, double frequency, double sampleRate) 
     return phase;
 }
 
+// tanh in single precision, through expm1: -expm1(-2|x|) / (expm1(-2|x|) + 2), or
+// 1 - 2 / (expm1(2|x|) + 2) from 1 on. The C library's own single-precision tanh
+// takes the same route here (every float agrees with it), at twice the cost.
 inline float saturate (float x) noexcept
 {
-    return std::tanh (x);
+    const auto magnitude = std::fabs (x);
+    float y = 1.0f;
+    if (magnitude < 1.0f)
+    {
+        const auto t = std::expm1 (-2.0f * magnitude);
+        y = -t / (t + 2.0f);
+    }
+    else if (magnitude < 22.0f)
+    {
+        y = 1.0f - 2.0f / (std::expm1 (2.0f * magnitude) + 2.0f);
+    }
+    else if (std::isnan (x))
+    {
+        return x;
+    }
+    return std::signbit (x) ? -y : y;
 }
 
 // Drive-normalised saturation: small signals keep unit gain whatever the drive.
 inline float saturate (float x, float drive) noexcept
 {
-    return std::tanh (drive * x) / drive;
+    return saturate (drive * x) / drive;
 }
 
 // Linear congruential generator; gives a uniform sample in [-1, 1) from the top
@@ -95,6 +120,87 @@ inline float nextNoise (std::uint32_t& state) noexcept
     state = state * 1664525u + 1013904223u;
     return static_cast<float> (state >> 8) * 0x1.0p-23f - 1.0f;
 }
+
+// A turn of the unit circle by `cycles`: its cosine and sine. Small turns (every
+// oscillator step below a few hundred hertz) come from their Taylor series, exact
+// to the last bit of a double at these angles; larger ones from the library.
+struct Rotation
+{
+    double cosine = 1.0;
+    double sine = 0.0;
+
+    static Rotation of (double cycles) noexcept
+    {
+        const auto a = twoPi * cycles;
+        if (! (std::fabs (a) < 0.05))
+            return { std::cos (a), std::sin (a) };
+        const auto a2 = a * a;
+        return { 1.0 - a2 / 2.0 * (1.0 - a2 / 12.0 * (1.0 - a2 / 30.0 * (1.0 - a2 / 56.0 * (1.0 - a2 / 90.0)))),
+                 a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0)))) };
+    }
+};
+
+// The sine and cosine of 2 pi times a phase in cycles that moves on a little every
+// frame. Instead of asking the library every frame, the unit vector is turned by
+// the phase's step; every `syncInterval` frames (and on the first frame after
+// `forget`) it is taken afresh from the library at the phase itself, so rounding
+// never builds up: the values stay within 1e-13 of the library's.
+class Phasor
+{
+public:
+    static constexpr int syncInterval = 256;
+
+    // Follows `phase`, which has just moved on by `step` from the last call.
+    void follow (double phase, const Rotation& step) noexcept
+    {
+        if (--framesToSync > 0)
+        {
+            const auto c = cosine * step.cosine - sine * step.sine;
+            sine = sine * step.cosine + cosine * step.sine;
+            cosine = c;
+            return;
+        }
+        const auto angle = twoPi * phase;
+        cosine = std::cos (angle);
+        sine = std::sin (angle);
+        framesToSync = syncInterval;
+    }
+
+    void forget() noexcept { framesToSync = 0; }
+
+    // The sine and cosine `offset` further on.
+    double sineAt (const Rotation& offset) const noexcept { return sine * offset.cosine + cosine * offset.sine; }
+    double cosineAt (const Rotation& offset) const noexcept { return cosine * offset.cosine - sine * offset.sine; }
+
+    double sine = 0.0;
+    double cosine = 1.0;
+
+private:
+    int framesToSync = 0;
+};
+
+// A stretch of frames that runs with the same parameters, processed in place: each
+// routine reads its input frame by frame and hands back the dry and wet pair, which
+// are mixed here as the frame mixes them.
+struct FrameRun
+{
+    float* left;
+    float* right;
+    int count;
+    float mix;
+
+    // A NaN or infinite input sample counts as silence.
+    StereoFrame input (int i) const noexcept
+    {
+        return { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
+    }
+
+    void output (int i, StereoFrame dry, StereoFrame wet) const noexcept
+    {
+        left[i] = dry.left + (wet.left - dry.left) * mix;
+        right[i] = dry.right + (wet.right - dry.right) * mix;
+    }
+};
 
 // Mid/side width: 0 folds to mono, 1 leaves the pair, 2 doubles the side signal.
 inline StereoFrame applyWidth (StereoFrame in, float width) noexcept

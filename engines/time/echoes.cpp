@@ -22,122 +22,162 @@ constexpr double slowestBucketClockHz = 1000.0;
 
 constexpr int tapCount = 4;
 
+// The tape's right head sways 0.11 of a cycle after the left one.
+const tb::Rotation tapeRightOffset = tb::Rotation::of (0.11);
+
 } // namespace
 
-timeblocks::StereoFrame TimeEngine::processEcho (const float* parameters, StereoFrame in)
+void TimeEngine::processEcho (const float* parameters, const FrameRun& run)
 {
-    tb::advancePhase (lfoPhase, echoOscillatorHz, sampleRate);
     switch (productId)
     {
-        case 36: return processTapeEcho (parameters, in);
-        case 37: return processBucketEcho (parameters, in);
-        case 38: return processCrossedEcho (parameters, in);
-        default: return processTapMatrix (parameters, in); // 39
+        case 36: return processTapeEcho (parameters, run);
+        case 37: return processBucketEcho (parameters, run);
+        case 38: return processCrossedEcho (parameters, run);
+        default: return processTapMatrix (parameters, run); // 39
     }
 }
 
 // Tape: wow sways both heads (deeper with age). Everything recorded is driven into
 // tape saturation, harder with age; the repeats are also damped on their way back,
 // while the first echo leaves the line unfiltered.
-timeblocks::StereoFrame TimeEngine::processTapeEcho (const float* parameters, StereoFrame in)
+void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
 {
     const auto time = static_cast<double> (parameters[0]);
     const auto feedback = parameters[1];
     const auto age = parameters[2];
     const auto pole = onePolePole (parameters[3]);
     const auto wowMs = 2.0 * age * parameters[4];
-
-    const auto timeLeft = time + wowMs * std::sin (tb::twoPi * lfoPhase);
-    const auto timeRight = time + wowMs * std::sin (tb::twoPi * (lfoPhase + 0.11));
-    const StereoFrame tap { longLines[0].read (tb::millisecondsToSamples (timeLeft, sampleRate)),
-                            longLines[1].read (tb::millisecondsToSamples (timeRight, sampleRate)) };
-
+    const auto width = parameters[5];
     const auto drive = 1.0f + 3.0f * age;
-    longLines[0].write (tb::saturate (tb::lowPass (filterState[0], tap.left, pole) * feedback + in.left, drive));
-    longLines[1].write (tb::saturate (tb::lowPass (filterState[1], tap.right, pole) * feedback + in.right, drive));
-    return tb::applyWidth (tap, parameters[5]);
+    const auto lfoStep = echoOscillatorHz / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
+
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
+
+        const auto timeLeft = time + wowMs * lfoSweep.sine;
+        const auto timeRight = time + wowMs * lfoSweep.sineAt (tapeRightOffset);
+        const StereoFrame tap { longLines[0].read (tb::millisecondsToSamples (timeLeft, sampleRate)),
+                                longLines[1].read (tb::millisecondsToSamples (timeRight, sampleRate)) };
+
+        longLines[0].write (tb::saturate (tb::lowPass (filterState[0], tap.left, pole) * feedback + in.left, drive));
+        longLines[1].write (tb::saturate (tb::lowPass (filterState[1], tap.right, pole) * feedback + in.right, drive));
+        run.output (i, in, tb::applyWidth (tap, width));
+    }
 }
 
 // Bucket brigade: a clock of 1024 ticks per echo period (1 kHz at the slowest, the
 // frame rate at the fastest) holds the taps between ticks; "Clock colour" blends
 // the held, stepped signal in and lowers the cut-off with the clock. The noise
 // generator steps once per channel every frame, whatever "Clock noise" is.
-timeblocks::StereoFrame TimeEngine::processBucketEcho (const float* parameters, StereoFrame in)
+void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run)
 {
     const auto time = parameters[0];
     const auto feedback = parameters[1];
     const auto colour = parameters[2];
     const auto noise = parameters[4];
+    const auto width = parameters[5];
+    const auto lfoStep = echoOscillatorHz / sampleRate;
 
     const auto delay = tb::millisecondsToSamples (time, sampleRate);
-    const StereoFrame tap { longLines[0].read (delay), longLines[1].read (delay) };
-
     const auto clock = std::min (sampleRate, std::max (slowestBucketClockHz, bucketClockTicks * 1000.0 / time));
-    clockPhase += clock / sampleRate;
-    if (clockPhase >= 1.0)
-    {
-        clockPhase -= 1.0;
-        heldSample[0] = tap.left;
-        heldSample[1] = tap.right;
-    }
-
+    const auto clockStep = clock / sampleRate;
     const auto cutoff = std::min (parameters[3], (0.45f - 0.3f * colour) * static_cast<float> (clock));
     const auto pole = onePolePole (cutoff);
 
-    const StereoFrame filtered {
-        tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
-        tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole)
-    };
-    const auto noiseLeft = tb::nextNoise (noiseState);
-    longLines[0].write (tb::saturate (in.left + filtered.left * feedback + noiseLeft * noise));
-    const auto noiseRight = tb::nextNoise (noiseState);
-    longLines[1].write (tb::saturate (in.right + filtered.right * feedback + noiseRight * noise));
-    return tb::applyWidth (filtered, parameters[5]);
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        const StereoFrame tap { longLines[0].read (delay), longLines[1].read (delay) };
+
+        clockPhase += clockStep;
+        if (clockPhase >= 1.0)
+        {
+            clockPhase -= 1.0;
+            heldSample[0] = tap.left;
+            heldSample[1] = tap.right;
+        }
+
+        const StereoFrame filtered {
+            tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
+            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole)
+        };
+        const auto noiseLeft = tb::nextNoise (noiseState);
+        longLines[0].write (tb::saturate (in.left + filtered.left * feedback + noiseLeft * noise));
+        const auto noiseRight = tb::nextNoise (noiseState);
+        longLines[1].write (tb::saturate (in.right + filtered.right * feedback + noiseRight * noise));
+        run.output (i, in, tb::applyWidth (filtered, width));
+    }
 }
 
 // Two free times; "Crossfeed" sends each line's repeats through the other channel
 // (1 is ping-pong). No saturation: the feedback limit of 0.95 keeps it stable.
-timeblocks::StereoFrame TimeEngine::processCrossedEcho (const float* parameters, StereoFrame in)
+void TimeEngine::processCrossedEcho (const float* parameters, const FrameRun& run)
 {
+    const auto delayLeft = tb::millisecondsToSamples (parameters[0], sampleRate);
+    const auto delayRight = tb::millisecondsToSamples (parameters[1], sampleRate);
     const auto feedback = parameters[2];
     const auto crossfeed = parameters[3];
     const auto pole = onePolePole (parameters[4]);
+    const auto width = parameters[5];
+    const auto lfoStep = echoOscillatorHz / sampleRate;
 
-    const StereoFrame tap { longLines[0].read (tb::millisecondsToSamples (parameters[0], sampleRate)),
-                            longLines[1].read (tb::millisecondsToSamples (parameters[1], sampleRate)) };
-    const auto left = tb::lowPass (filterState[0], (1.0f - crossfeed) * tap.left + crossfeed * tap.right, pole);
-    const auto right = tb::lowPass (filterState[1], (1.0f - crossfeed) * tap.right + crossfeed * tap.left, pole);
-    longLines[0].write (left * feedback + in.left);
-    longLines[1].write (right * feedback + in.right);
-    return tb::applyWidth (tap, parameters[5]);
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        const StereoFrame tap { longLines[0].read (delayLeft), longLines[1].read (delayRight) };
+        const auto left = tb::lowPass (filterState[0], (1.0f - crossfeed) * tap.left + crossfeed * tap.right, pole);
+        const auto right = tb::lowPass (filterState[1], (1.0f - crossfeed) * tap.right + crossfeed * tap.left, pole);
+        longLines[0].write (left * feedback + in.left);
+        longLines[1].write (right * feedback + in.right);
+        run.output (i, in, tb::applyWidth (tap, width));
+    }
 }
 
 // Four taps on one mono line, each with its own gain and equal-power pan; the
 // gains are normalised by 1 plus their magnitudes, so the sum never exceeds the
 // line. The damped mean of the taps is fed back.
-timeblocks::StereoFrame TimeEngine::processTapMatrix (const float* parameters, StereoFrame in)
+void TimeEngine::processTapMatrix (const float* parameters, const FrameRun& run)
 {
     const auto feedback = parameters[12];
     const auto pole = onePolePole (parameters[13]);
+    const auto lfoStep = echoOscillatorHz / sampleRate;
 
     auto norm = 1.0f;
-    for (int i = 0; i < tapCount; ++i)
-        norm += std::fabs (parameters[3 * i + 1]);
-
-    StereoFrame out { 0.0f, 0.0f };
-    for (int i = 0; i < tapCount; ++i)
+    for (int t = 0; t < tapCount; ++t)
+        norm += std::fabs (parameters[3 * t + 1]);
+    double delay[tapCount];
+    float gain[tapCount], leftPan[tapCount], rightPan[tapCount];
+    for (int t = 0; t < tapCount; ++t)
     {
-        const auto time = parameters[3 * i];
-        const auto gain = parameters[3 * i + 1];
-        const auto pan = parameters[3 * i + 2];
-        const auto v = longLines[0].read (tb::millisecondsToSamples (time, sampleRate)) * gain / norm;
-        out.left += std::sqrt ((1.0f - pan) / 2.0f) * v;
-        out.right += std::sqrt ((1.0f + pan) / 2.0f) * v;
+        delay[t] = tb::millisecondsToSamples (parameters[3 * t], sampleRate);
+        gain[t] = parameters[3 * t + 1];
+        leftPan[t] = std::sqrt ((1.0f - parameters[3 * t + 2]) / 2.0f);
+        rightPan[t] = std::sqrt ((1.0f + parameters[3 * t + 2]) / 2.0f);
     }
 
-    const auto damped = tb::lowPass (filterState[0], (out.left + out.right) / 2.0f, pole);
-    longLines[0].write (damped * feedback + (in.left + in.right) / 2.0f);
-    return out;
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        StereoFrame out { 0.0f, 0.0f };
+        for (int t = 0; t < tapCount; ++t)
+        {
+            const auto v = longLines[0].read (delay[t]) * gain[t] / norm;
+            out.left += leftPan[t] * v;
+            out.right += rightPan[t] * v;
+        }
+
+        const auto damped = tb::lowPass (filterState[0], (out.left + out.right) / 2.0f, pole);
+        longLines[0].write (damped * feedback + (in.left + in.right) / 2.0f);
+        run.output (i, in, out);
+    }
 }
 
 } // namespace vesksuite

@@ -22,10 +22,15 @@ constexpr double pi = tb::twoPi / 2.0;
 constexpr int ensembleVoices = 6;
 constexpr float ensemblePans[ensembleVoices] = { 0.0f, 0.866025388f, 0.866025388f,
                                                  1.22464685e-16f, -0.866025388f, -0.866025388f };
+const tb::Rotation ensembleOffsets[ensembleVoices] = {
+    tb::Rotation::of (0.0),       tb::Rotation::of (1.0 / 6.0), tb::Rotation::of (2.0 / 6.0),
+    tb::Rotation::of (3.0 / 6.0), tb::Rotation::of (4.0 / 6.0), tb::Rotation::of (5.0 / 6.0),
+};
 
 // The flanger's right sweep runs 0.03 of a cycle ahead; with "Through zero" off
 // both sweeps sit 11 ms behind the compensated dry signal.
 constexpr double flangerRightPhase = 0.03;
+const tb::Rotation flangerRightOffset = tb::Rotation::of (flangerRightPhase);
 constexpr double flangerBehindMs = 11.0;
 
 constexpr double slowRotorHz = 0.75;
@@ -44,64 +49,72 @@ StereoFrame applyBalance (StereoFrame in, float balance) noexcept
 
 } // namespace
 
-timeblocks::StereoFrame TimeEngine::processModulation (const float* parameters, StereoFrame in, StereoFrame& dry)
+void TimeEngine::processModulation (const float* parameters, const FrameRun& run)
 {
     switch (productId)
     {
-        case 41: return processEnsemble (parameters, in);
-        case 42: return processFlanger (parameters, in, dry);
-        case 43: return processPhaser (parameters, in);
-        case 44: return processRotor (parameters, in);
-        case 45: return processTremolo (parameters, in);
-        case 46: return processStereoWidth (parameters, in);
-        default: return processMicroPitch (parameters, in); // 47
+        case 41: return processEnsemble (parameters, run);
+        case 42: return processFlanger (parameters, run);
+        case 43: return processPhaser (parameters, run);
+        case 44: return processRotor (parameters, run);
+        case 45: return processTremolo (parameters, run);
+        case 46: return processStereoWidth (parameters, run);
+        default: return processMicroPitch (parameters, run); // 47
     }
 }
 
 // Up to six voices, each a delay swept around "Delay" by "Depth", even voices from
 // the left line and odd ones from the right, spread across the panorama.
-timeblocks::StereoFrame TimeEngine::processEnsemble (const float* parameters, StereoFrame in)
+void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
 {
-    const auto phase = tb::advancePhase (lfoPhase, parameters[0], sampleRate);
+    const auto lfoStep = parameters[0] / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto depthMs = static_cast<double> (parameters[1]);
     const auto voices = static_cast<int> (std::round (parameters[2]));
     const auto width = parameters[3];
     const auto centreMs = static_cast<double> (parameters[4]);
 
-    StereoFrame sum { 0.0f, 0.0f };
     const auto panWidth = std::min (1.0f, width);
     const auto count = static_cast<float> (voices);
     const auto used = std::min (voices, ensembleVoices);
-    double delayMs[ensembleVoices];
-    for (int k = 0; k < used; ++k)
-        delayMs[k] = depthMs * std::sin (tb::twoPi * (phase + k / 6.0)) + centreMs;
-    for (int k = 0; k < used; ++k)
-    {
-        const auto tap = longLines[k % 2].read (tb::millisecondsToSamples (delayMs[k], sampleRate));
-        sum.left += (1.0f - ensemblePans[k] * panWidth) * tap / count;
-        sum.right += (1.0f + ensemblePans[k] * panWidth) * tap / count;
-    }
 
-    longLines[0].write (in.left);
-    longLines[1].write (in.right);
-    return tb::applyWidth (sum, width);
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
+
+        StereoFrame sum { 0.0f, 0.0f };
+        for (int k = 0; k < used; ++k)
+        {
+            const auto delayMs = depthMs * lfoSweep.sineAt (ensembleOffsets[k]) + centreMs;
+            const auto tap = longLines[k % 2].read (tb::millisecondsToSamples (delayMs, sampleRate));
+            sum.left += (1.0f - ensemblePans[k] * panWidth) * tap / count;
+            sum.right += (1.0f + ensemblePans[k] * panWidth) * tap / count;
+        }
+
+        longLines[0].write (in.left);
+        longLines[1].write (in.right);
+        run.output (i, in, tb::applyWidth (sum, width));
+    }
 }
 
 // Both paths are delayed by the latency L; the flanger's delay is swept around L,
 // so with "Through zero" on the sweep passes through the dry signal's own delay.
-timeblocks::StereoFrame TimeEngine::processFlanger (const float* parameters, StereoFrame in, StereoFrame& dry)
+void TimeEngine::processFlanger (const float* parameters, const FrameRun& run)
 {
     const auto offsetMs = static_cast<double> (parameters[0]);
     const auto depthMs = static_cast<double> (parameters[1]);
     const auto feedback = parameters[2];
     const auto behindMs = parameters[3] < 0.5f ? flangerBehindMs : 0.0;
-    const auto phase = tb::advancePhase (lfoPhase, parameters[4], sampleRate);
+    const auto lfoStep = parameters[4] / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto polarity = parameters[5];
     const double compensation = latencySamples;
 
-    const auto flange = [&] (int channel, double sweepPhase, float input)
+    const auto flange = [&] (int channel, double sine, float input)
     {
-        auto centreMs = offsetMs + depthMs * std::sin (tb::twoPi * sweepPhase);
+        auto centreMs = offsetMs + depthMs * sine;
         centreMs += behindMs;
         const auto tap = tankLines[channel].read (tb::millisecondsToSamples (centreMs, sampleRate) + compensation);
         longLines[channel].write (input);
@@ -109,55 +122,77 @@ timeblocks::StereoFrame TimeEngine::processFlanger (const float* parameters, Ste
         return tap;
     };
 
-    dry.left = longLines[0].read (compensation);
-    const auto tapLeft = flange (0, phase, in.left);
-    dry.right = longLines[1].read (compensation);
-    const auto tapRight = flange (1, phase + flangerRightPhase, in.right);
-    return { tapLeft * polarity, tapRight * polarity };
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
+
+        StereoFrame dry;
+        dry.left = longLines[0].read (compensation);
+        const auto tapLeft = flange (0, lfoSweep.sine, in.left);
+        dry.right = longLines[1].read (compensation);
+        const auto tapRight = flange (1, lfoSweep.sineAt (flangerRightOffset), in.right);
+        run.output (i, dry, { tapLeft * polarity, tapRight * polarity });
+    }
 }
 
 // First-order all-pass stages swept up to three octaves either side of "Centre";
 // the right channel's sweep runs "Stereo phase" degrees ahead. Stages beyond the
 // rounded count keep their states, so adding stages back resumes them.
-timeblocks::StereoFrame TimeEngine::processPhaser (const float* parameters, StereoFrame in)
+void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
 {
     const auto stages = static_cast<int> (std::round (parameters[0]));
-    const auto phase = tb::advancePhase (lfoPhase, parameters[1], sampleRate);
+    const auto lfoStep = parameters[1] / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto depth = static_cast<double> (parameters[2]);
     const auto feedback = parameters[3];
     const auto centre = static_cast<double> (parameters[4]);
-    const auto spread = static_cast<double> (parameters[5]);
-
-    float k[2];
-    for (int c = 0; c < 2; ++c)
+    if (tuning.extraMemo.changed ({ parameters[5] }))
     {
-        const auto sweep = std::sin (c * spread * pi / 180.0 + tb::twoPi * phase);
-        const auto cutoff = std::max (20.0, std::pow (2.0, 3.0 * depth * sweep) * centre);
-        const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
-        k[c] = static_cast<float> ((1.0 - t) / (1.0 + t));
+        const auto offset = tb::Rotation::of (static_cast<double> (parameters[5]) / 360.0);
+        tuning.extra[0] = offset.cosine;
+        tuning.extra[1] = offset.sine;
     }
+    const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
 
-    // Both channels step through the stages side by side: two independent chains.
-    float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
-    for (int i = 0; i < stages; ++i)
+    for (int f = 0; f < run.count; ++f)
     {
+        const auto in = run.input (f);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
+
+        const double sweep[2] = { lfoSweep.sine, lfoSweep.sineAt (rightOffset) };
+        float k[2];
         for (int c = 0; c < 2; ++c)
         {
-            auto& z = allpassState[c][i];
-            const auto y = z - k[c] * x[c];
-            z = tb::flushTiny (x[c] + k[c] * y);
-            x[c] = y;
+            const auto cutoff = std::max (20.0, std::pow (2.0, 3.0 * depth * sweep[c]) * centre);
+            const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
+            k[c] = static_cast<float> ((1.0 - t) / (1.0 + t));
         }
+
+        // Both channels step through the stages side by side: two independent chains.
+        float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
+        for (int i = 0; i < stages; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& z = allpassState[c][i];
+                const auto y = z - k[c] * x[c];
+                z = tb::flushTiny (x[c] + k[c] * y);
+                x[c] = y;
+            }
+        }
+        feedbackState[0] = tb::flushTiny (x[0]);
+        feedbackState[1] = tb::flushTiny (x[1]);
+        run.output (f, in, { feedbackState[0], feedbackState[1] });
     }
-    feedbackState[0] = tb::flushTiny (x[0]);
-    feedbackState[1] = tb::flushTiny (x[1]);
-    return { feedbackState[0], feedbackState[1] };
 }
 
 // A horn (highs) and a drum (lows), each seen by two microphones on opposite sides,
 // with Doppler from swept reads and amplitude from the rotation. The rotors speed
 // up and slow down with an exponential approach over "Acceleration" seconds.
-timeblocks::StereoFrame TimeEngine::processRotor (const float* parameters, StereoFrame in)
+void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
 {
     const auto target = parameters[0] >= 0.5f ? fastRotorHz : slowRotorHz;
     const auto acceleration = parameters[1];
@@ -165,107 +200,148 @@ timeblocks::StereoFrame TimeEngine::processRotor (const float* parameters, Stere
     const auto mic = static_cast<double> (parameters[3]);
     const auto pole = onePolePole (parameters[4]);
     const auto drive = parameters[5];
+    const auto hornLevel = 2.0f * balance;
+    const auto drumLevel = 2.0f * (1.0f - balance);
+    const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
 
     if (tuning.extraMemo.changed ({ acceleration }))
         tuning.extra[0] = 1.0 - std::exp (-1.0 / (acceleration * sampleRate));
-    rotorSpeed = rotorSpeed + (target - rotorSpeed) * tuning.extra[0];
-    const auto horn = tb::advancePhase (lfoPhase, rotorSpeed, sampleRate);
-    const auto drum = tb::advancePhase (rotorPhase, drumToHornSpeed * rotorSpeed, sampleRate);
 
-    const auto mono = tb::saturate ((in.left + in.right) * 0.5f, drive);
-    const auto low = tb::lowPass (filterState[0], mono, pole);
-    const auto high = mono - low;
-
-    const double hornSine[2] = { std::sin (tb::twoPi * horn), std::sin (tb::twoPi * horn + pi) };
-    const double drumSine[2] = { std::sin (tb::twoPi * drum), std::sin (tb::twoPi * drum + pi) };
-    const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
-
-    float hornTap[2], drumTap[2];
-    for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < run.count; ++i)
     {
-        hornTap[side] = longLines[0].read (ms (3.0 + 1.2 * mic * hornSine[side]));
-        drumTap[side] = longLines[1].read (ms (4.0 + 0.4 * mic * drumSine[side]));
-    }
-    longLines[0].write (high);
-    longLines[1].write (low);
+        const auto in = run.input (i);
+        rotorSpeed = rotorSpeed + (target - rotorSpeed) * tuning.extra[0];
+        const auto hornStep = rotorSpeed / sampleRate;
+        const auto drumStep = drumToHornSpeed * rotorSpeed / sampleRate;
+        lfoPhase = tb::wrapStep (lfoPhase + hornStep);
+        rotorPhase = tb::wrapStep (rotorPhase + drumStep);
+        lfoSweep.follow (lfoPhase, tb::Rotation::of (hornStep));
+        rotorSweep.follow (rotorPhase, tb::Rotation::of (drumStep));
 
-    const auto hornLevel = 2.0f * balance;
-    const auto drumLevel = 2.0f * (1.0f - balance);
-    float out[2];
-    for (int side = 0; side < 2; ++side)
-    {
-        const auto hornGain = static_cast<float> (1.0 + 0.5 * mic * hornSine[side]);
-        const auto drumGain = static_cast<float> (1.0 + 0.25 * mic * drumSine[side]);
-        out[side] = hornGain * hornTap[side] * hornLevel + drumGain * drumTap[side] * drumLevel;
+        const auto mono = tb::saturate ((in.left + in.right) * 0.5f, drive);
+        const auto low = tb::lowPass (filterState[0], mono, pole);
+        const auto high = mono - low;
+
+        // The microphone opposite sees each rotor half a turn on: the sines' negatives.
+        const double hornSine[2] = { lfoSweep.sine, -lfoSweep.sine };
+        const double drumSine[2] = { rotorSweep.sine, -rotorSweep.sine };
+
+        float hornTap[2], drumTap[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            hornTap[side] = longLines[0].read (ms (3.0 + 1.2 * mic * hornSine[side]));
+            drumTap[side] = longLines[1].read (ms (4.0 + 0.4 * mic * drumSine[side]));
+        }
+        longLines[0].write (high);
+        longLines[1].write (low);
+
+        float out[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto hornGain = static_cast<float> (1.0 + 0.5 * mic * hornSine[side]);
+            const auto drumGain = static_cast<float> (1.0 + 0.25 * mic * drumSine[side]);
+            out[side] = hornGain * hornTap[side] * hornLevel + drumGain * drumTap[side] * drumLevel;
+        }
+        run.output (i, in, { out[0], out[1] });
     }
-    return { out[0], out[1] };
 }
 
 // Gain modulation by a sine that "Shape" fills with its third and fifth harmonics
-// towards a square; pan mode puts the right channel in opposite phase.
-timeblocks::StereoFrame TimeEngine::processTremolo (const float* parameters, StereoFrame in)
+// towards a square; pan mode puts the right channel in opposite phase. The
+// harmonics come from the sine itself: sin 3a = s (3 - 4 s^2), sin 5a = s (5 - 20 s^2 + 16 s^4).
+void TimeEngine::processTremolo (const float* parameters, const FrameRun& run)
 {
-    const auto theta = tb::twoPi * tb::advancePhase (lfoPhase, parameters[0], sampleRate);
+    const auto lfoStep = parameters[0] / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto shape = static_cast<double> (parameters[1]);
     const auto depth = static_cast<double> (parameters[2]);
-    const auto rightOffset = parameters[4] >= 0.5f ? pi : parameters[3] * pi / 180.0;
-
-    const auto gainAt = [&] (double angle)
+    if (tuning.extraMemo.changed ({ parameters[4] >= 0.5f ? -1.0f : parameters[3] }))
     {
-        const auto wave = (std::sin (angle) + shape * std::sin (3.0 * angle) / 3.0 + shape * std::sin (5.0 * angle) / 5.0)
-                          / (1.0 + 0.5333333333333333 * shape);
+        const auto offset = tb::Rotation::of (parameters[4] >= 0.5f ? 0.5 : static_cast<double> (parameters[3]) / 360.0);
+        tuning.extra[0] = offset.cosine;
+        tuning.extra[1] = offset.sine;
+    }
+    const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
+
+    const auto gainAt = [&] (double s)
+    {
+        const auto s2 = s * s;
+        const auto third = s * (3.0 - 4.0 * s2);
+        const auto fifth = s * (5.0 - s2 * (20.0 - 16.0 * s2));
+        const auto wave = (s + shape * third / 3.0 + shape * fifth / 5.0) / (1.0 + 0.5333333333333333 * shape);
         return static_cast<float> (1.0 - ((wave + 1.0) * 0.5) * depth);
     };
-    return { gainAt (theta) * in.left, gainAt (theta + rightOffset) * in.right };
+
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
+        run.output (i, in, { gainAt (lfoSweep.sine) * in.left, gainAt (lfoSweep.sineAt (rightOffset)) * in.right });
+    }
 }
 
 // Mid/side width; "Bass mono" takes the side signal below "Bass cutoff" out first,
 // so widening never spreads the bass.
-timeblocks::StereoFrame TimeEngine::processStereoWidth (const float* parameters, StereoFrame in)
+void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& run)
 {
     const auto width = parameters[0];
     const auto bassMono = parameters[1];
     const auto pole = onePolePole (parameters[2]);
+    const auto balance = parameters[3];
     if (tuning.extraMemo.changed ({ parameters[4] }))
         tuning.extra[0] = std::pow (10.0, 0.05 * parameters[4]);
     const auto gain = static_cast<float> (tuning.extra[0]);
 
-    const auto mid = (in.left + in.right) * 0.5f;
-    const auto side = (in.left - in.right) * 0.5f;
-    const auto lowSide = tb::lowPass (filterState[0], side, pole);
-    const auto scaledSide = (side - lowSide * bassMono) * width;
-    return applyBalance ({ (mid + scaledSide) * gain, (mid - scaledSide) * gain }, parameters[3]);
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        const auto mid = (in.left + in.right) * 0.5f;
+        const auto side = (in.left - in.right) * 0.5f;
+        const auto lowSide = tb::lowPass (filterState[0], side, pole);
+        const auto scaledSide = (side - lowSide * bassMono) * width;
+        run.output (i, in, applyBalance ({ (mid + scaledSide) * gain, (mid - scaledSide) * gain }, balance));
+    }
 }
 
 // Each channel through its own two-tap pitch shifter, left down and right up by
 // "Detune" cents: two taps half a window apart sweep the window and are
 // crossfaded by a raised cosine, so each tap is silent while it jumps back.
-timeblocks::StereoFrame TimeEngine::processMicroPitch (const float* parameters, StereoFrame in)
+void TimeEngine::processMicroPitch (const float* parameters, const FrameRun& run)
 {
     const auto detune = parameters[0];
     const auto base = tb::millisecondsToSamples (parameters[1], sampleRate);
+    const auto spread = parameters[2];
     const auto window = tb::millisecondsToSamples (parameters[3], sampleRate);
+    const auto balance = parameters[4];
 
     if (tuning.extraMemo.changed ({ detune }))
     {
         tuning.extra[0] = std::pow (2.0, -detune / 1200.0);
         tuning.extra[1] = std::pow (2.0, detune / 1200.0);
     }
+    const double step[2] = { (1.0 - tuning.extra[0]) / window, (1.0 - tuning.extra[1]) / window };
+    const tb::Rotation turn[2] = { tb::Rotation::of (step[0]), tb::Rotation::of (step[1]) };
 
-    const float input[2] = { in.left, in.right };
-    float out[2];
-    for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < run.count; ++i)
     {
-        voicePhase[v] = tb::wrapPhase (voicePhase[v] + (1.0 - tuning.extra[v]) / window);
-        const auto p = voicePhase[v];
-        const auto q = tb::wrapPhase (p + 0.5);
-        const auto tapP = midLines[v].read (std::max (1.0, p * window + base));
-        const auto tapQ = midLines[v].read (std::max (1.0, q * window + base));
-        midLines[v].write (input[v]);
-        const auto fade = static_cast<float> (0.5 - 0.5 * std::cos (tb::twoPi * p));
-        out[v] = tapQ * (1.0f - fade) + tapP * fade;
+        const auto in = run.input (i);
+        const float input[2] = { in.left, in.right };
+        float out[2];
+        for (int v = 0; v < 2; ++v)
+        {
+            voicePhase[v] = tb::wrapStep (voicePhase[v] + step[v]);
+            const auto p = voicePhase[v];
+            const auto q = tb::wrapStep (p + 0.5);
+            const auto tapP = midLines[v].read (std::max (1.0, p * window + base));
+            const auto tapQ = midLines[v].read (std::max (1.0, q * window + base));
+            midLines[v].write (input[v]);
+            voiceSweep[v].follow (p, turn[v]);
+            const auto fade = static_cast<float> (0.5 - 0.5 * voiceSweep[v].cosine);
+            out[v] = tapQ * (1.0f - fade) + tapP * fade;
+        }
+        run.output (i, in, applyBalance (tb::applyWidth ({ out[0], out[1] }, spread), balance));
     }
-    return applyBalance (tb::applyWidth ({ out[0], out[1] }, parameters[2]), parameters[4]);
 }
 
 } // namespace vesksuite

@@ -81,36 +81,44 @@ constexpr float earlyWeights[earlyTapCount] = { 0.24f, 0.215f, 0.19f, 0.165f, 0.
 constexpr double shifterWindowSeconds = 0.06;
 constexpr double shifterOffsetSeconds = 0.002;
 
-} // namespace
+// The hall sweeps comb k at 0.137 k of a cycle on; the plate its right tank a
+// quarter cycle on.
+const tb::Rotation hallSweepOffsets[8] = {
+    tb::Rotation::of (0.0),         tb::Rotation::of (0.137),       tb::Rotation::of (0.137 * 2),
+    tb::Rotation::of (0.137 * 3),   tb::Rotation::of (0.137 * 4),   tb::Rotation::of (0.137 * 5),
+    tb::Rotation::of (0.137 * 6),   tb::Rotation::of (0.137 * 7),
+};
+const tb::Rotation plateRightOffset = tb::Rotation::of (0.25);
 
-timeblocks::StereoFrame TimeEngine::processReverb (const float* parameters, StereoFrame in)
+// The predelay in frames for `milliseconds`, or 0 when the line is bypassed.
+double predelayFrames (float milliseconds, double sampleRate)
 {
-    const auto layout = layoutOf (productId);
-    const auto predelayed = predelay (layout.predelay == none ? 0.0f : parameters[layout.predelay], in);
-    tb::advancePhase (lfoPhase, reverbOscillatorHz, sampleRate);
-
-    StereoFrame out;
-    switch (productId)
-    {
-        case 32: out = processPlate (parameters, predelayed); break;
-        case 33: out = processSpring (parameters, in); break;
-        case 35: out = processHall (parameters, predelayed); break;
-        default: out = processChamber (parameters, predelayed); break; // 31, 34, 40
-    }
-    return tb::applyWidth (out, parameters[layout.width]);
+    if (static_cast<double> (milliseconds) < 0.001)
+        return 0.0;
+    return std::max (1.0, tb::millisecondsToSamples (milliseconds, sampleRate));
 }
 
-// The dry pair delayed by `milliseconds` on the long lines; below a thousandth of a
-// millisecond the line is bypassed, so predelay 0 adds no interpolation at all.
-// Every reverb writes the lines (the room's early reflections read them).
-timeblocks::StereoFrame TimeEngine::predelay (float milliseconds, StereoFrame in)
+} // namespace
+
+void TimeEngine::processReverb (const float* parameters, const FrameRun& run)
+{
+    switch (productId)
+    {
+        case 32: return processPlate (parameters, run);
+        case 33: return processSpring (parameters, run);
+        case 35: return processHall (parameters, run);
+        default: return processChamber (parameters, run); // 31, 34, 40
+    }
+}
+
+// The dry pair delayed by `delay` frames on the long lines; 0 bypasses the line,
+// so predelay 0 adds no interpolation at all. Every reverb writes the lines (the
+// room's early reflections read them).
+timeblocks::StereoFrame TimeEngine::predelay (double delay, StereoFrame in)
 {
     StereoFrame out = in;
-    if (! (static_cast<double> (milliseconds) < 0.001))
-    {
-        const auto delay = std::max (1.0, tb::millisecondsToSamples (milliseconds, sampleRate));
+    if (delay > 0.0)
         out = { longLines[0].read (delay), longLines[1].read (delay) };
-    }
     longLines[0].write (in.left);
     longLines[1].write (in.right);
     return out;
@@ -119,7 +127,7 @@ timeblocks::StereoFrame TimeEngine::predelay (float milliseconds, StereoFrame in
 // Eight (or four) lines fed back through I - (2/N) ones, each damped by a one-pole
 // and scaled by its decay gain. The chamber (31), the room (34, with early
 // reflections) and the pitch-fed chamber (40, with a shifted line mean fed back).
-timeblocks::StereoFrame TimeEngine::processChamber (const float* parameters, StereoFrame in)
+void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
 {
     const auto shape = chamberShapeOf (productId);
     const auto layout = layoutOf (productId);
@@ -127,6 +135,9 @@ timeblocks::StereoFrame TimeEngine::processChamber (const float* parameters, Ste
     const auto decay = parameters[layout.decay];
     const auto pole = onePolePole (parameters[layout.damping]);
     const auto n = shape.lines;
+    const auto width = parameters[layout.width];
+    const auto predelayDelay = predelayFrames (layout.predelay == none ? 0.0f : parameters[layout.predelay], sampleRate);
+    const auto lfoStep = reverbOscillatorHz / sampleRate;
 
     if (tuning.lineMemo.changed ({ size, decay }))
     {
@@ -138,87 +149,106 @@ timeblocks::StereoFrame TimeEngine::processChamber (const float* parameters, Ste
     }
 
     const auto diffusion = shape.diffusionParameter == none ? fixedDiffusion : parameters[shape.diffusionParameter];
-    const auto diffusedLeft = tb::schroederAllpass (shortLines[0], tb::millisecondsToSamples (diffusionLeftMs, sampleRate),
-                                                    diffusion, in.left);
-    const auto diffusedRight = tb::schroederAllpass (shortLines[1], tb::millisecondsToSamples (diffusionRightMs, sampleRate),
-                                                     diffusion, in.right);
+    const auto diffusionLeft = tb::millisecondsToSamples (diffusionLeftMs, sampleRate);
+    const auto diffusionRight = tb::millisecondsToSamples (diffusionRightMs, sampleRate);
 
-    float y[8];
-    auto sum = 0.0f;
-    for (int k = 0; k < n; ++k)
-    {
-        y[k] = tb::lowPass (filterState[k], tankLines[k].read (tuning.lineDelay[k]), pole);
-        sum += y[k];
-    }
-    const auto reflection = 2.0f * sum / static_cast<float> (n);
+    // The pitch-fed chamber's shifter.
+    const auto pitched = shape.shiftParameter != none;
+    const auto feedback = pitched ? parameters[shape.feedbackParameter] : 0.0f;
+    if (pitched && tuning.extraMemo.changed ({ parameters[shape.shiftParameter] }))
+        tuning.extra[0] = std::pow (2.0, parameters[shape.shiftParameter] / 12.0);
+    const auto window = shifterWindowSeconds * sampleRate;
+    const auto windowOffset = shifterOffsetSeconds * sampleRate;
+    const auto pitchStep = (1.0 - tuning.extra[0]) / window;
+    const auto pitchTurn = tb::Rotation::of (pitched ? pitchStep : 0.0);
 
-    auto feedback = 0.0f;
-    auto shifted = 0.0f;
-    if (shape.shiftParameter != none)
+    // The room's early reflections: tap A of pair k on line k mod 2, tap B on the other.
+    const auto early = shape.earlyLateParameter != none;
+    double earlyDelay[2][earlyTapCount] {};
+    if (early)
     {
-        feedback = parameters[shape.feedbackParameter];
-        shifted = pitchFeed (sum / 8.0f, parameters[shape.shiftParameter]);
-    }
-
-    StereoFrame out { 0.0f, 0.0f };
-    for (int k = 0; k < n; ++k)
-    {
-        const auto even = k % 2 == 0;
-        const auto input = networkInputGain * (even ? diffusedLeft : diffusedRight);
-        auto recirculated = y[k] - reflection;
-        if (shape.shiftParameter != none)
-            recirculated = recirculated * (1.0f - feedback) - (even ? 1.0f : -1.0f) * feedback * shifted;
-        tankLines[k].write (tuning.lineGain[k] * recirculated + input);
-        (even ? out.left : out.right) += networkOutputGain * y[k];
-    }
-
-    if (shape.earlyLateParameter != none)
-    {
-        // The taps read the predelay lines after this frame's write.
         const auto predelayMs = static_cast<double> (parameters[layout.predelay]);
-        StereoFrame early { 0.0f, 0.0f };
         for (int k = 0; k < earlyTapCount; ++k)
         {
-            const auto tapA = (earlyFirstMs + earlyStepMs * k) * size + predelayMs;
-            const auto tapB = (earlyFirstMs + earlyStepMs * k + earlyPairOffsetMs) * size + predelayMs;
-            early.left += earlyWeights[k] * longLines[k % 2].read (tb::millisecondsToSamples (tapA, sampleRate));
-            early.right += earlyWeights[k] * longLines[(k + 1) % 2].read (tb::millisecondsToSamples (tapB, sampleRate));
+            earlyDelay[0][k] = tb::millisecondsToSamples ((earlyFirstMs + earlyStepMs * k) * size + predelayMs, sampleRate);
+            earlyDelay[1][k] = tb::millisecondsToSamples ((earlyFirstMs + earlyStepMs * k + earlyPairOffsetMs) * size + predelayMs,
+                                                          sampleRate);
         }
-        const auto late = parameters[shape.earlyLateParameter];
-        out = { early.left * (1.0f - late) + out.left * late, early.right * (1.0f - late) + out.right * late };
     }
-    return out;
-}
+    const auto late = early ? parameters[shape.earlyLateParameter] : 1.0f;
 
-// The mean of the pitch-fed chamber's lines, shifted by `shiftSemitones` with two
-// crossfaded taps on a mid line; the result is fed back into the network.
-float TimeEngine::pitchFeed (float lineMean, float shiftSemitones)
-{
-    if (tuning.extraMemo.changed ({ shiftSemitones }))
-        tuning.extra[0] = std::pow (2.0, shiftSemitones / 12.0);
-    const auto ratio = tuning.extra[0];
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        const auto pre = predelay (predelayDelay, in);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
 
-    const auto window = shifterWindowSeconds * sampleRate;
-    const auto offset = shifterOffsetSeconds * sampleRate;
-    voicePhase[0] = tb::wrapPhase (voicePhase[0] + (1.0 - ratio) / window);
-    const auto phase1 = voicePhase[0];
-    const auto phase2 = tb::wrapPhase (phase1 + 0.5);
-    const auto tap1 = midLines[0].read (std::max (1.0, phase1 * window + offset));
-    const auto tap2 = midLines[0].read (std::max (1.0, phase2 * window + offset));
-    midLines[0].write (lineMean);
+        const auto diffusedLeft = tb::schroederAllpass (shortLines[0], diffusionLeft, diffusion, pre.left);
+        const auto diffusedRight = tb::schroederAllpass (shortLines[1], diffusionRight, diffusion, pre.right);
 
-    const auto fade = static_cast<float> (0.5 - 0.5 * std::cos (tb::twoPi * phase1));
-    return tap2 * (1.0f - fade) + tap1 * fade;
+        float y[8];
+        auto sum = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            y[k] = tb::lowPass (filterState[k], tankLines[k].read (tuning.lineDelay[k]), pole);
+            sum += y[k];
+        }
+        const auto reflection = 2.0f * sum / static_cast<float> (n);
+
+        // The mean of the lines, shifted with two crossfaded taps on a mid line.
+        auto shifted = 0.0f;
+        if (pitched)
+        {
+            voicePhase[0] = tb::wrapStep (voicePhase[0] + pitchStep);
+            const auto phase1 = voicePhase[0];
+            const auto phase2 = tb::wrapStep (phase1 + 0.5);
+            const auto tap1 = midLines[0].read (std::max (1.0, phase1 * window + windowOffset));
+            const auto tap2 = midLines[0].read (std::max (1.0, phase2 * window + windowOffset));
+            midLines[0].write (sum / 8.0f);
+            voiceSweep[0].follow (phase1, pitchTurn);
+            const auto fade = static_cast<float> (0.5 - 0.5 * voiceSweep[0].cosine);
+            shifted = tap2 * (1.0f - fade) + tap1 * fade;
+        }
+
+        StereoFrame out { 0.0f, 0.0f };
+        for (int k = 0; k < n; ++k)
+        {
+            const auto even = k % 2 == 0;
+            const auto input = networkInputGain * (even ? diffusedLeft : diffusedRight);
+            auto recirculated = y[k] - reflection;
+            if (pitched)
+                recirculated = recirculated * (1.0f - feedback) - (even ? 1.0f : -1.0f) * feedback * shifted;
+            tankLines[k].write (tuning.lineGain[k] * recirculated + input);
+            (even ? out.left : out.right) += networkOutputGain * y[k];
+        }
+
+        if (early)
+        {
+            // The taps read the predelay lines after this frame's write.
+            StereoFrame reflections { 0.0f, 0.0f };
+            for (int k = 0; k < earlyTapCount; ++k)
+            {
+                reflections.left += earlyWeights[k] * longLines[k % 2].read (earlyDelay[0][k]);
+                reflections.right += earlyWeights[k] * longLines[(k + 1) % 2].read (earlyDelay[1][k]);
+            }
+            out = { reflections.left * (1.0f - late) + out.left * late, reflections.right * (1.0f - late) + out.right * late };
+        }
+        run.output (i, in, tb::applyWidth (out, width));
+    }
 }
 
 // Eight combs with slowly swept reads, damped in the loop, then two all-passes
 // per channel. The output takes the combs' unfiltered reads.
-timeblocks::StereoFrame TimeEngine::processHall (const float* parameters, StereoFrame in)
+void TimeEngine::processHall (const float* parameters, const FrameRun& run)
 {
     const auto size = parameters[0];
     const auto decay = parameters[1];
     const auto modulationMs = 0.7 * static_cast<double> (parameters[2]);
+    const auto width = parameters[3];
     const auto pole = onePolePole (parameters[4]);
+    const auto predelayDelay = predelayFrames (parameters[5], sampleRate);
+    const auto lfoStep = reverbOscillatorHz / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
 
     if (tuning.lineMemo.changed ({ size, decay }))
     {
@@ -230,37 +260,47 @@ timeblocks::StereoFrame TimeEngine::processHall (const float* parameters, Stereo
         }
     }
 
-    // The sweeps first: eight independent sines, free of the combs' memory traffic.
-    double readMs[8];
-    for (int k = 0; k < 8; ++k)
-        readMs[k] = tuning.lineDelay[k] + modulationMs * std::sin (tb::twoPi * (lfoPhase + 0.137 * k));
-
-    StereoFrame out { 0.0f, 0.0f };
-    for (int k = 0; k < 8; ++k)
-    {
-        const auto even = k % 2 == 0;
-        const auto read = tankLines[k].read (tb::millisecondsToSamples (readMs[k], sampleRate));
-        const auto damped = tb::lowPass (filterState[k], read, pole);
-        tankLines[k].write (damped * tuning.lineGain[k] + 0.22f * (even ? in.left : in.right));
-        (even ? out.left : out.right) += 0.35f * read;
-    }
-
     const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
-    out.left = tb::schroederAllpass (shortLines[1], ms (4.3), 0.55f,
-                                     tb::schroederAllpass (shortLines[0], ms (12.7), 0.65f, out.left));
-    out.right = tb::schroederAllpass (shortLines[3], ms (5.3), 0.55f,
-                                      tb::schroederAllpass (shortLines[2], ms (14.7), 0.65f, out.right));
-    return out;
+    const double diffusion[4] = { ms (12.7), ms (4.3), ms (14.7), ms (5.3) };
+
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        const auto pre = predelay (predelayDelay, in);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
+
+        StereoFrame out { 0.0f, 0.0f };
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto even = k % 2 == 0;
+            const auto readMs = tuning.lineDelay[k] + modulationMs * lfoSweep.sineAt (hallSweepOffsets[k]);
+            const auto read = tankLines[k].read (ms (readMs));
+            const auto damped = tb::lowPass (filterState[k], read, pole);
+            tankLines[k].write (damped * tuning.lineGain[k] + 0.22f * (even ? pre.left : pre.right));
+            (even ? out.left : out.right) += 0.35f * read;
+        }
+
+        out.left = tb::schroederAllpass (shortLines[1], diffusion[1], 0.55f,
+                                         tb::schroederAllpass (shortLines[0], diffusion[0], 0.65f, out.left));
+        out.right = tb::schroederAllpass (shortLines[3], diffusion[3], 0.55f,
+                                          tb::schroederAllpass (shortLines[2], diffusion[2], 0.65f, out.right));
+        run.output (i, in, tb::applyWidth (out, width));
+    }
 }
 
 // Two tank halves, each fed by the other's damped output through an all-pass,
 // with swept reads in quadrature; each output adds a tap of the opposite tank.
-timeblocks::StereoFrame TimeEngine::processPlate (const float* parameters, StereoFrame in)
+void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
 {
     const auto decay = parameters[0];
     const auto diffusion = parameters[1];
-    const auto depthMs = 0.6 * static_cast<double> (parameters[4]);
+    const auto predelayDelay = predelayFrames (parameters[2], sampleRate);
     const auto pole = onePolePole (parameters[3]);
+    const auto depthMs = 0.6 * static_cast<double> (parameters[4]);
+    const auto width = parameters[5];
+    const auto lfoStep = reverbOscillatorHz / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
 
     if (tuning.lineMemo.changed ({ decay, 0.0f })) // the plate's size is fixed
@@ -269,36 +309,49 @@ timeblocks::StereoFrame TimeEngine::processPlate (const float* parameters, Stere
         tuning.lineGain[0] = static_cast<float> (tb::decayGain (0.079 * sampleRate + 0.029 * sampleRate, decay, sampleRate));
         tuning.lineGain[1] = static_cast<float> (tb::decayGain (0.093 * sampleRate + 0.029 * sampleRate, decay, sampleRate));
     }
+    const double inputDiffusion[4] = { ms (4.7), ms (9.3), ms (6.0), ms (11.4) };
+    const double loopDiffusion[2] = { ms (23.0), ms (29.0) };
+    const double outputTap[2] = { ms (39.0), ms (46.0) };
 
-    const auto diffusedLeft = tb::schroederAllpass (shortLines[1], ms (9.3), diffusion,
-                                                    tb::schroederAllpass (shortLines[0], ms (4.7), diffusion, in.left));
-    const auto diffusedRight = tb::schroederAllpass (shortLines[3], ms (11.4), diffusion,
-                                                     tb::schroederAllpass (shortLines[2], ms (6.0), diffusion, in.right));
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        const auto pre = predelay (predelayDelay, in);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lfoSweep.follow (lfoPhase, lfoTurn);
 
-    const auto tankLeft = tankLines[0].read (ms (79.0 + depthMs * std::sin (tb::twoPi * lfoPhase)));
-    const auto tankRight = tankLines[1].read (ms (93.0 + depthMs * std::sin (tb::twoPi * (lfoPhase + 0.25))));
-    const auto dampedLeft = tb::lowPass (filterState[0], tankLeft, pole);
-    const auto dampedRight = tb::lowPass (filterState[1], tankRight, pole);
+        const auto diffusedLeft = tb::schroederAllpass (
+            shortLines[1], inputDiffusion[1], diffusion, tb::schroederAllpass (shortLines[0], inputDiffusion[0], diffusion, pre.left));
+        const auto diffusedRight = tb::schroederAllpass (
+            shortLines[3], inputDiffusion[3], diffusion, tb::schroederAllpass (shortLines[2], inputDiffusion[2], diffusion, pre.right));
 
-    StereoFrame out;
-    tankLines[0].write (tb::schroederAllpass (shortLines[4], ms (23.0), diffusion,
-                                              tuning.lineGain[0] * dampedRight + 0.5f * diffusedLeft));
-    out.left = dampedLeft + 0.3f * tankLines[1].read (ms (39.0));
-    tankLines[1].write (tb::schroederAllpass (shortLines[5], ms (29.0), diffusion,
-                                              tuning.lineGain[1] * dampedLeft + 0.5f * diffusedRight));
-    out.right = dampedRight + 0.3f * tankLines[0].read (ms (46.0));
-    return out;
+        const auto tankLeft = tankLines[0].read (ms (79.0 + depthMs * lfoSweep.sine));
+        const auto tankRight = tankLines[1].read (ms (93.0 + depthMs * lfoSweep.sineAt (plateRightOffset)));
+        const auto dampedLeft = tb::lowPass (filterState[0], tankLeft, pole);
+        const auto dampedRight = tb::lowPass (filterState[1], tankRight, pole);
+
+        StereoFrame out;
+        tankLines[0].write (tb::schroederAllpass (shortLines[4], loopDiffusion[0], diffusion,
+                                                  tuning.lineGain[0] * dampedRight + 0.5f * diffusedLeft));
+        out.left = dampedLeft + 0.3f * tankLines[1].read (outputTap[0]);
+        tankLines[1].write (tb::schroederAllpass (shortLines[5], loopDiffusion[1], diffusion,
+                                                  tuning.lineGain[1] * dampedLeft + 0.5f * diffusedRight));
+        out.right = dampedRight + 0.3f * tankLines[0].read (outputTap[1]);
+        run.output (i, in, tb::applyWidth (out, width));
+    }
 }
 
 // Three waveguides fed by the mono input, each a damped, saturating loop with four
 // all-passes that smear high frequencies in time, the chirp of a spring.
-timeblocks::StereoFrame TimeEngine::processSpring (const float* parameters, StereoFrame in)
+void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
 {
     const auto tension = parameters[0];
     const auto decay = parameters[1];
     const auto pole = onePolePole (parameters[2]);
     const auto dispersion = parameters[3];
     const auto drive = parameters[4];
+    const auto width = parameters[5];
+    const auto lfoStep = reverbOscillatorHz / sampleRate;
 
     if (tuning.lineMemo.changed ({ tension, decay }))
     {
@@ -308,22 +361,35 @@ timeblocks::StereoFrame TimeEngine::processSpring (const float* parameters, Ster
             tuning.lineGain[j] = static_cast<float> (tb::decayGain (tuning.lineDelay[j], decay, sampleRate));
         }
     }
-
-    // The three waveguides are independent; stepping them side by side, stage by
-    // stage, lets their work overlap.
-    const auto input = 0.3f * (in.left + in.right);
-    float reads[3], x[3];
-    for (int j = 0; j < 3; ++j)
-        reads[j] = tankLines[j].read (tuning.lineDelay[j]);
-    for (int j = 0; j < 3; ++j)
-        x[j] = tb::saturate (input + tb::lowPass (filterState[j], reads[j], pole) * tuning.lineGain[j], drive);
+    double dispersionDelay[4][3];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
-            x[j] = tb::schroederAllpass (shortLines[4 * j + i],
-                                         tb::millisecondsToSamples (0.35 + i * (0.17 + 0.13 * j), sampleRate), dispersion, x[j]);
-    for (int j = 0; j < 3; ++j)
-        tankLines[j].write (x[j]);
-    return { 0.5f * reads[0] - 0.25f * reads[1] + 0.5f * reads[2], -0.25f * reads[0] + 0.5f * reads[1] + 0.5f * reads[2] };
+            dispersionDelay[i][j] = tb::millisecondsToSamples (0.35 + i * (0.17 + 0.13 * j), sampleRate);
+
+    for (int f = 0; f < run.count; ++f)
+    {
+        const auto in = run.input (f);
+        // No predelay, but the long lines keep the dry signal like every reverb's.
+        predelay (0.0, in);
+        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+
+        // The three waveguides are independent; stepping them side by side, stage by
+        // stage, lets their work overlap.
+        const auto input = 0.3f * (in.left + in.right);
+        float reads[3], x[3];
+        for (int j = 0; j < 3; ++j)
+            reads[j] = tankLines[j].read (tuning.lineDelay[j]);
+        for (int j = 0; j < 3; ++j)
+            x[j] = tb::saturate (input + tb::lowPass (filterState[j], reads[j], pole) * tuning.lineGain[j], drive);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                x[j] = tb::schroederAllpass (shortLines[4 * j + i], dispersionDelay[i][j], dispersion, x[j]);
+        for (int j = 0; j < 3; ++j)
+            tankLines[j].write (x[j]);
+        const StereoFrame out { 0.5f * reads[0] - 0.25f * reads[1] + 0.5f * reads[2],
+                                -0.25f * reads[0] + 0.5f * reads[1] + 0.5f * reads[2] };
+        run.output (f, in, tb::applyWidth (out, width));
+    }
 }
 
 } // namespace vesksuite

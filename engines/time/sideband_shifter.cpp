@@ -44,10 +44,9 @@ struct Carrier
     float cosine;
 };
 
-Carrier carrierAt (double phase)
+Carrier carrierOf (const timeblocks::Phasor& phasor)
 {
-    const auto theta = timeblocks::twoPi * phase;
-    return { static_cast<float> (std::sin (theta)), static_cast<float> (std::cos (theta)) };
+    return { static_cast<float> (phasor.sine), static_cast<float> (phasor.cosine) };
 }
 
 float sidebandBlend (float inPhase, float quadrature, Carrier carrier, float ringBlend, float gain)
@@ -73,16 +72,18 @@ void TimeEngine::prepareSidebandShifter()
     shifterGain = 1.0f;
 }
 
-timeblocks::StereoFrame TimeEngine::processSidebandShifter (const float* parameters, StereoFrame in, StereoFrame& dry)
+void TimeEngine::processSidebandShifter (const float* parameters, const FrameRun& run)
 {
-    // The carrier first: its sine and cosine then run alongside the tap sums below.
     const auto carrierLeft = parameters[shift] + parameters[fine];
     const auto carrierRight = carrierLeft + parameters[stereo];
-    const auto phaseLeft = timeblocks::advancePhase (voicePhase[0], carrierLeft, sampleRate);
-    const auto phaseRight = timeblocks::advancePhase (voicePhase[1], carrierRight, sampleRate);
-    const auto oscillatorLeft = carrierAt (phaseLeft);
-    // Without a stereo offset both phases stay equal; one sine/cosine pair serves both.
-    const auto oscillatorRight = phaseRight == phaseLeft ? oscillatorLeft : carrierAt (phaseRight);
+    const auto stepLeft = carrierLeft / sampleRate;
+    const auto stepRight = carrierRight / sampleRate;
+    const auto turnLeft = timeblocks::Rotation::of (stepLeft);
+    // Without a stereo offset phases that agree stay equal; one carrier serves both.
+    const auto shared = carrierRight == carrierLeft && voicePhase[1] == voicePhase[0];
+    const auto turnRight = shared ? turnLeft : timeblocks::Rotation::of (stepRight);
+    if (shared)
+        voiceSweep[1].forget(); // it is not followed while it is shared
 
     // The gain only needs a new power of ten when "output" has moved.
     if (parameters[output] != shifterOutputDb)
@@ -90,34 +91,46 @@ timeblocks::StereoFrame TimeEngine::processSidebandShifter (const float* paramet
         shifterOutputDb = parameters[output];
         shifterGain = static_cast<float> (std::pow (10.0, 0.05 * shifterOutputDb));
     }
-
-    const auto w = shifterWrite;
-    shifterHistory[w][0] = shifterHistory[w + historyLength][0] = in.left;
-    shifterHistory[w][1] = shifterHistory[w + historyLength][1] = in.right;
-    shifterWrite = w + 1 == historyLength ? 0 : w + 1;
-
-    // newest[-k] is the input pair k frames back, for k = 0 .. 128: the copy 129
-    // further on stands in for the wrapped part of the ring.
-    const auto* newest = shifterHistory + w + historyLength;
-
-    // Single precision, taps in ascending order; the two channels' sums are
-    // independent chains, so they run side by side.
-    auto quadratureLeft = 0.0f;
-    auto quadratureRight = 0.0f;
-    for (int m = 0; m < oddTapCount; ++m)
-    {
-        const auto* frame = newest[-(2 * m + 1)];
-        quadratureLeft = quadratureLeft + quadratureTaps[m][0] * frame[0];
-        quadratureRight = quadratureRight + quadratureTaps[m][1] * frame[1];
-    }
-    const auto inPhaseLeft = newest[-hilbertCentre][0];
-    const auto inPhaseRight = newest[-hilbertCentre][1];
-
-    // The dry signal follows the Hilbert branch's delay, so mixing never smears time.
-    dry = { inPhaseLeft, inPhaseRight };
     const auto ringBlend = parameters[ring];
-    return { sidebandBlend (inPhaseLeft, quadratureLeft, oscillatorLeft, ringBlend, shifterGain),
-             sidebandBlend (inPhaseRight, quadratureRight, oscillatorRight, ringBlend, shifterGain) };
+
+    for (int i = 0; i < run.count; ++i)
+    {
+        const auto in = run.input (i);
+        voicePhase[0] = timeblocks::wrapStep (voicePhase[0] + stepLeft);
+        voicePhase[1] = timeblocks::wrapStep (voicePhase[1] + stepRight);
+        voiceSweep[0].follow (voicePhase[0], turnLeft);
+        const auto oscillatorLeft = carrierOf (voiceSweep[0]);
+        if (! shared)
+            voiceSweep[1].follow (voicePhase[1], turnRight);
+        const auto oscillatorRight = shared ? oscillatorLeft : carrierOf (voiceSweep[1]);
+
+        const auto w = shifterWrite;
+        shifterHistory[w][0] = shifterHistory[w + historyLength][0] = in.left;
+        shifterHistory[w][1] = shifterHistory[w + historyLength][1] = in.right;
+        shifterWrite = w + 1 == historyLength ? 0 : w + 1;
+
+        // newest[-k] is the input pair k frames back, for k = 0 .. 128: the copy 129
+        // further on stands in for the wrapped part of the ring.
+        const auto* newest = shifterHistory + w + historyLength;
+
+        // Single precision, taps in ascending order; the two channels' sums are
+        // independent chains, so they run side by side.
+        auto quadratureLeft = 0.0f;
+        auto quadratureRight = 0.0f;
+        for (int m = 0; m < oddTapCount; ++m)
+        {
+            const auto* frame = newest[-(2 * m + 1)];
+            quadratureLeft = quadratureLeft + quadratureTaps[m][0] * frame[0];
+            quadratureRight = quadratureRight + quadratureTaps[m][1] * frame[1];
+        }
+        const auto inPhaseLeft = newest[-hilbertCentre][0];
+        const auto inPhaseRight = newest[-hilbertCentre][1];
+
+        // The dry signal follows the Hilbert branch's delay, so mixing never smears time.
+        run.output (i, { inPhaseLeft, inPhaseRight },
+                    { sidebandBlend (inPhaseLeft, quadratureLeft, oscillatorLeft, ringBlend, shifterGain),
+                      sidebandBlend (inPhaseRight, quadratureRight, oscillatorRight, ringBlend, shifterGain) });
+    }
 }
 
 } // namespace vesksuite

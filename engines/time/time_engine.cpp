@@ -1,5 +1,7 @@
 #include "time_engine.h"
 
+#include "engines/smoothing_step.h"
+
 #include "engines/engine_rate.h"
 
 #include <algorithm>
@@ -28,11 +30,6 @@ std::int32_t latencyFor (int productId, double sampleRate)
     return 0;
 }
 
-float finiteOrZero (float x)
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 } // namespace
 
 TimeEngine::TimeEngine (int id) : productId (id), descriptor (describeTimeProduct (id)) {}
@@ -59,6 +56,8 @@ void TimeEngine::prepare (double newSampleRate)
     std::fill (std::begin (voicePhase), std::end (voicePhase), 0.0);
     noiseState = 1;
     tuning.forget();
+    for (auto* sweep : { &lfoSweep, &rotorSweep, &voiceSweep[0], &voiceSweep[1] })
+        sweep->forget();
 
     prepareSidebandShifter();
 
@@ -68,12 +67,41 @@ void TimeEngine::prepare (double newSampleRate)
 
 void TimeEngine::process (float& left, float& right, const float* values)
 {
-    if (! prepared || productId < firstProduct || productId > lastProduct)
+    runFrames (values, &left, &right, 1);
+}
+
+void TimeEngine::processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
+                               float coefficient)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto moved = false;
+        for (int n = 0; n < valueCount; ++n)
+        {
+            const auto before = values[n];
+            values[n] = smoothToward (values[n], targets[n], coefficient);
+            moved = moved || values[n] != before;
+        }
+        if (moved)
+        {
+            runFrames (values, left + i, right + i, 1);
+            continue;
+        }
+        // The same step from the same values leaves them put again on every frame
+        // that follows: the rest of the block runs with them as they are.
+        runFrames (values, left + i, right + i, count - i);
+        return;
+    }
+}
+
+void TimeEngine::runFrames (const float* values, float* left, float* right, int count)
+{
+    if (! prepared || productId < firstProduct || productId > lastProduct || count <= 0)
         return;
 
     // Out-of-range values are held to the range; a non-finite one (or no values at
     // all) means the default. Routines read only the product's own entries, so the
-    // rest of the array is left unset rather than cleared on every frame.
+    // rest of the array is left unset rather than cleared.
     float parameters[maxParameters];
     for (int i = 0; i < descriptor.parameterCount; ++i)
     {
@@ -81,15 +109,7 @@ void TimeEngine::process (float& left, float& right, const float* values)
         const auto v = values != nullptr ? values[i] : spec.defaultValue;
         parameters[i] = std::isfinite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
     }
-
-    const StereoFrame in { finiteOrZero (left), finiteOrZero (right) };
-    auto dry = in;
-    const auto mix = parameters[descriptor.parameterCount - 1];
-
-    const auto wet = runProduct (parameters, in, dry);
-
-    left = dry.left + (wet.left - dry.left) * mix;
-    right = dry.right + (wet.right - dry.right) * mix;
+    runProduct (parameters, { left, right, count, parameters[descriptor.parameterCount - 1] });
 }
 
 void TimeEngine::Tuning::forget() noexcept
@@ -106,18 +126,18 @@ double TimeEngine::onePolePole (float cutoff)
     return tuning.pole;
 }
 
-timeblocks::StereoFrame TimeEngine::runProduct (const float* parameters, StereoFrame in, StereoFrame& dry)
+void TimeEngine::runProduct (const float* parameters, const FrameRun& run)
 {
     switch (productId)
     {
         case 31: case 32: case 33: case 34: case 35: case 40:
-            return processReverb (parameters, in);
+            return processReverb (parameters, run);
         case 36: case 37: case 38: case 39:
-            return processEcho (parameters, in);
+            return processEcho (parameters, run);
         case 48:
-            return processSidebandShifter (parameters, in, dry);
+            return processSidebandShifter (parameters, run);
         default: // 41 to 47
-            return processModulation (parameters, in, dry);
+            return processModulation (parameters, run);
     }
 }
 

@@ -29,6 +29,12 @@ public:
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
+    // `count` frames in place. Before each frame every entry of `values` takes one
+    // step of the processor's smoothing toward `targets` (smoothToward), and the frame then runs with them, exactly as `process` frame
+    // by frame would. Once a step leaves every value where it was, the values stay
+    // put for the rest of the block, and the frames run as one stretch.
+    void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
+                       float coefficient);
     int latency() const noexcept { return latencySamples; }
 
     // Read-only views, for checks from outside.
@@ -43,42 +49,47 @@ public:
 private:
     using StereoFrame = timeblocks::StereoFrame;
 
-    // Product routines, one family per source file. Each takes the sanitised input
-    // and the clamped parameters and returns the wet pair; a routine whose wet
-    // signal is delayed also replaces `dry` so dry and wet stay aligned.
-    StereoFrame runProduct (const float* parameters, StereoFrame in, StereoFrame& dry);
-    StereoFrame processReverb (const float* parameters, StereoFrame in);
-    StereoFrame processEcho (const float* parameters, StereoFrame in);
-    StereoFrame processModulation (const float* parameters, StereoFrame in, StereoFrame& dry);
+    using FrameRun = timeblocks::FrameRun;
+
+    // Clamps the values into a parameter snapshot and runs the product over `run`.
+    void runFrames (const float* values, float* left, float* right, int count);
+
+    // Product routines, one family per source file. Each runs a stretch of frames
+    // with one set of clamped parameters: it takes each frame's sanitised input and
+    // hands the run its dry and wet pair; a routine whose wet signal is delayed
+    // delays the dry pair alike, so dry and wet stay aligned.
+    void runProduct (const float* parameters, const FrameRun& run);
+    void processReverb (const float* parameters, const FrameRun& run);
+    void processEcho (const float* parameters, const FrameRun& run);
+    void processModulation (const float* parameters, const FrameRun& run);
 
     // Reverbs (reverbs.cpp): the shared front end, then one routine per shape.
-    StereoFrame predelay (float milliseconds, StereoFrame in);
-    StereoFrame processChamber (const float* parameters, StereoFrame in);
-    StereoFrame processHall (const float* parameters, StereoFrame in);
-    StereoFrame processPlate (const float* parameters, StereoFrame in);
-    StereoFrame processSpring (const float* parameters, StereoFrame in);
-    float pitchFeed (float lineMean, float shiftSemitones);
+    StereoFrame predelay (double delay, StereoFrame in);
+    void processChamber (const float* parameters, const FrameRun& run);
+    void processHall (const float* parameters, const FrameRun& run);
+    void processPlate (const float* parameters, const FrameRun& run);
+    void processSpring (const float* parameters, const FrameRun& run);
 
     // Echoes (echoes.cpp).
-    StereoFrame processTapeEcho (const float* parameters, StereoFrame in);
-    StereoFrame processBucketEcho (const float* parameters, StereoFrame in);
-    StereoFrame processCrossedEcho (const float* parameters, StereoFrame in);
-    StereoFrame processTapMatrix (const float* parameters, StereoFrame in);
+    void processTapeEcho (const float* parameters, const FrameRun& run);
+    void processBucketEcho (const float* parameters, const FrameRun& run);
+    void processCrossedEcho (const float* parameters, const FrameRun& run);
+    void processTapMatrix (const float* parameters, const FrameRun& run);
 
     // Modulation and stereo effects (modulation.cpp).
-    StereoFrame processEnsemble (const float* parameters, StereoFrame in);
-    StereoFrame processFlanger (const float* parameters, StereoFrame in, StereoFrame& dry);
-    StereoFrame processPhaser (const float* parameters, StereoFrame in);
-    StereoFrame processRotor (const float* parameters, StereoFrame in);
-    StereoFrame processTremolo (const float* parameters, StereoFrame in);
-    StereoFrame processStereoWidth (const float* parameters, StereoFrame in);
-    StereoFrame processMicroPitch (const float* parameters, StereoFrame in);
+    void processEnsemble (const float* parameters, const FrameRun& run);
+    void processFlanger (const float* parameters, const FrameRun& run);
+    void processPhaser (const float* parameters, const FrameRun& run);
+    void processRotor (const float* parameters, const FrameRun& run);
+    void processTremolo (const float* parameters, const FrameRun& run);
+    void processStereoWidth (const float* parameters, const FrameRun& run);
+    void processMicroPitch (const float* parameters, const FrameRun& run);
 
     // The one-pole pole for `cutoff` Hz, worked out again only when the cut-off moves.
     double onePolePole (float cutoff);
 
     // Sideband shifter (sideband_shifter.cpp).
-    StereoFrame processSidebandShifter (const float* parameters, StereoFrame in, StereoFrame& dry);
+    void processSidebandShifter (const float* parameters, const FrameRun& run);
     void prepareSidebandShifter();
 
     std::int32_t productId;
@@ -102,6 +113,10 @@ private:
     double clockPhase = 0.0;
     double voicePhase[2] {};
     std::uint32_t noiseState = 1;
+
+    // The sines and cosines of `lfoPhase`, `rotorPhase` and `voicePhase`, followed
+    // frame by frame (see Phasor); prepare makes them start afresh.
+    timeblocks::Phasor lfoSweep, rotorSweep, voiceSweep[2];
 
     // Values derived from the parameters (delays, decay gains, coefficients), kept
     // while the parameters they come from stay put. One product runs per engine,

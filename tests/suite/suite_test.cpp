@@ -1,4 +1,5 @@
 #include "catalog/product_descriptor.h"
+#include "tools/impulse_response_round_trip.h"
 #include "tools/tool_runs.h"
 #include "vesk-render/hosted_product.h"
 #include "vesk-render/plugin_host.h"
@@ -224,6 +225,14 @@ TEST_F (Suite, StateRoundTripsThroughTheVst3MechanismForEachEngine)
 
         EXPECT_TRUE (identical (render (original, 20), render (*restored, 20)));
     }
+}
+
+// The cabinet's own module imports a measured response, keeps it in its state and
+// brings it back in the next session, end to end through the command-line host.
+TEST_F (Suite, TheCabinetModuleImportsAMeasuredResponse)
+{
+    ASSERT_EQ (loaded->count (53), 1u);
+    checkImpulseResponseRoundTrip ({ "--plugin", loaded->at (53).bundle.getFullPathName() });
 }
 
 // The LV2 bundle renders what the VST3 bundle renders, through a host that shares

@@ -1,3 +1,4 @@
+#include "tools/impulse_response_round_trip.h"
 #include "tools/tool_runs.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +10,7 @@
 #include <cstring>
 
 // Runs the built vesk-render as a user would and checks its output files and exit codes.
-namespace
-{
 using namespace vesktest;
-
-// Magnitude of one frequency in the second half of a channel (a plain DFT bin).
-double levelAt (const juce::AudioBuffer<float>& b, int channel, double rate, double hz)
-{
-    double re = 0.0, im = 0.0;
-    const int start = b.getNumSamples() / 2;
-    const int n = b.getNumSamples() - start;
-    for (int i = 0; i < n; ++i)
-    {
-        const double phase = juce::MathConstants<double>::twoPi * hz * i / rate;
-        re += b.getSample (channel, start + i) * std::cos (phase);
-        im += b.getSample (channel, start + i) * std::sin (phase);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / n;
-}
-} // namespace
 
 #if VESK_TEST_PRODUCT_ID == 48
 // Also at 768 kHz, where the shift must stay 100 Hz (not 200 Hz): the engine runs at
@@ -67,54 +50,9 @@ TEST (RenderTool, ShiftsASineThroughTheBundle)
 #endif
 
 #if VESK_TEST_PRODUCT_ID == 53
-// A measured response loaded from a file replaces the procedural cabinet, travels in
-// the saved state and comes back from it.
 TEST (RenderTool, LoadsAnImpulseResponseIntoTheCabinetAndKeepsItInTheState)
 {
-    TempDir tmp;
-    // The response: a single tap 100 samples in, so the cabinet becomes a delay.
-    {
-        juce::File file (tmp.path ("delay100.wav"));
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 32, {}, 0));
-        juce::AudioBuffer<float> ir (1, 200);
-        ir.clear();
-        ir.setSample (0, 100, 1.0f);
-        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
-    }
-    writeSine (tmp.path ("in.wav"), 48000.0, 1000.0, 0.25, 2);
-    const juce::StringArray plain { "--set", "room=0", "--set", "lowcut=20", "--set", "highcut=18000" };
-
-    auto args = plain;
-    args.addArray ({ "--ir", tmp.path ("delay100.wav"), "--state-out", tmp.path ("state.bin"), tmp.path ("in.wav"), tmp.path ("ir.wav") });
-    const auto loaded = render (args);
-    ASSERT_EQ (loaded.exitCode, 0) << loaded.output;
-    args = plain;
-    args.addArray ({ "--state-in", tmp.path ("state.bin"), tmp.path ("in.wav"), tmp.path ("restored.wav") });
-    ASSERT_EQ (render (args).exitCode, 0);
-    args = plain;
-    args.addArray ({ tmp.path ("in.wav"), tmp.path ("procedural.wav") });
-    ASSERT_EQ (render (args).exitCode, 0);
-
-    double rate = 0.0;
-    unsigned bits = 0;
-    const auto ir = readWav (tmp.path ("ir.wav"), rate, bits);
-    const auto restored = readWav (tmp.path ("restored.wav"), rate, bits);
-    const auto procedural = readWav (tmp.path ("procedural.wav"), rate, bits);
-    const auto input = readWav (tmp.path ("in.wav"), rate, bits);
-    ASSERT_EQ (ir.getNumSamples(), input.getNumSamples());
-    // Silent for the first 100 samples, then the input, through the gentle band limit.
-    EXPECT_EQ (ir.getMagnitude (0, 0, 100), 0.0f);
-    EXPECT_NEAR (levelAt (ir, 0, rate, 1000.0), 0.5, 0.03);
-    float difference = 0.0f, fromProcedural = 0.0f;
-    for (int i = 0; i < ir.getNumSamples(); ++i)
-    {
-        difference = juce::jmax (difference, std::abs (ir.getSample (0, i) - restored.getSample (0, i)));
-        fromProcedural = juce::jmax (fromProcedural, std::abs (ir.getSample (0, i) - procedural.getSample (0, i)));
-    }
-    EXPECT_EQ (difference, 0.0f);
-    EXPECT_GT (fromProcedural, 0.1f);
+    checkImpulseResponseRoundTrip ({});
 }
 #endif
 

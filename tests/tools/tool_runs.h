@@ -64,4 +64,18 @@ inline juce::AudioBuffer<float> readWav (const juce::String& path, double& rate,
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     return buffer;
 }
+// Magnitude of one frequency in the second half of a channel (a plain DFT bin).
+inline double levelAt (const juce::AudioBuffer<float>& b, int channel, double rate, double hz)
+{
+    double re = 0.0, im = 0.0;
+    const int start = b.getNumSamples() / 2;
+    const int n = b.getNumSamples() - start;
+    for (int i = 0; i < n; ++i)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * hz * i / rate;
+        re += b.getSample (channel, start + i) * std::cos (phase);
+        im += b.getSample (channel, start + i) * std::sin (phase);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / n;
+}
 } // namespace vesktest

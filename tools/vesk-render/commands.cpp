@@ -135,9 +135,17 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
     root->setProperty ("tailSeconds", instance->getTailLengthSeconds());
     root->setProperty ("acceptsMidi", instance->acceptsMidi());
 
-    juce::Array<juce::var> parameters;
+    // What a host offers the user: the automatable parameters. A plug-in's
+    // controller inputs (an instrument's pitch wheel and sustain pedal, which VST3
+    // hosts deliver as parameter changes) are listed apart by name.
+    juce::Array<juce::var> parameters, controllers;
     for (const auto& p : product.parameters)
     {
+        if (! p.parameter->isAutomatable())
+        {
+            controllers.add (p.parameter->getName (64));
+            continue;
+        }
         auto* obj = new juce::DynamicObject();
         const float normalised = p.parameter->getDefaultValue();
         obj->setProperty ("id", p.id);
@@ -155,6 +163,7 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
         parameters.add (juce::var (obj));
     }
     root->setProperty ("parameters", parameters);
+    root->setProperty ("controllers", controllers);
     instance->releaseResources();
 
     std::cout << juce::JSON::toString (juce::var (root)) << std::endl;
@@ -221,7 +230,7 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
     if (! input && ! instrument)
         input = makeDemoSignal (rate, options.seconds.value_or (4.0));
     if (! notes && instrument)
-        notes = makeDemoPhrase();
+        notes = makeDemoPhrase (product.productId);
 
     double seconds = 4.0;
     if (options.seconds)

@@ -38,22 +38,65 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds)
     return buffer;
 }
 
-juce::MidiMessageSequence makeDemoPhrase()
+namespace
+{
+struct PhraseNote
+{
+    int number;
+    double start, length;
+    int velocity;
+};
+
+// Chords and an arpeggio in C major, for the polyphonic instruments.
+const PhraseNote chordPhrase[] = {
+    { 48, 0.0, 0.45, 100 }, { 55, 0.5, 0.45, 90 }, { 60, 1.0, 0.45, 96 }, { 64, 1.5, 0.45, 90 },
+    { 67, 2.0, 0.9, 100 }, { 60, 2.0, 0.9, 80 }, { 64, 2.0, 0.9, 80 },
+    { 57, 3.0, 0.9, 90 }, { 60, 3.0, 0.9, 80 }, { 65, 3.0, 0.9, 80 }, { 36, 3.0, 1.0, 110 },
+};
+
+// A line for the monophonic instruments, in semitones above its root: the
+// overlapping notes are played legato and glide, the others start afresh.
+const PhraseNote linePhrase[] = {
+    { 0, 0.0, 0.4, 110 }, { 0, 0.5, 0.2, 90 }, { 7, 0.75, 0.3, 100 }, { 10, 1.0, 0.55, 100 },
+    { 12, 1.5, 0.55, 105 }, { 7, 2.0, 0.45, 95 }, { 5, 2.5, 0.3, 100 }, { 3, 2.75, 0.5, 100 },
+    { 0, 3.25, 0.75, 115 },
+};
+
+// Two bars of a beat at 120 beats per minute: kick, snare, hats, a tom fill and a crash.
+const PhraseNote beatPhrase[] = {
+    { 36, 0.0, 0.1, 120 }, { 42, 0.0, 0.1, 80 }, { 42, 0.25, 0.1, 60 }, { 38, 0.5, 0.1, 110 },
+    { 42, 0.5, 0.1, 80 }, { 42, 0.75, 0.1, 60 }, { 36, 1.0, 0.1, 120 }, { 36, 1.25, 0.1, 90 },
+    { 42, 1.0, 0.1, 80 }, { 46, 1.25, 0.1, 70 }, { 38, 1.5, 0.1, 110 }, { 42, 1.5, 0.1, 80 },
+    { 39, 1.75, 0.1, 90 }, { 36, 2.0, 0.1, 120 }, { 42, 2.0, 0.1, 80 }, { 42, 2.25, 0.1, 60 },
+    { 38, 2.5, 0.1, 110 }, { 42, 2.5, 0.1, 80 }, { 36, 3.0, 0.1, 120 }, { 48, 3.0, 0.1, 100 },
+    { 45, 3.25, 0.1, 100 }, { 41, 3.5, 0.1, 100 }, { 38, 3.75, 0.1, 90 }, { 36, 4.0, 0.1, 127 },
+    { 49, 4.0, 0.1, 110 },
+};
+
+template <size_t N>
+juce::MidiMessageSequence sequenceOf (const PhraseNote (&notes)[N], int transpose)
 {
     juce::MidiMessageSequence seq;
-    struct Note { int number; double start, length; int velocity; };
-    const Note notes[] = {
-        { 48, 0.0, 0.45, 100 }, { 55, 0.5, 0.45, 90 }, { 60, 1.0, 0.45, 96 }, { 64, 1.5, 0.45, 90 },
-        { 67, 2.0, 0.9, 100 }, { 60, 2.0, 0.9, 80 }, { 64, 2.0, 0.9, 80 }, { 36, 3.0, 1.0, 110 },
-    };
     for (const auto& n : notes)
     {
-        seq.addEvent (juce::MidiMessage::noteOn (1, n.number, (juce::uint8) n.velocity), n.start);
-        seq.addEvent (juce::MidiMessage::noteOff (1, n.number), n.start + n.length);
+        seq.addEvent (juce::MidiMessage::noteOn (1, n.number + transpose, (juce::uint8) n.velocity), n.start);
+        seq.addEvent (juce::MidiMessage::noteOff (1, n.number + transpose), n.start + n.length);
     }
     seq.sort();
     seq.updateMatchedPairs();
     return seq;
+}
+} // namespace
+
+juce::MidiMessageSequence makeDemoPhrase (int productId)
+{
+    switch (productId)
+    {
+        case 56: return sequenceOf (linePhrase, 45); // a lead from A2
+        case 62: return sequenceOf (linePhrase, 33); // a bass from A1
+        case 61: return sequenceOf (beatPhrase, 0);
+        default: return sequenceOf (chordPhrase, 0);
+    }
 }
 
 } // namespace veskhost

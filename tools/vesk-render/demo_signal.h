@@ -9,7 +9,8 @@ namespace veskhost
 // and a short noise burst, deterministic from run to run.
 juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds);
 
-// A short phrase of notes for instruments, as MIDI events in seconds.
-juce::MidiMessageSequence makeDemoPhrase();
+// A short phrase of notes for an instrument, as MIDI events in seconds: a legato
+// line for the monophonic ones, a beat for the drum kit, chords for the rest.
+juce::MidiMessageSequence makeDemoPhrase (int productId);
 
 } // namespace veskhost
