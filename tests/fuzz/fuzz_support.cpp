@@ -14,8 +14,11 @@ void initialiseJuceForFuzzing()
 {
     // Never shut down: a fuzzing process ends with exit() from inside the engine,
     // and the targets keep their processors in statics that must outlive JUCE.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    static const bool initialised = [] {
+        juce::initialiseJuce_GUI();
+        return true;
+    }();
+    juce::ignoreUnused (initialised);
 }
 
 juce::File writeScratchFile (const std::uint8_t* data, std::size_t size, const char* extension)
