@@ -1,11 +1,15 @@
 #include "editor/editor.h"
 
 #include "editor/control_kinds.h"
+#include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
 #include "editor/panel_texture.h"
 #include "editor/spectrum_view.h"
 #include "plugin/parameter_layout.h"
+
+#include <array>
+#include <cmath>
 
 namespace veskplugin
 {
@@ -24,6 +28,14 @@ int designHeightFor (int productId, int panelBottom)
 }
 
 const juce::String tooltipTail { ": Shift-drag for fine control; double-click resets; type in the value box." };
+
+// Panels taller than this may shrink below the usual 90 % so that they fit a
+// 1080-pixel screen with its title and task bars.
+constexpr float tallestMinimumHeight = 760.0f;
+
+// The meter timer's rate, and the time between two of its ticks.
+constexpr int meterRateHz = 30;
+constexpr float tickSeconds = 1.0f / (float) meterRateHz;
 } // namespace
 
 Editor::Editor (Processor& p)
@@ -47,21 +59,22 @@ Editor::Editor (Processor& p)
     {
         const auto& spec = descriptor.parameters[n];
 
-        auto slider = std::make_unique<juce::Slider>();
-        slider->setSliderStyle (usesFader (productId, n) ? juce::Slider::LinearVertical
-                                                         : juce::Slider::RotaryHorizontalVerticalDrag);
+        auto slider = std::make_unique<ValueControl> (spec, vesksuite::parameterStyleOf (productId, spec));
+        const bool fader = usesFader (productId, n);
+        slider->setSliderStyle (fader ? juce::Slider::LinearVertical : juce::Slider::RotaryHorizontalVerticalDrag);
+        // A fader moves from where it is, like a knob, rather than jump to the click.
+        slider->setSliderSnapsToMousePosition (! fader);
         slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 115, 25);
         slider->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff232b2b));
         slider->setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xfffffff0));
         slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff78827a));
-        slider->setTextValueSuffix (" " + juce::String (spec.unit));
         slider->setName (spec.name);
         slider->setTooltip (juce::String (spec.name) + tooltipTail);
-        slider->setDoubleClickReturnValue (true, (double) spec.defaultValue);
         slider->setWantsKeyboardFocus (true);
         addAndMakeVisible (*slider);
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameterTree, spec.id, *slider));
+        slider->finishBinding (*processor.parameterTree.getParameter (spec.id), &processor.undoManager);
         sliders.push_back (std::move (slider));
 
         auto label = std::make_unique<juce::Label> (juce::String(), spec.name);
@@ -69,6 +82,7 @@ Editor::Editor (Processor& p)
         label->setJustificationType (juce::Justification::centred);
         label->setFont (juce::Font (13.0f, juce::Font::bold));
         label->setColour (juce::Label::textColourId, textColour);
+        label->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*label);
         labels.push_back (std::move (label));
     }
@@ -79,6 +93,9 @@ Editor::Editor (Processor& p)
     saveButton.onClick = [this] { dialog (savePresetDialog); };
     loadButton.onClick = [this] { dialog (loadPresetDialog); };
     defaultButton.onClick = [this] { resetToDefaults(); };
+    saveButton.setTooltip ("Save the settings as a preset file");
+    loadButton.setTooltip ("Load a preset file (bypass stays as it is)");
+    defaultButton.setTooltip ("Every control back to its default; Ctrl+Z undoes it");
 
     addAndMakeVisible (bypassButton);
     bypassButton.setColour (juce::ToggleButton::textColourId, textColour);
@@ -112,12 +129,16 @@ Editor::Editor (Processor& p)
         addAndMakeVisible (*keyboard);
     }
 
+    shownCabinetName = processor.getCabinetName();
+    setWantsKeyboardFocus (true);
+
+    const double minimumScale = juce::jmin (0.9, (double) tallestMinimumHeight / (double) designHeight);
     setResizable (true, true);
-    setResizeLimits (990, (int) (0.9 * designHeight), 1650, (int) (1.5 * designHeight));
+    setResizeLimits ((int) (minimumScale * designWidth), (int) (minimumScale * designHeight), 1650, (int) (1.5 * designHeight));
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
 
-    startTimerHz (30);
+    startTimerHz (meterRateHz);
 }
 
 Editor::~Editor()
@@ -136,6 +157,7 @@ juce::Rectangle<int> Editor::toWindow (juce::Rectangle<int> design) const
 
 void Editor::resized()
 {
+    const float scale = getScale();
     saveButton.setBounds (toWindow ({ 770, 35, 75, 28 }));
     loadButton.setBounds (toWindow ({ 855, 35, 75, 28 }));
     defaultButton.setBounds (toWindow ({ 940, 35, 95, 28 }));
@@ -146,7 +168,9 @@ void Editor::resized()
     for (size_t n = 0; n < sliders.size(); ++n)
     {
         const bool placed = n < (size_t) PanelLayout::maxControls;
+        sliders[n]->setScale (scale);
         sliders[n]->setBounds (placed ? toWindow (layout.controls[n]) : juce::Rectangle<int>());
+        labels[n]->setFont (juce::Font (13.0f * scale, juce::Font::bold));
         labels[n]->setBounds (placed ? toWindow (layout.captions[n]) : juce::Rectangle<int>());
     }
 
@@ -162,16 +186,108 @@ void Editor::resized()
             whiteKeys += juce::MidiMessage::isMidiNoteBlack (note) ? 0 : 1;
         keyboard->setKeyWidth ((float) keyboard->getWidth() / (float) juce::jmax (1, whiteKeys));
     }
+
+    invalidateStaticPanel();
+}
+
+void Editor::invalidateStaticPanel()
+{
+    staticPanel = {};
+    repaint();
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The cache holds the window's real pixels, so it stays sharp on dense screens.
+    const float pixels = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int cacheWidth = juce::roundToInt ((float) getWidth() * pixels);
+    const int cacheHeight = juce::roundToInt ((float) getHeight() * pixels);
+    if (! staticPanel.isValid() || staticPanel.getWidth() != cacheWidth || staticPanel.getHeight() != cacheHeight)
+    {
+        staticPanel = juce::Image (juce::Image::RGB, cacheWidth, cacheHeight, true);
+        juce::Graphics cache (staticPanel);
+        cache.addTransform (juce::AffineTransform::scale ((float) cacheWidth / (float) designWidth,
+                                                          (float) cacheHeight / (float) designHeight));
+        paintStaticPanel (cache);
+        ++staticPanelRenders;
+    }
+    g.drawImageTransformed (staticPanel, juce::AffineTransform::scale (1.0f / pixels));
+
+    // A control that moved repaints only its own patch of the panel.
+    if (! g.clipRegionIntersects (toWindow (meterArea (processor.productId)).expanded (2)))
+        return;
+
+    std::array<float, waveformPoints> samples {};
+    processor.readWaveform (samples.data());
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (getScale(), (float) getHeight() / (float) designHeight));
+    paintPanelMeters (g, processor.productId, processor.descriptor, designHeight,
+                      { inputMeter.levelDb, outputMeter.levelDb, inputMeter.heldDb, outputMeter.heldDb, shownReduction,
+                        samples.data() });
 }
 
 void Editor::timerCallback()
 {
     shownReduction = shownReduction + (processor.gainReduction.load() - shownReduction) * 0.2f;
-    repaint();
+    const auto input = inputMeter;
+    const auto output = outputMeter;
+    inputMeter.update (processor.inputPeak.load(), tickSeconds);
+    outputMeter.update (processor.outputPeak.load(), tickSeconds);
+    const auto waveformNow = processor.waveformWrite.load();
+
+    if (processor.productId == 53)
+    {
+        const auto name = processor.getCabinetName();
+        if (name != shownCabinetName)
+        {
+            shownCabinetName = name;
+            invalidateStaticPanel();
+        }
+    }
+
+    // Only the meters move: repaint their area, and only when what they show changed.
+    const auto moved = [] (const PeakMeter& before, const PeakMeter& after)
+    { return std::abs (before.levelDb - after.levelDb) > 0.01f || std::abs (before.heldDb - after.heldDb) > 0.01f; };
+    const bool changed = moved (input, inputMeter) || moved (output, outputMeter)
+                         || std::abs (shownReduction - paintedReduction) > 0.005f || waveformNow != paintedWaveform;
+    lastMeterRepaint = {};
+    if (! changed)
+        return;
+
+    paintedReduction = shownReduction;
+    paintedWaveform = waveformNow;
+    lastMeterRepaint = toWindow (meterArea (processor.productId)).expanded (2);
+    repaint (lastMeterRepaint);
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown())
+        return false;
+
+    const int code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    const bool undo = code == 'z' && ! mods.isShiftDown();
+    const bool redo = (code == 'z' && mods.isShiftDown()) || code == 'y';
+    if (! undo && ! redo)
+        return false;
+
+    // Changes still on their way into the tree join the history first.
+    processor.parameterTree.copyState();
+    if (undo)
+        processor.undoManager.undo();
+    else
+        processor.undoManager.redo();
+    return true;
 }
 
 void Editor::resetToDefaults()
 {
+    // One step in the undo history.
+    processor.undoManager.beginNewTransaction ("Default");
     for (int n = 0; n < parameterCountOf (processor.descriptor); ++n)
     {
         if (auto* parameter = processor.parameterTree.getParameter (processor.descriptor.parameters[n].id))

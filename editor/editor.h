@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/hardware_look.h"
+#include "editor/peak_meter.h"
+#include "editor/value_control.h"
 #include "plugin/processor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -34,6 +36,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    // Ctrl+Z undoes the last parameter change made in the editor, Ctrl+Shift+Z
+    // (or Ctrl+Y) redoes it.
+    bool keyPressed (const juce::KeyPress&) override;
 
     // Opens the file dialog of a mode; a dialog still open is dropped first.
     void dialog (int mode);
@@ -47,6 +52,14 @@ public:
 
     int getDesignHeight() const noexcept { return designHeight; }
     float getShownReduction() const noexcept { return shownReduction; }
+    const PeakMeter& getInputMeter() const noexcept { return inputMeter; }
+    const PeakMeter& getOutputMeter() const noexcept { return outputMeter; }
+    // The window's size over the design size: every drawn size follows it.
+    float getScale() const noexcept { return (float) getWidth() / (float) designWidth; }
+    // How often the still parts of the panel were drawn into their cached picture.
+    int getStaticPanelRenders() const noexcept { return staticPanelRenders; }
+    // The window area that the last timer tick asked to repaint (empty for none).
+    juce::Rectangle<int> getLastMeterRepaint() const noexcept { return lastMeterRepaint; }
 
     // Shows a message box asynchronously; the callback gets the index of the button
     // (1 for the first of two, 0 for the second). Tests put a recorder here.
@@ -59,12 +72,15 @@ private:
     void writePreset (const juce::File& chosen);
     void showWarning (const juce::String& title, const juce::String& message);
     juce::Rectangle<int> toWindow (juce::Rectangle<int> design) const;
+    void paintStaticPanel (juce::Graphics&);
+    void invalidateStaticPanel();
+    void presetChanged (const juce::File& file);
 
     // Members are built in this order and destroyed in reverse: attachments before
     // their controls, the look after every control that draws with it.
     Processor& processor;
     veskhardware::Look look;
-    std::vector<std::unique_ptr<juce::Slider>> sliders;
+    std::vector<std::unique_ptr<ValueControl>> sliders;
     std::vector<std::unique_ptr<juce::Label>> labels;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     juce::ToggleButton bypassButton { "BYPASS" };
@@ -80,6 +96,15 @@ private:
     juce::Image background;
     float shownReduction = 0.0f;
     int designHeight = 0;
+    // The still parts of the panel at the window's pixel size, drawn once per size.
+    juce::Image staticPanel;
+    int staticPanelRenders = 0;
+    juce::String shownCabinetName;
+    // Meter state as last painted, so a tick repaints only what moved.
+    PeakMeter inputMeter, outputMeter;
+    float paintedReduction = 0.0f;
+    std::uint32_t paintedWaveform = 0;
+    juce::Rectangle<int> lastMeterRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

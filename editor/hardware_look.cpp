@@ -41,12 +41,31 @@ Look::Look()
 
 Look::~Look() = default;
 
-void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                             float startAngle, float endAngle, juce::Slider&)
+float scaleOf (const juce::Component& component)
 {
+    const auto scale = (float) (double) component.getProperties().getWithDefault ("veskScale", 1.0);
+    return scale > 0.0f ? scale : 1.0f;
+}
+
+juce::Label* Look::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+    box->setFont (juce::Font ((float) slider.getTextBoxHeight() * 0.6f));
+    return box;
+}
+
+juce::Font Look::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font ((float) buttonHeight * 0.55f);
+}
+
+void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                             float startAngle, float endAngle, juce::Slider& slider)
+{
+    const float s = scaleOf (slider);
     const float cx = (float) x + (float) width * 0.5f;
     const float cy = (float) y + (float) height * 0.5f;
-    const float r = (float) juce::jmin (width, height) * 0.5f - 12.0f;
+    const float r = (float) juce::jmin (width, height) * 0.5f - 12.0f * s;
     const float d = 2.0f * r;
     const float left = cx - r;
     const float top = cy - r;
@@ -61,7 +80,13 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 
     g.setColour (Colour (0xff817e70));
     for (int k = 0; k <= 10; ++k)
-        radialLine (g, cx, cy, r + 5.0f, r + 8.0f, startAngle + (float) k * (endAngle - startAngle) / 10.0f, 1.0f);
+        radialLine (g, cx, cy, r + 5.0f * s, r + 8.0f * s, startAngle + (float) k * (endAngle - startAngle) / 10.0f, s);
+
+    if (slider.hasKeyboardFocus (false))
+    {
+        g.setColour (Colour (focusRingColour));
+        g.drawEllipse (cx - r - 10.0f * s, cy - r - 10.0f * s, 2.0f * r + 20.0f * s, 2.0f * r + 20.0f * s, 2.0f * s);
+    }
 
     g.setGradientFill (linear (Colour (0xff676962), left, top, Colour (0xff070a09), left + d, top + d));
     g.fillEllipse (left, top, d, d);
@@ -114,23 +139,30 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 
 // Always a vertical fader: the editor gives this look no other linear style.
 void Look::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
-                             juce::Slider::SliderStyle, juce::Slider&)
+                             juce::Slider::SliderStyle, juce::Slider& slider)
 {
+    const float s = scaleOf (slider);
     const float cx = (float) x + (float) width * 0.5f;
     const float top = (float) y;
     const float p = sliderPos;
 
+    if (slider.hasKeyboardFocus (false))
+    {
+        g.setColour (Colour (focusRingColour));
+        g.drawRoundedRectangle (cx - 22.0f * s, top - 12.0f * s, 44.0f * s, (float) height + 24.0f * s, 4.0f * s, 2.0f * s);
+    }
+
     g.setColour (Colour (0xff151a16));
-    g.fillRoundedRectangle (cx - 4.0f, top, 8.0f, (float) height, 3.0f);
+    g.fillRoundedRectangle (cx - 4.0f * s, top, 8.0f * s, (float) height, 3.0f * s);
     g.setColour (white.withAlpha (0.2f));
-    g.drawLine (cx + 5.0f, top, cx + 5.0f, top + (float) height, 1.0f);
+    g.drawLine (cx + 5.0f * s, top, cx + 5.0f * s, top + (float) height, s);
 
     g.setColour (black.withAlpha (0.35f));
-    g.fillRoundedRectangle (cx - 18.0f, p - 8.0f, 38.0f, 22.0f, 3.0f);
-    g.setGradientFill (linear (Colour (0xffd1d0c1), cx, p - 9.0f, Colour (0xff656c60), cx, p + 9.0f));
-    g.fillRoundedRectangle (cx - 17.0f, p - 9.0f, 34.0f, 18.0f, 2.0f);
+    g.fillRoundedRectangle (cx - 18.0f * s, p - 8.0f * s, 38.0f * s, 22.0f * s, 3.0f * s);
+    g.setGradientFill (linear (Colour (0xffd1d0c1), cx, p - 9.0f * s, Colour (0xff656c60), cx, p + 9.0f * s));
+    g.fillRoundedRectangle (cx - 17.0f * s, p - 9.0f * s, 34.0f * s, 18.0f * s, 2.0f * s);
     g.setColour (Colour (0xff272e25));
-    g.drawLine (cx - 14.0f, p, cx + 14.0f, p, 2.0f);
+    g.drawLine (cx - 14.0f * s, p, cx + 14.0f * s, p, 2.0f * s);
 }
 
 void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -152,10 +184,16 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
 // Lever up means on; highlight and press do not change the drawing.
 void Look::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {
-    const float h = (float) button.getHeight() - 10.0f;
+    // Drawn at the design height of 28 and scaled with the button.
+    const float s = (float) button.getHeight() / 28.0f;
+    if (s <= 0.0f)
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (s));
+    const float h = 18.0f;
 
     g.setColour (black.withAlpha (0.65f));
-    g.fillRoundedRectangle (1.0f, 3.0f, 34.0f, juce::jmax (0.0f, h + 4.0f), 3.0f);
+    g.fillRoundedRectangle (1.0f, 3.0f, 34.0f, h + 4.0f, 3.0f);
     g.setGradientFill (linear (Colour (0xffa7a99c), 3.0f, 5.0f, Colour (0xff353d36), 33.0f, h + 5.0f));
     g.fillRoundedRectangle (3.0f, 5.0f, 30.0f, h, 2.0f);
 
@@ -165,9 +203,15 @@ void Look::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool
     g.setGradientFill (linear (Colour (0xfff0f0dd), 13.0f, p - 3.0f, Colour (0xff616a60), 23.0f, p + 3.0f));
     g.fillRoundedRectangle (13.0f, p - 3.0f, 11.0f, 6.0f, 2.0f);
 
+    if (button.hasKeyboardFocus (false))
+    {
+        g.setColour (Colour (focusRingColour));
+        g.drawRoundedRectangle (0.0f, 1.0f, 36.0f, h + 8.0f, 3.0f, 1.5f);
+    }
+
     g.setColour (button.findColour (juce::ToggleButton::textColourId, false));
     g.setFont (12.0f);
-    g.drawText (button.getButtonText(), juce::Rectangle<int> (40, 0, button.getWidth() - 40, button.getHeight()),
+    g.drawText (button.getButtonText(), juce::Rectangle<float> (40.0f, 0.0f, (float) button.getWidth() / s - 40.0f, 28.0f),
                 juce::Justification::centredLeft, true);
 }
 

@@ -21,6 +21,15 @@ public:
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    // The value box's text grows with the box, which grows with the window.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+    // The colour of the ring around the control that the keyboard moves.
+    static constexpr juce::uint32 focusRingColour = 0xffe9b35a;
 };
+
+// The window's scale (1 at the design size) that the editor leaves on a control.
+float scaleOf (const juce::Component&);
 
 } // namespace veskhardware

@@ -24,17 +24,6 @@ bool showsSpectrum (int productId)
     return productId >= 11 && productId <= 18;
 }
 
-float levelDb (float peak)
-{
-    if (peak > 0.0f)
-    {
-        const float db = 20.0f * std::log10 (peak);
-        if (db > -90.0f)
-            return db;
-    }
-    return -90.0f;
-}
-
 void fitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
              juce::Justification justification = juce::Justification::centred)
 {
@@ -150,8 +139,18 @@ void paintReductionMeter (juce::Graphics& g, float reductionDb)
     const juce::Colour bar (0xff835335);
     g.setColour (bar);
     g.fillRect (550, 209, n, 8);
+
+    // Each label stands under the point of the bar that shows its value.
+    g.setColour (juce::Colour (0xff29322f));
     g.setFont (9.0f);
-    fitted (g, "0                 18                 36 dB", { 545, 220, 240, 14 });
+    for (const int db : { 0, 6, 12, 18, 24, 30, 36 })
+    {
+        const int x = 550 + (int) (230.0f * (float) db / 36.0f);
+        g.fillRect (x - (db == 36 ? 1 : 0), 217, 1, 3);
+        if (db % 18 == 0)
+            g.drawText (db == 36 ? "36 dB" : juce::String (db), juce::Rectangle<int> (x - 20, 220, 40, 12),
+                        juce::Justification::centredTop, false);
+    }
 }
 
 void paintWaveform (juce::Graphics& g, const float* waveform)
@@ -179,13 +178,15 @@ void paintWaveform (juce::Graphics& g, const float* waveform)
     fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
 }
 
-void paintLevelMeter (juce::Graphics& g, const juce::String& name, float level, int top)
+// A peak meter: the bar at the falling level, a tick at the held peak, and the
+// held peak in figures.
+void paintLevelMeter (juce::Graphics& g, const juce::String& name, float level, float held, int top)
 {
-    const bool finite = std::isfinite (level);
-    const float shown = finite ? level : -90.0f;
+    const bool finite = std::isfinite (held);
+    const float shown = std::isfinite (level) ? level : -90.0f;
     g.setColour (juce::Colour (0xffdce9df));
     g.setFont (12.0f);
-    fitted (g, name + "  " + (finite ? juce::String (level, 1) + " dBFS" : juce::String ("--")), { 820, top, 210, 20 });
+    fitted (g, name + "  " + (finite && held > -90.0f ? juce::String (held, 1) + " dBFS" : juce::String ("--")), { 820, top, 210, 20 });
 
     g.setColour (juce::Colour (0xff35433e));
     g.fillRect (820, top + 24, 210, 8);
@@ -193,23 +194,34 @@ void paintLevelMeter (juce::Graphics& g, const juce::String& name, float level, 
     const int width = fraction < 0.0f ? 0 : fraction > 1.0f ? 210 : (int) (210.0f * (shown + 60.0f) / 60.0f);
     g.setColour (juce::Colour (shown >= 0.0f ? 0xfff18863 : 0xff9bcdb0));
     g.fillRect (820, top + 24, width, 8);
+
+    if (finite && held > -60.0f)
+    {
+        const int x = 820 + juce::jmin (208, (int) (210.0f * (held + 60.0f) / 60.0f));
+        g.setColour (juce::Colour (held >= 0.0f ? 0xfff18863 : 0xffeef7f0));
+        g.fillRect (x, top + 23, 2, 10);
+    }
 }
 
 juce::String dbText (float value)
 {
     return juce::String (std::isfinite (value) ? value : -90.0f, 1);
 }
+
+juce::Rectangle<int> panelClip (int productId, int designHeight)
+{
+    const int keyboardRoom = vesksuite::isInstrumentProduct (productId) ? 225 : 145;
+    return { 50, 120, 1000, juce::jmax (0, designHeight - keyboardRoom) };
+}
 } // namespace
 
-void paintPanel (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
-                 float inputDb, float outputDb, float reductionDb, const float* waveform)
+void paintPanelBackground (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight)
 {
     const juce::Colour accent (descriptor.accentColour);
     const auto text = panelTextColour (accent);
 
     juce::Graphics::ScopedSaveState saved (g);
-    const int keyboardRoom = vesksuite::isInstrumentProduct (productId) ? 225 : 145;
-    g.reduceClipRegion (50, 120, 1000, juce::jmax (0, designHeight - keyboardRoom));
+    g.reduceClipRegion (panelClip (productId, designHeight));
 
     const auto layout = computePanelLayout (productId, juce::jlimit (0, vesksuite::maxParameters, (int) descriptor.parameterCount));
     paintSections (g, productId, layout, text, sectionFillColour (accent));
@@ -219,25 +231,60 @@ void paintPanel (juce::Graphics& g, int productId, const vesksuite::ProductDescr
         g.setColour (juce::Colour (0xff182326));
         g.fillRoundedRectangle (50.0f, 120.0f, 1000.0f, 132.0f, 7.0f);
         paintIllustration (g, productId);
+    }
+}
 
+void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
+                       const MeterReadings& m)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (panelClip (productId, designHeight));
+
+    if (! showsSpectrum (productId))
+    {
         if (productId >= 2 && productId <= 10)
-            paintReductionMeter (g, reductionDb);
+            paintReductionMeter (g, m.reductionDb);
         else
-            paintWaveform (g, waveform);
+            paintWaveform (g, m.waveform);
 
-        paintLevelMeter (g, "IN", inputDb, 139);
-        paintLevelMeter (g, "OUT", outputDb, 192);
+        // Instruments have no audio input to meter.
+        if (vesksuite::isInstrumentProduct (productId))
+        {
+            paintLevelMeter (g, "OUT", m.outputDb, m.outputHeldDb, 165);
+        }
+        else
+        {
+            paintLevelMeter (g, "IN", m.inputDb, m.inputHeldDb, 139);
+            paintLevelMeter (g, "OUT", m.outputDb, m.outputHeldDb, 192);
+        }
         return;
     }
 
-    g.setColour (text);
+    g.setColour (panelTextColour (juce::Colour (descriptor.accentColour)));
     g.setFont (11.0f);
-    fitted (g, "INPUT " + dbText (inputDb) + " dBFS    /    OUTPUT " + dbText (outputDb) + " dBFS", { 55, 370, 650, 22 });
+    fitted (g, "INPUT " + dbText (m.inputHeldDb) + " dBFS    /    OUTPUT " + dbText (m.outputHeldDb) + " dBFS", { 55, 370, 650, 22 });
     if (productId == 17)
-        fitted (g, "AGGREGATE REDUCTION " + juce::String (nonNegativeReduction (reductionDb), 1) + " dB", { 705, 370, 340, 22 });
+        fitted (g, "AGGREGATE REDUCTION " + juce::String (nonNegativeReduction (m.reductionDb), 1) + " dB", { 705, 370, 340, 22 });
 }
 
-void Editor::paint (juce::Graphics& g)
+juce::Rectangle<int> meterArea (int productId)
+{
+    if (showsSpectrum (productId))
+        return { 55, 370, 990, 22 };
+    return { 535, 132, 500, 106 };
+}
+
+void paintPanel (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
+                 float inputDb, float outputDb, float reductionDb, const float* waveform)
+{
+    paintPanelBackground (g, productId, descriptor, designHeight);
+    paintPanelMeters (g, productId, descriptor, designHeight,
+                      { inputDb, outputDb, inputDb, outputDb, reductionDb, waveform });
+}
+
+// Everything that does not move: texture, cheeks, frame, screws, titles, sections,
+// the display window with its illustration, the footer and the preset's name.
+void Editor::paintStaticPanel (juce::Graphics& g)
 {
     const int productId = processor.productId;
     const auto& descriptor = processor.descriptor;
@@ -245,8 +292,6 @@ void Editor::paint (juce::Graphics& g)
     const float fh = (float) h;
     const auto text = panelTextColour (juce::Colour (descriptor.accentColour));
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth, (float) getHeight() / fh));
     g.drawImageAt (background, 0, 0);
     paintCheeks (g, productId, h);
 
@@ -263,16 +308,21 @@ void Editor::paint (juce::Graphics& g)
     g.setFont (14.0f);
     g.drawText (descriptor.description, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
 
-    std::array<float, waveformPoints> samples {};
-    processor.readWaveform (samples.data());
-    paintPanel (g, productId, descriptor, h, levelDb (processor.inputPeak.load()), levelDb (processor.outputPeak.load()),
-                shownReduction, samples.data());
+    if (processor.presetName.isNotEmpty())
+    {
+        g.setColour (text.withAlpha (0.85f));
+        g.setFont (12.0f);
+        g.drawText ("PRESET  " + processor.presetName, juce::Rectangle<int> (380, 83, 350, 24),
+                    juce::Justification::centredRight, true);
+    }
+
+    paintPanelBackground (g, productId, descriptor, h);
 
     if (productId == 53)
     {
         g.setColour (text);
         g.setFont (12.0f);
-        g.drawText (processor.getCabinetName(), juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
+        g.drawText (shownCabinetName, juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
     }
 
     g.setColour (text.withAlpha (0.7f));

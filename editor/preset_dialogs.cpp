@@ -53,9 +53,14 @@ void Editor::fileChosen (int mode, const juce::File& file)
     switch (mode)
     {
         case loadPresetDialog:
-            if (processor.loadPreset (file) == Processor::LoadResult::wrongPreset)
+        {
+            const auto loaded = processor.loadPreset (file);
+            if (loaded == Processor::LoadResult::loaded)
+                presetChanged (file);
+            else if (loaded == Processor::LoadResult::wrongPreset)
                 showWarning ("Wrong preset", "Choose a preset for this Vesk product.");
             break;
+        }
         case savePresetDialog:
             savePreset (file);
             break;
@@ -94,8 +99,17 @@ void Editor::savePreset (const juce::File& chosen)
 
 void Editor::writePreset (const juce::File& chosen)
 {
-    if (! processor.savePreset (chosen).written)
+    const auto saved = processor.savePreset (chosen);
+    if (saved.written)
+        presetChanged (saved.file);
+    else
         showWarning ("Save failed", "Cannot write this preset.");
+}
+
+void Editor::presetChanged (const juce::File& file)
+{
+    processor.presetName = file.getFileNameWithoutExtension();
+    invalidateStaticPanel();
 }
 
 void Editor::showWarning (const juce::String& title, const juce::String& message)

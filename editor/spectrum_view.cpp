@@ -452,7 +452,7 @@ void View::paint (juce::Graphics& g)
     }
 
     // Nodes.
-    g.setFont (juce::Font (10.0f, juce::Font::bold));
+    g.setFont (juce::Font (10.0f * fontScale(), juce::Font::bold));
     for (int n = 0; n < (int) nodes.size(); ++n)
     {
         const auto centre = nodePosition (n);
@@ -497,7 +497,7 @@ void View::paintBackdrop (juce::Graphics& g) const
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
 
     // Frequency grid.
-    g.setFont (11.0f);
+    g.setFont (11.0f * fontScale());
     for (int f : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
     {
         if (f > fTop)
@@ -522,7 +522,7 @@ void View::paintBackdrop (juce::Graphics& g) const
     }
 
     g.setColour (juce::Colour (0xffd5e1e5));
-    g.setFont (11.0f);
+    g.setFont (11.0f * fontScale());
     const char* title = productId == 17   ? "DYNAMIC EQ  /  gold: range  |  teal: active response"
                         : productId == 18 ? "MID / SIDE EQ  /  gold: mid  |  teal: side"
                                           : "SPECTRUM EQ  /  gold: filter response";

@@ -90,6 +90,9 @@ private:
     double nodeGain (const EqNode& node) const;
     double sampleRate() const;
     float plotHeight() const noexcept { return (float) getHeight() - 60.0f; }
+    // Text grows with the window (the view is 990 wide at the design size), within
+    // what its margins hold.
+    float fontScale() const noexcept { return juce::jlimit (0.9f, 1.3f, (float) getWidth() / 990.0f); }
     bool bypassed() const;
 
     juce::RangedAudioParameter* parameterAt (int position) const;

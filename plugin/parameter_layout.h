@@ -9,8 +9,13 @@ namespace veskplugin
 
 inline constexpr const char* bypassParameterId = "bypass";
 
-// One float parameter per descriptor entry, in order, then the bypass switch.
-juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout (const vesksuite::ProductDescriptor& descriptor);
+// One float parameter per descriptor entry, in order, then the bypass switch. Each
+// float shows and reads its value as the product's panel does (plugin/parameter_text.h).
+juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout (int productId,
+                                                                         const vesksuite::ProductDescriptor& descriptor);
+
+// The value-to-text and text-to-value of one parameter of a product.
+juce::AudioParameterFloatAttributes textAttributesFor (int productId, const vesksuite::ParameterSpec& spec);
 
 // Frequencies and times get a skewed range so the low end gets more travel.
 float skewForUnit (const char* unit);

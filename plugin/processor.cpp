@@ -21,7 +21,7 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
       engine (std::move (engineToUse)),
       productId (id),
       descriptor (vesksuite::describeProduct (id)),
-      parameterTree (*this, nullptr, "VeskState", makeParameterLayout (descriptor))
+      parameterTree (*this, &undoManager, "VeskState", makeParameterLayout (id, descriptor))
 {
     jassert (engine != nullptr);
 

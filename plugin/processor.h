@@ -154,8 +154,12 @@ public:
 
     const int productId;
     const vesksuite::ProductDescriptor descriptor;
+    // Records the parameter changes made in the editor, for its undo and redo.
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameterTree;
     juce::MidiKeyboardState keyboardState;
+    // The name of the preset last loaded or saved in the editor (message thread only).
+    juce::String presetName;
 
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };

@@ -186,6 +186,22 @@ Processor::LoadResult Processor::loadPreset (const juce::File& file)
     if (xml == nullptr || xml->getIntAttribute (productProperty, 0) != productId)
         return LoadResult::wrongPreset;
 
+    // Bypass is the user's switch, not part of the sound: a preset still stores it
+    // (older files expect it) but loading one leaves it as it is.
+    bool hasBypass = false;
+    for (auto* entry : xml->getChildWithTagNameIterator ("PARAM"))
+        if (entry->getStringAttribute ("id") == bypassParameterId)
+        {
+            entry->setAttribute ("value", bypassValue->load());
+            hasBypass = true;
+        }
+    if (! hasBypass)
+    {
+        auto* entry = xml->createNewChildElement ("PARAM");
+        entry->setAttribute ("id", bypassParameterId);
+        entry->setAttribute ("value", bypassValue->load());
+    }
+
     applyState (*xml);
     return LoadResult::loaded;
 }

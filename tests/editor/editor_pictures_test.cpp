@@ -42,13 +42,22 @@ TEST (EditorPictures, WritesSnapshotsOfEveryProduct)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
     }
 
-    // One resized editor, to see the scaling and the corner grip.
-    veskplugin::Processor processor (48);
-    veskplugin::Editor editor (processor);
-    editor.setSize (1650, (int) (1.5 * editor.getDesignHeight()));
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    juce::FileOutputStream stream (out.getChildFile ("editor-48-1650.png"));
-    stream.setPosition (0);
-    stream.truncate();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    // Some products at the smallest and largest usual widths, to see that the whole
+    // design (text included) scales as one piece.
+    for (const int id : { 48, 50, 57, 60, 61 })
+        for (const int width : { 990, 1650 })
+        {
+            veskplugin::Processor processor (id);
+            processor.outputPeak = 0.7f;
+            processor.inputPeak = 0.4f;
+            veskplugin::Editor editor (processor);
+            editor.timerCallback();
+            editor.setSize (width, juce::roundToInt (width * editor.getDesignHeight() / 1100.0));
+            const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            juce::FileOutputStream stream (out.getChildFile ("editor-" + juce::String (id).paddedLeft ('0', 2) + "-"
+                                                             + juce::String (width) + ".png"));
+            stream.setPosition (0);
+            stream.truncate();
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+        }
 }

@@ -107,7 +107,10 @@ TEST (Editor, EveryProductOpensWithItsControls)
             EXPECT_EQ (labels[(size_t) n]->getBounds(), layout.captions[(size_t) n]);
             EXPECT_EQ (labels[(size_t) n]->getText(), spec.name);
             EXPECT_EQ (slider.getName(), spec.name);
-            EXPECT_EQ (slider.getTextValueSuffix(), " " + juce::String (spec.unit));
+            // The value box shows what the host shows, unit included.
+            EXPECT_EQ (slider.getTextValueSuffix(), juce::String());
+            auto* parameter = processor.parameterTree.getParameter (spec.id);
+            EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
             EXPECT_TRUE (slider.getTooltip().startsWith (juce::String (spec.name) + ": Shift-drag"));
             EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
             // Plain values pass through the parameter's 0..1 range in single precision.
@@ -224,16 +227,20 @@ TEST (Editor, ResizeLimitsKeepTheAspectRatio)
         auto* constrainer = editor.getConstrainer();
         ASSERT_NE (constrainer, nullptr);
         EXPECT_TRUE (editor.isResizable());
-        EXPECT_EQ (constrainer->getMinimumWidth(), 990);
+        // 90 % of the design size, less for panels too tall for a 1080-pixel screen.
+        const double minimumScale = std::min (0.9, 760.0 / h);
+        const int minimumWidth = (int) (minimumScale * 1100);
+        EXPECT_EQ (minimumWidth, id == 57 ? 773 : 990);
+        EXPECT_EQ (constrainer->getMinimumWidth(), minimumWidth);
         EXPECT_EQ (constrainer->getMaximumWidth(), 1650);
-        EXPECT_EQ (constrainer->getMinimumHeight(), (int) (0.9 * h));
+        EXPECT_EQ (constrainer->getMinimumHeight(), (int) (minimumScale * h));
         EXPECT_EQ (constrainer->getMaximumHeight(), (int) (1.5 * h));
         EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1100.0 / h);
 
         // Too small a request is held at the minimum width, the height following.
         editor.setBoundsConstrained ({ 0, 0, 600, h / 2 });
-        EXPECT_EQ (editor.getWidth(), 990);
-        EXPECT_NEAR (editor.getHeight(), 990.0 * h / 1100.0, 1.0);
+        EXPECT_NEAR (editor.getWidth(), minimumWidth, 1);
+        EXPECT_NEAR (editor.getHeight(), editor.getWidth() * (double) h / 1100.0, 1.0);
 
         // The largest height is truncated, so the ratio may hold the width a unit
         // or two below 1650.
