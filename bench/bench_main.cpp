@@ -3,9 +3,10 @@
 //
 //   vesk-bench [ID...]     every product 0 to 62 when no id is given
 //   vesk-bench --voices N [ID...]
-//                          instruments strike N notes together every second
-//                          instead of playing the chord pattern, so that N
-//                          voices sound throughout (a voice-count benchmark)
+//                          instruments hold N notes from the start instead of
+//                          playing the chord pattern; the drum kit, whose hits
+//                          ring out, strikes its N drums again every second
+//                          (a voice-count benchmark)
 //
 // Each product runs in a child process of its own, so the peak memory reported is
 // that product's alone. The 10 seconds are rendered three times in a row and the
@@ -147,8 +148,8 @@ int runOne (int productId)
         const auto halfSecond = (int) (sampleRate / 2);
         if (heldNotes > 0)
         {
-            // Struck again every second: the drums ring out and free their voices.
-            if (pos % (int) sampleRate < blockSize)
+            const bool strike = productId == 61 ? pos % (int) sampleRate < blockSize : pass == 0 && pos == 0;
+            if (strike)
                 for (int note : notes)
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
         }

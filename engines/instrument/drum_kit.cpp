@@ -63,7 +63,7 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
     const double D = (p[tail] + 0.5) * p[decay];
     const double limit = 0.45 * sampleRate;
     // Decays: in single precision for the amplitudes, double for the pitch sweeps.
-    const auto sweep = [t] (double x) { return std::exp (-t / x); };
+    const auto sweep = [this, t] (double x) { return played.decays (t, x); };
     const auto E = [&sweep] (double x) { return static_cast<float> (sweep (x)); };
 
     // The shared noise generator steps once per sounding drum, whatever its kind.
@@ -117,7 +117,8 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
         case tom:
         {
             // The tom's pitch follows its note, with a short drop after the strike.
-            const double T = 440.0 * std::pow (2.0, (v.note + 3 - 69) / 12.0) * P * (1.0 + 0.4 * sweep (0.02));
+            // 440 2^((note + 3 - 69) / 12), from the engine's table of note frequencies.
+            const double T = noteFrequency[v.note + 3 + 12] * P * (1.0 + 0.4 * sweep (0.02));
             const float osc1 = oscillator (0, T);
             const float osc2 = oscillator (1, 1.59 * T);
             out = E (0.55 * D) * ((0.8f * p[body] + 0.2f) * osc1 + 0.2f * osc2) * p[tomLevel];

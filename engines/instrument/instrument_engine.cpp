@@ -412,17 +412,31 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
 
 void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
 {
-    const double bend = std::pow (2.0, bendSemitones / 12.0);
-    const double limit = 0.45 * sampleRate;
+    // The wheels' steps move only with the pitch wheel.
+    if (bendSemitones != played.wheelBend)
+    {
+        played.wheelBend = bendSemitones;
+        const double bend = std::pow (2.0, bendSemitones / 12.0);
+        const double limit = 0.45 * sampleRate;
+        for (int i = 0; i < tableNotes; ++i)
+        {
+            const double f = noteFrequency[i] * bend;
+            tonewheelAudible[i] = f < limit;
+            tonewheelStep[i] = f / sampleRate;
+        }
+    }
+
+    // Only the wheels a sounding voice reads are worked out; the phases all run on,
+    // so that every key keeps the wheels' common phase.
+    if (anyVoiceSounding)
+        for (int i = 0; i < tableNotes; ++i)
+            if (wheelNeeded[i])
+                tonewheelValue[i] = tonewheelAudible[i] ? (float) std::sin (twoPi * tonewheelPhase[i]) : 0.0f;
     for (int i = 0; i < tableNotes; ++i)
     {
-        const double f = noteFrequency[i] * bend;
-        // Only the wheels a sounding voice reads are worked out; the phases all run
-        // on, so that every key keeps the wheels' common phase.
-        if (anyVoiceSounding && wheelNeeded[i])
-            tonewheelValue[i] = f < limit ? (float) std::sin (twoPi * tonewheelPhase[i]) : 0.0f;
-        tonewheelPhase[i] += f / sampleRate;
-        tonewheelPhase[i] -= std::floor (tonewheelPhase[i]);
+        // p - floor (p), whose floor is 0 below 1.
+        const double p = tonewheelPhase[i] + tonewheelStep[i];
+        tonewheelPhase[i] = p >= 1.0 ? p - std::floor (p) : p;
     }
 }
 

@@ -53,6 +53,9 @@ struct VoiceMemo
     double sweptCutoff = unset;                          // ... and the swept cut-off
     float pan = 0.0f;                                    // pan position ...
     float panLeft = std::numeric_limits<float>::quiet_NaN(), panRight = 0.0f; // ... and its channel gains
+    double tableFrequency = unset;                       // wavetable: f0 its band-limit levels are for ...
+    int tableLevel = 1, tableNext = 2;                   // ... the two levels it reads ...
+    float tableBlend = 0.0f;                             // ... and the blend between them
 };
 
 // The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
@@ -153,6 +156,8 @@ private:
     double tonewheelPhase[tableNotes] {};
     double noteFrequency[tableNotes] {};
     float tonewheelValue[tableNotes] {};
+    double tonewheelStep[tableNotes] {};   // phase step per frame at the current bend ...
+    bool tonewheelAudible[tableNotes] {};  // ... and whether the wheel is below 0.45 of the rate
     float outputFilter[2] {};
 
     Traits traits;

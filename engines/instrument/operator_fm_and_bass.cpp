@@ -23,7 +23,7 @@ using instrumentblocks::advancePhase;
 VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double f0)
 {
     const float feedback = p[12], algorithm = p[13], modDecay = p[14], modSustain = p[15];
-    const double e = (1.0 - modSustain) * std::exp (-v.time / modDecay) + modSustain;
+    const double e = (1.0 - modSustain) * played.decays (v.time, modDecay) + modSustain;
     const double m2 = p[9] * e, m3 = p[10] * e, m4 = p[11] * e;
 
     double increment[4];
@@ -39,8 +39,17 @@ VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double
         const float o3 = operatorSine (twoPi * ph[2] + m4 * o4);
         const float o2 = operatorSine (twoPi * ph[1] + m3 * o3);
         const float chain = operatorSine (twoPi * ph[0] + m2 * o2);
-        const float pair = operatorSine (twoPi * ph[0] + m2 * std::sin (twoPi * ph[1]));
-        s += 0.5 * (chain + algorithm * ((pair + o3) / 2.0f - chain));
+        // At the pure chain the pairs weigh exactly nothing (every operator output
+        // is finite): their two sines are skipped.
+        if (algorithm != 0.0f)
+        {
+            const float pair = operatorSine (twoPi * ph[0] + m2 * std::sin (twoPi * ph[1]));
+            s += 0.5 * (chain + algorithm * ((pair + o3) / 2.0f - chain));
+        }
+        else
+        {
+            s += 0.5 * chain;
+        }
         for (int i = 0; i < 4; ++i)
             advancePhase (ph[i], increment[i]);
         fb = o4;

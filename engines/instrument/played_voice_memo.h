@@ -6,6 +6,39 @@
 namespace vesksuite
 {
 
+// exp (-t / x), kept for the voices of one frame: voices struck together share
+// their time t, and voices of a kind their decays x, so within a frame the same
+// values come back. Each is the one library call it replaces.
+class SharedDecays
+{
+public:
+    double operator() (double t, double x) noexcept
+    {
+        if (! (t == time))
+        {
+            time = t;
+            count = 0;
+        }
+        for (int i = 0; i < count; ++i)
+            if (entries[i].x == x)
+                return entries[i].value;
+        const double value = std::exp (-t / x);
+        if (count < capacity)
+            entries[count++] = { x, value };
+        return value;
+    }
+
+private:
+    static constexpr int capacity = 16;
+    struct Entry
+    {
+        double x, value;
+    };
+    double time = std::numeric_limits<double>::quiet_NaN();
+    int count = 0;
+    Entry entries[capacity] {};
+};
+
 // What the wavetable, piano, organ and drum voices share within one frame, or keep
 // while the parameters behind it stay put. Every voice of a frame would work these
 // out alike; each is refreshed with the same expression whenever its inputs move,
@@ -25,6 +58,17 @@ struct PlayedVoiceMemo
     // 60: each drawbar's gain for its setting.
     double drawbarSetting[9] = { unset, unset, unset, unset, unset, unset, unset, unset, unset };
     float drawbarGain[9] {};
+
+    // 57, 60, 61: the decays of the frame's voices.
+    SharedDecays decays;
+
+    // 59: the modes' decays and the strike's, for a voice's time and the decay time.
+    double pianoTime = unset, pianoDecay = unset;
+    double modeAmplitude[4] {};
+    double strikeDecay = 0.0;
+
+    // 60: the bend the wheels' steps were worked out for.
+    double wheelBend = unset;
 
     // 61: the kit pitch's frequency factor, and the noise low-pass coefficient for tone.
     double kitPitch = unset, pitchFactor = 1.0;

@@ -33,6 +33,16 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
     const double decay = p[decayTime];
     const double limit = 0.45 * sampleRate;
 
+    // The decays depend on the voice's time alone: voices struck together share them.
+    if (t != played.pianoTime || decay != played.pianoDecay)
+    {
+        played.pianoTime = t;
+        played.pianoDecay = decay;
+        for (int i = 0; i < 4; ++i)
+            played.modeAmplitude[i] = std::exp (-(1.0 + 1.8 * i) * t / decay);
+        played.strikeDecay = std::exp (-6.0 * t);
+    }
+
     // Modes in order 0 to 3: the fundamental reads mode 1's phase before it moves.
     float sum = 0.0f;
     for (int i = 0; i < 4; ++i)
@@ -40,11 +50,11 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
         const double frequency = (1.0 + i * i * static_cast<double> (p[inharmonicity])) * modeRatio[i] * f0;
         if (frequency < limit)
         {
-            const double amplitude = std::exp (-(1.0 + 1.8 * i) * t / decay);
+            const double amplitude = played.modeAmplitude[i];
             double offset = 0.0;
             float weight = 1.0f;
             if (i == 0)
-                offset = 2.0 * p[tine] * v.velocity * std::sin (twoPi * v.phase[1]) * std::exp (-6.0 * t);
+                offset = 2.0 * p[tine] * v.velocity * std::sin (twoPi * v.phase[1]) * played.strikeDecay;
             else
                 weight = p[tine] * p[tone] / static_cast<float> (i + 1);
             sum += std::sin (static_cast<float> (twoPi * v.phase[i] + offset)) * weight * static_cast<float> (amplitude);

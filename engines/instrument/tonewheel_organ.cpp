@@ -86,7 +86,7 @@ VoiceOutput InstrumentEngine::renderOrganVoice (Voice& v, VoiceMemo&, const floa
 
     float percussion = 0.0f;
     if (p[percussionLevel] > 0.0f)
-        percussion = p[percussionLevel] * static_cast<float> (std::exp (-v.time / p[percussionDecay])) * wheel[percussionWheel (p)];
+        percussion = p[percussionLevel] * static_cast<float> (played.decays (v.time, p[percussionDecay])) * wheel[percussionWheel (p)];
     const float leak = p[leakage] > 0.0f ? p[leakage] * wheel[leakageWheel] : 0.0f;
 
     // Every voice swings with the one rotary LFO.

@@ -112,7 +112,16 @@ VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, c
     const float resonance = p[9];
     const float scanDepth = p[11];
 
-    const auto choice = chooseLevel (f0, sampleRate);
+    // The levels follow the pitch alone.
+    if (f0 != memo.tableFrequency)
+    {
+        const auto choice = chooseLevel (f0, sampleRate);
+        memo.tableFrequency = f0;
+        memo.tableLevel = choice.level;
+        memo.tableNext = choice.next;
+        memo.tableBlend = choice.blend;
+    }
+    const LevelChoice choice { memo.tableLevel, memo.tableNext, memo.tableBlend };
 
     const int fam = std::min (static_cast<int> (tableFamily), 1);
     const float famBlend = tableFamily - static_cast<float> (fam);
@@ -148,8 +157,14 @@ VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, c
         return (1.0f - specBlend) * mip (family, spec) + specBlend * mip (family, spec + 1);
     };
     const float u0 = morph (fam);
-    const float u1 = morph (fam + 1);
-    const float sample = u0 + (u1 - u0) * famBlend;
+    // On a family of its own the other weighs exactly nothing (every table value is
+    // finite): its four rows are not read.
+    float sample = u0;
+    if (famBlend != 0.0f)
+    {
+        const float u1 = morph (fam + 1);
+        sample = u0 + (u1 - u0) * famBlend;
+    }
 
     v.phase[0] += f0 / sampleRate;
     v.phase[0] -= std::floor (v.phase[0]);
