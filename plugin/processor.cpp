@@ -77,6 +77,11 @@ juce::int32 Processor::queryIEditController (const Steinberg::TUID iid, void** o
     return -1;
 }
 
+juce::int32 Processor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    return queryIEditController (iid, obj);
+}
+
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();

@@ -54,8 +54,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    // Instruments offer VST3 hosts a map of the pitch wheel and sustain pedal.
+    // Instruments offer VST3 hosts a map of the pitch wheel and sustain pedal, from
+    // the edit controller as the format asks, and from the component as well: the
+    // controller reaches this processor only once the host has connected the two,
+    // and some hosts ask for the map before that.
     juce::int32 queryIEditController (const Steinberg::TUID iid, void** obj) override;
+    juce::int32 queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
 
     //==========================================================================
     // Preset files and impulse responses, called on the message thread. They report

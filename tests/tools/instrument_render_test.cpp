@@ -77,11 +77,7 @@ TEST (InstrumentRender, HostSeesItsOwnParametersAndBypassOnly)
     EXPECT_EQ (*controllers, (juce::Array<juce::var> { "Pitch Wheel", "Sustain Pedal" }));
 }
 
-// Disabled until the module answers for its controller map before its controller
-// is connected: hosts built on JUCE (vesk-render among them) ask for the map right
-// after initialising the controller, get JUCE's empty one, and drop the wheel and
-// the pedal. Hosts that ask after connecting receive both.
-TEST (InstrumentRender, DISABLED_PitchWheelAndSustainPedalReachTheVoice)
+TEST (InstrumentRender, PitchWheelAndSustainPedalReachTheVoice)
 {
     if (plainTone().isEmpty())
         GTEST_SKIP() << "no plain tone for this instrument";

@@ -138,7 +138,7 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         { { tmp.path ("missing.wav"), tmp.path ("o.wav") }, "not found" },
         { { tmp.path ("text.wav"), tmp.path ("o.wav") }, "cannot read audio" },
         { { "--set", "nosuch=1", tmp.path ("o.wav") }, "unknown parameter id 'nosuch'" },
-        { { "--set", "mix=7", tmp.path ("o.wav") }, "out of range (0 to 1)" },
+        { { "--set", "output=70", tmp.path ("o.wav") }, "for 'output' is out of range (" },
         { { "--plugin", tmp.path ("fake.vst3"), tmp.path ("o.wav") }, "VST3" },
         { { "--plugin", tmp.path ("none.vst3"), "--info" }, "not found" },
         { { tmp.path ("channels.wav"), tmp.path ("o.wav") }, "its header claims a channel count of 65535" },
