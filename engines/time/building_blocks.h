@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // Small pieces shared by the Time engine's product routines. Every routine uses
 // these exact forms, so two products that filter, diffuse or modulate the same way
@@ -85,73 +84,21 @@ inline double advancePhase (double& phase, double frequency, double sampleRate) 
     return phase;
 }
 
-// 2^k for a whole k from -1022 to 1023, straight from the bits of the double.
-inline double twoToThe (double k) noexcept
-{
-    const auto bits = static_cast<std::uint64_t> (static_cast<std::int64_t> (k) + 1023) << 52;
-    double result;
-    std::memcpy (&result, &bits, sizeof result);
-    return result;
-}
-
-// e^y - 1 in double precision, within a few units in the last place of the exact
-// value for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2, the Taylor series
-// of e^r - 1 to r^14 (its remainder is below 1e-19), then scaled by 2^k. Inline
-// and free of tables, so the two channels of a frame overlap in the pipeline,
-// where two calls into the library would run one after the other.
-inline double exponentialMinusOne (double y) noexcept
-{
-    constexpr double ln2High = 0x1.62e42fefa3800p-1; // its low bits are clear, so k ln2High is exact
-    constexpr double ln2Low = 0x1.ef35793c76730p-45;
-    constexpr double roundingShifter = 0x1.8p52; // adding and taking it away rounds to an integer
-    const auto k = (y * 0x1.71547652b82fep0 + roundingShifter) - roundingShifter;
-    const auto r = (y - k * ln2High) - k * ln2Low;
-    const auto p = 0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0 + r * (1.0 / 5040.0
-                   + r * (1.0 / 40320.0 + r * (1.0 / 362880.0 + r * (1.0 / 3628800.0 + r * (1.0 / 39916800.0
-                   + r * (1.0 / 479001600.0 + r * (1.0 / 6227020800.0 + r * (1.0 / 87178291200.0))))))))))));
-    const auto nearOne = r + r * r * p;
-    if (k == 0.0)
-        return nearOne;
-    const auto scale = twoToThe (k);
-    return scale * nearOne + (scale - 1.0);
-}
-
-// 2^z in double precision for |z| below 1000, from the same series.
-inline double powerOfTwo (double z) noexcept
-{
-    constexpr double roundingShifter = 0x1.8p52;
-    const auto k = (z + roundingShifter) - roundingShifter;
-    return (exponentialMinusOne ((z - k) * 0.693147180559945309417232121458) + 1.0) * twoToThe (k);
-}
-
-// tan(pi/4 - a) for a in [0, pi/2): the pole (1 - t) / (1 + t) of a first-order
-// all-pass with t = tan a, without the library's tangent. sin and cos of the
-// difference, |b| <= pi/4, from Taylor series that stop below 1e-18.
-inline double allpassPole (double a) noexcept
-{
-    const auto b = 0.78539816339744830961566084581988 - a;
-    const auto b2 = b * b;
-    const auto s = 1.0 / 6.0 - b2 * (1.0 / 120.0 - b2 * (1.0 / 5040.0 - b2 * (1.0 / 362880.0 - b2 * (1.0 / 39916800.0
-                   - b2 * (1.0 / 6227020800.0 - b2 * (1.0 / 1307674368000.0 - b2 * (1.0 / 355687428096000.0
-                   - b2 * (1.0 / 121645100408832000.0))))))));
-    const auto c = 0.5 - b2 * (1.0 / 24.0 - b2 * (1.0 / 720.0 - b2 * (1.0 / 40320.0 - b2 * (1.0 / 3628800.0
-                   - b2 * (1.0 / 479001600.0 - b2 * (1.0 / 87178291200.0 - b2 * (1.0 / 20922789888000.0
-                   - b2 * (1.0 / 6402373705728000.0))))))));
-    return b * (1.0 - b2 * s) / (1.0 - b2 * c);
-}
-
-// tanh in single precision, from the double-precision e^(2|x|) - 1 above: the
-// correctly rounded value nearly always. The C library's single-precision tanh
-// goes through a single-precision expm1 and lands a unit in the last place away
-// on a few floats in a hundred; either is far inside the tolerance of the sound.
+// tanh in single precision, through expm1: -expm1(-2|x|) / (expm1(-2|x|) + 2), or
+// 1 - 2 / (expm1(2|x|) + 2) from 1 on. The C library's own single-precision tanh
+// takes the same route here (every float agrees with it), at twice the cost.
 inline float saturate (float x) noexcept
 {
     const auto magnitude = std::fabs (x);
     float y = 1.0f;
-    if (magnitude < 22.0f)
+    if (magnitude < 1.0f)
     {
-        const auto t = exponentialMinusOne (2.0 * static_cast<double> (magnitude));
-        y = static_cast<float> (t / (t + 2.0));
+        const auto t = std::expm1 (-2.0f * magnitude);
+        y = -t / (t + 2.0f);
+    }
+    else if (magnitude < 22.0f)
+    {
+        y = 1.0f - 2.0f / (std::expm1 (2.0f * magnitude) + 2.0f);
     }
     else if (std::isnan (x))
     {

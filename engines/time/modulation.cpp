@@ -166,8 +166,9 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         float k[2];
         for (int c = 0; c < 2; ++c)
         {
-            const auto cutoff = std::max (20.0, tb::powerOfTwo (3.0 * depth * sweep[c]) * centre);
-            k[c] = static_cast<float> (tb::allpassPole (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate));
+            const auto cutoff = std::max (20.0, std::pow (2.0, 3.0 * depth * sweep[c]) * centre);
+            const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
+            k[c] = static_cast<float> ((1.0 - t) / (1.0 + t));
         }
 
         // Both channels step through the stages side by side: two independent chains.
