@@ -2,12 +2,15 @@
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 SUITE_BUILD ?= build-suite
 PRODUCT    ?= 48
 JOBS       ?= 2
 CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build demo test test-sanitize bench pictures clean suite install-suite suite-test
+.PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean suite install-suite suite-test
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,18 +27,37 @@ demo: build
 test: build test-sanitize
 	cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
-# The JUCE-free catalogue and engines, and their tests, under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# The catalogue and engines, the processor, state, presets, impulse responses and
+# vesk-render, with their tests, under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The JUCE modules build as in the normal build.
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_CORE_ONLY=ON -DVESK_SANITIZE=ON
-	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target vesk_core_tests vesk_plugin_tests vesk_tool_tests vesk_fuzzers
+	cd $(SAN_BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+# The state, preset and impulse-response tests under ThreadSanitizer, among them
+# restores, saves, parameter moves, preset loads and imports racing the audio
+# thread. Our code is instrumented; JUCE builds as in the normal build.
+TSAN_TESTS = StateRace.*:CabinetHandover.*:State.*:PresetFiles.*:ImpulseFiles.*:AudioFileCheck.*:BoundedXml.*
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_TSAN=ON $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vesk_plugin_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/vesk_plugin_tests --gtest_filter='$(TSAN_TESTS)'
+
+# libFuzzer over state restore, preset load and impulse-response import, one after
+# the other for FUZZ_SECONDS each, in a clang build (JUCE's readers instrumented
+# too). Inputs found go to $(FUZZ_BUILD)/fuzz-corpus, failures to $(FUZZ_BUILD)/fuzz-findings.
+fuzz:
+	bash scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESK_SANITIZE=ON -DVESK_FUZZ=ON $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vesk_fuzzers
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD)/vesk-bench $(IDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(SUITE_BUILD) out dist
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(SUITE_BUILD) out dist
 
 # Pictures of every product's editor, into out/editor/.
 pictures: build

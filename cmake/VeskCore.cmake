@@ -11,3 +11,4 @@ set_target_properties(vesk_core PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON)
 target_compile_options(vesk_core PRIVATE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion>)
+vesk_instrument(vesk_core)

@@ -30,6 +30,11 @@ set_target_properties(vesk_juce PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+# The fuzzers need coverage from the file and XML readers, where hostile input is
+# decoded, and AddressSanitizer there too; only their own clang build pays for it.
+if(VESK_FUZZ)
+    target_compile_options(vesk_juce PRIVATE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+endif()
 # Users of the library see the module headers with the same settings it was built with.
 target_compile_definitions(vesk_juce INTERFACE $<TARGET_PROPERTY:vesk_juce,COMPILE_DEFINITIONS>)
 target_include_directories(vesk_juce INTERFACE $<TARGET_PROPERTY:vesk_juce,INCLUDE_DIRECTORIES>)

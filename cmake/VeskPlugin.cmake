@@ -45,6 +45,12 @@ set_target_properties(vesk_plugin PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+# Under the sanitizers the code that takes outside input (processor, state, presets,
+# impulse responses) is instrumented; the editor's drawing code builds as in the
+# normal build.
+set(VESK_PLUGIN_CORE_SOURCES ${VESK_PLUGIN_SOURCES})
+list(FILTER VESK_PLUGIN_CORE_SOURCES INCLUDE REGEX "/plugin/[^/]*\\.cpp$")
+set_source_files_properties(${VESK_PLUGIN_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "${VESK_INSTRUMENT_FLAGS}")
 
 # LV2 identifies a plug-in by URI, and stored sessions keep it: the URI is built from
 # the product id alone, so renaming a product never breaks a session.

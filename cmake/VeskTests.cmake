@@ -10,22 +10,33 @@ file(GLOB VESK_CORE_TEST_SOURCES CONFIGURE_DEPENDS
 add_executable(vesk_core_tests ${VESK_CORE_TEST_SOURCES})
 target_include_directories(vesk_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(vesk_core_tests PRIVATE vesk_core GTest::gtest GTest::gtest_main)
+vesk_instrument(vesk_core_tests)
 gtest_discover_tests(vesk_core_tests DISCOVERY_MODE PRE_TEST)
 
 if(VESK_CORE_ONLY)
     return()
 endif()
 
-file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/tests/plugin/*.cpp
-    ${PROJECT_SOURCE_DIR}/tests/editor/*.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+# Under the sanitizers the plug-in tests cover the code that takes outside input
+# (processor, state, presets, impulse responses); the editor's drawing tests stay
+# in the normal build.
+if(VESK_SANITIZE OR VESK_TSAN)
+    file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/tests/plugin/*.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+else()
+    file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/tests/plugin/*.cpp
+        ${PROJECT_SOURCE_DIR}/tests/editor/*.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+endif()
 
 add_executable(vesk_plugin_tests ${VESK_PLUGIN_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
 target_include_directories(vesk_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(vesk_plugin_tests PRIVATE vesk_plugin GTest::gtest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/plugin/instrument_midi_test.cpp
     PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
+vesk_instrument(vesk_plugin_tests)
 gtest_discover_tests(vesk_plugin_tests DISCOVERY_MODE PRE_TEST)
 
 file(GLOB VESK_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/tools/*.cpp)
@@ -40,6 +51,7 @@ target_compile_definitions(vesk_tool_tests PRIVATE
     VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
 target_link_libraries(vesk_tool_tests PRIVATE vesk_host vesk_core GTest::gtest)
 add_dependencies(vesk_tool_tests VeskPlugin_VST3 VeskPlugin_LV2 vesk-render vesk-lv2-render)
+vesk_instrument(vesk_tool_tests)
 gtest_discover_tests(vesk_tool_tests DISCOVERY_MODE PRE_TEST)
 
 # The suite's bundles as a user installs them (make suite-test): slow, so CTest runs

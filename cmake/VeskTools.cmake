@@ -13,6 +13,7 @@ add_executable(vesk-render ${PROJECT_SOURCE_DIR}/tools/vesk-render/main.cpp)
 target_compile_definitions(vesk-render PRIVATE VESK_DEFAULT_BUNDLE="${VESK_BUNDLE_PATH}")
 target_link_libraries(vesk-render PRIVATE vesk_host)
 add_dependencies(vesk-render VeskPlugin_VST3)
+vesk_instrument(vesk_host vesk-render)
 
 add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
 target_link_libraries(vesk-bench PRIVATE vesk_plugin)

@@ -35,6 +35,11 @@ bool isWithinXmlLimits (const char* text, std::size_t length, const XmlLimits& l
     length = (std::size_t) (std::find (text, text + length, '\0') - text);
     if (length > limits.maxBytes)
         return false;
+    // JUCE's text walks a broken multi-byte sequence past the end of its buffer
+    // (a lead byte swallows the terminator), and the parser with it. Our states are
+    // always valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
 
     int depth = 0, elements = 0;
     std::size_t i = 0;

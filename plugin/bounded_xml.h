@@ -22,8 +22,8 @@ struct XmlLimits
 
 inline constexpr XmlLimits stateXmlLimits { 256 * 1024, 8, 512 };
 
-// Checks the text without recursion: its size, the nesting depth of its elements
-// and their number. Text that the parser could read in a way this check cannot
+// Checks the text without recursion: its size, that it is valid UTF-8, the nesting
+// depth of its elements and their number. Text that the parser could read in a way this check cannot
 // follow (a document type declaration, an unterminated tag, quote, comment or
 // section, a close tag without an open one) is refused too. The text ends at its
 // first zero byte, as it does for the parser.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and the demo need.
+# Installs every Debian package that building, testing and the demo need; with the
+# argument "fuzz", also clang and its libFuzzer runtime for `make fuzz`.
 # Skips apt entirely when everything is already installed.
 set -euo pipefail
 
@@ -11,6 +12,9 @@ packages=(
     liblilv-dev lv2-dev libsndfile1-dev lilv-utils
     xvfb xauth imagemagick
 )
+if [ "${1:-}" = "fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev llvm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

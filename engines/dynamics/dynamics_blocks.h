@@ -243,6 +243,17 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
     s.a2 = a2 / a0;
 }
 
+// Gives `to` the coefficients and design inputs of `from`, keeping its own filter
+// states: exactly what designing `to` with the inputs of `from` would give, without
+// working the same design out twice for the two channels of a band.
+inline void copyDesign (const BiquadSection& from, BiquadSection& to) noexcept
+{
+    const auto z1 = to.z1, z2 = to.z2;
+    to = from;
+    to.z1 = z1;
+    to.z2 = z2;
+}
+
 // One sample through the section; states below the denormal guard become 0.
 inline float processSection (BiquadSection& s, float input) noexcept
 {

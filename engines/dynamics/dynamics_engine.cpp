@@ -1,6 +1,7 @@
 #include "dynamics_engine.h"
 
 #include "engines/engine_rate.h"
+#include "engines/smoothing_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@ void DynamicsEngine::prepare (double rate)
     std::fill (std::begin (smootherState), std::end (smootherState), 0.0);
     for (auto& memo : memos)
         memo.forget();
+    equaliserDesigned = false;
 
     if (productId == 9)
     {
@@ -76,18 +78,52 @@ float DynamicsEngine::bandValue (int band) const noexcept
     return bandGainDb[std::clamp (band, 0, 3)];
 }
 
-void DynamicsEngine::process (float& left, float& right, const float* values)
+void DynamicsEngine::clampParameters (const float* values, float* parameters) const noexcept
 {
-    // Out-of-range values are held to the range; a non-finite one means the
-    // default, and no values at all mean every default.
-    float parameters[maxParameters] {};
     for (int i = 0; i < descriptor.parameterCount; ++i)
     {
         const auto& spec = descriptor.parameters[i];
         const auto v = values != nullptr ? values[i] : spec.defaultValue;
         parameters[i] = std::isfinite (v) ? std::min (std::max (v, spec.minimum), spec.maximum) : spec.defaultValue;
     }
+}
 
+void DynamicsEngine::process (float& left, float& right, const float* values)
+{
+    float parameters[maxParameters] {};
+    clampParameters (values, parameters);
+    processFrame (left, right, parameters);
+}
+
+void DynamicsEngine::processBlock (float* left, float* right, int count, const float* targets, float* values,
+                                   int valueCount, float coefficient)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto moved = false;
+        for (int n = 0; n < valueCount; ++n)
+        {
+            const auto before = values[n];
+            values[n] = smoothToward (values[n], targets[n], coefficient);
+            moved = moved || values[n] != before;
+        }
+        float parameters[maxParameters] {};
+        clampParameters (values, parameters);
+        if (moved)
+        {
+            processFrame (left[i], right[i], parameters);
+            continue;
+        }
+        // The same step from the same values leaves them put again on every frame
+        // that follows: the rest of the block runs with them as they are.
+        for (; i < count; ++i)
+            processFrame (left[i], right[i], parameters);
+        return;
+    }
+}
+
+void DynamicsEngine::processFrame (float& left, float& right, const float* parameters)
+{
     const auto dryLeft = finiteOrZero (left);
     const auto dryRight = finiteOrZero (right);
     const Frame in { parameters, dryLeft, dryRight, std::max (std::fabs (dryLeft), std::fabs (dryRight)) };

@@ -23,6 +23,13 @@ public:
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
+    // `count` frames in place. Before each frame every entry of `values` takes one
+    // step of the processor's smoothing toward `targets` (smoothToward), and the
+    // frame then runs with them, exactly as `process` frame by frame would. Once a
+    // step leaves every value where it was, the rest of the block runs with the
+    // values clamped once.
+    void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
+                       float coefficient);
     float bandValue (int band) const noexcept;
     int latency() const noexcept { return latencySamples; }
     float gainReduction() const noexcept { return gainReductionDb; }
@@ -57,6 +64,10 @@ private:
         float peak; // max(|left|, |right|)
     };
 
+    // The values held to their ranges (a non-finite one, or no values at all, means
+    // the default), then one frame with them.
+    void clampParameters (const float* values, float* parameters) const noexcept;
+    void processFrame (float& left, float& right, const float* parameters);
     Wet runProduct (const Frame& in);
 
     // Compressors (compressors.cpp).
@@ -77,6 +88,7 @@ private:
     Wet processThreeBandCompressor (const Frame& in);  // 10
     Wet processDynamicEqualiser (const Frame& in);     // 17
     Wet processStaticEqualiser (const Frame& in);      // 11 to 16
+    bool equaliserParametersMoved (const float* p) noexcept;
     Wet processMidSideEqualiser (const Frame& in);     // 18
     Wet processLadderFilter (const Frame& in);         // 19
     Wet processFormantFilter (const Frame& in);        // 20
@@ -149,6 +161,15 @@ private:
     std::vector<StereoFrame> lookaheadDelay; // id 9: ring of input frames
     std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
     std::uint64_t peakTreeLeaves = 1;
+
+    // Static equalisers (ids 11 to 16 and 18): the clamped parameters their bands,
+    // output gain and mix were last made from. While none moves the designs could
+    // not change, and the bands are not even compared with them.
+    float equaliserInputs[maxParameters] {};
+    bool equaliserDesigned = false;
+    int equaliserBandCount = 0;
+    float equaliserGain = 1.0f;
+    float equaliserMix = 1.0f;
 
     static constexpr int memoSlots = 8;
     dynamicsblocks::ValueMemo memos[memoSlots];

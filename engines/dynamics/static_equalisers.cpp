@@ -26,20 +26,47 @@ float mixFraction (int productId, const float* p) noexcept
 constexpr float halfRootTwo = 0.70710677f;
 } // namespace
 
+bool DynamicsEngine::equaliserParametersMoved (const float* p) noexcept
+{
+    auto moved = ! equaliserDesigned;
+    for (int i = 0; i < descriptor.parameterCount; ++i)
+    {
+        moved = moved || ! (p[i] == equaliserInputs[i]);
+        equaliserInputs[i] = p[i];
+    }
+    if (moved)
+    {
+        equaliserDesigned = true;
+        equaliserGain = outputGain (productId, p);
+        equaliserMix = mixFraction (productId, p);
+    }
+    return moved;
+}
+
 DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
 {
-    BandDesign designs[maxEqualiserBands];
-    const int count = equaliserBands (productId, in.p, designs);
-
-    float left = in.left, right = in.right;
-    for (int band = 0; band < count; ++band)
+    if (equaliserParametersMoved (in.p))
     {
-        const auto& d = designs[band];
-        designAndProcessBand (band, d.type, d.frequency, d.q, d.gainDb, left, right);
+        // Both channels of a band have the same design: the right section takes the
+        // left one's coefficients, exactly what its own design would give.
+        BandDesign designs[maxEqualiserBands];
+        equaliserBandCount = equaliserBands (productId, in.p, designs);
+        for (int band = 0; band < equaliserBandCount; ++band)
+        {
+            const auto& d = designs[band];
+            auto& stereo = bands[band];
+            designSection (stereo.left, d.type, d.frequency, d.q, d.gainDb);
+            copyDesign (stereo.left, stereo.right);
+        }
     }
 
-    const float gain = outputGain (productId, in.p);
-    return { left * gain, right * gain, mixFraction (productId, in.p), 0.0f };
+    float left = in.left, right = in.right;
+    for (int band = 0; band < equaliserBandCount; ++band)
+    {
+        left = processSection (bands[band].left, left);
+        right = processSection (bands[band].right, right);
+    }
+    return { left * equaliserGain, right * equaliserGain, equaliserMix, 0.0f };
 }
 
 DynamicsEngine::Wet DynamicsEngine::processMidSideEqualiser (const Frame& in)
@@ -47,19 +74,22 @@ DynamicsEngine::Wet DynamicsEngine::processMidSideEqualiser (const Frame& in)
     // Mid low, mid high, side low, side high: the mid path runs through the left
     // sections of bands 0 and 1, the side path through their right sections, each
     // designed on its own since the two carry different gains.
-    BandDesign designs[maxEqualiserBands];
-    equaliserBands (18, in.p, designs);
     BiquadSection* sections[4] { &bands[0].left, &bands[1].left, &bands[0].right, &bands[1].right };
-    for (int k = 0; k < 4; ++k)
-        designSection (*sections[k], designs[k].type, designs[k].frequency, designs[k].q, designs[k].gainDb);
+    if (equaliserParametersMoved (in.p))
+    {
+        BandDesign designs[maxEqualiserBands];
+        equaliserBands (18, in.p, designs);
+        for (int k = 0; k < 4; ++k)
+            designSection (*sections[k], designs[k].type, designs[k].frequency, designs[k].q, designs[k].gainDb);
+    }
 
     float mid = (in.left + in.right) * halfRootTwo;
     float side = (in.left - in.right) * halfRootTwo;
     mid = processSection (*sections[1], processSection (*sections[0], mid));
     side = processSection (*sections[3], processSection (*sections[2], side));
 
-    const float gain = outputGain (18, in.p);
-    return { (mid + side) * halfRootTwo * gain, (mid - side) * halfRootTwo * gain, mixFraction (18, in.p), 0.0f };
+    const float gain = equaliserGain;
+    return { (mid + side) * halfRootTwo * gain, (mid - side) * halfRootTwo * gain, equaliserMix, 0.0f };
 }
 
 } // namespace vesksuite

@@ -17,15 +17,17 @@ public:
     void setLength (std::int32_t length)
     {
         samples.assign (static_cast<std::size_t> (length < 3 ? 3 : length), 0.0f);
+        size = static_cast<std::int32_t> (samples.size());
+        longest = size - 2;
         writeIndex = 0;
     }
 
-    std::int32_t length() const noexcept { return static_cast<std::int32_t> (samples.size()); }
+    std::int32_t length() const noexcept { return size; }
 
     void write (float x) noexcept
     {
         samples[static_cast<std::size_t> (writeIndex)] = x;
-        if (++writeIndex == length())
+        if (++writeIndex == size)
             writeIndex = 0;
     }
 
@@ -34,11 +36,11 @@ public:
     // raised to 1 first (a NaN counts as too short) and then lowered to n - 2.
     float read (double delay) const noexcept
     {
-        const auto n = length();
+        const auto n = size;
         if (! (delay >= 1.0))
             delay = 1.0;
-        if (delay > n - 2)
-            delay = n - 2;
+        if (delay > longest)
+            delay = longest;
 
         auto position = writeIndex - delay;
         if (position < 0.0)
@@ -57,6 +59,8 @@ public:
 
 private:
     std::vector<float> samples;
+    std::int32_t size = 0;
+    double longest = 0.0; // the longest delay a read takes, size - 2
     std::int32_t writeIndex = 0;
 };
 

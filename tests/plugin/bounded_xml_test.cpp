@@ -46,6 +46,10 @@ TEST (BoundedXml, FollowsNestingTheWayTheParserDoes)
         { "too long", "<a v=\"" + std::string (200, 'x') + "\"/>", false },
         { "the text ends at a zero byte", std::string ("<a/>\0<b><b><b><b>", 17), true },
         { "empty", "", true },
+        { "UTF-8 in a value", "<a v=\"Caf\xc3\xa9 \xe2\x82\xac\"/>", true },
+        { "a lead byte without its continuation", "<a v=\"\xc3\"/>", false },
+        { "bytes that are never UTF-8", "<a>\xff\xfe</a>", false },
+        { "a sequence cut off by the end", "<a/>\xe2\x82", false },
     };
     for (const auto& c : cases)
     {

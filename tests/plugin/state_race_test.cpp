@@ -8,11 +8,12 @@
 
 using veskplugin::Processor;
 
-// A host restores state and the user imports a response on the message thread
-// while the audio thread keeps processing, as the plug-in wrappers drive it (the
-// callback lock held around each block, silence while suspended). Run under
-// ThreadSanitizer this shows that the two never touch the same data unguarded.
-TEST (StateRace, RestoreAndImportWhileTheAudioThreadRuns)
+// A host restores and saves state and moves parameters, and the user imports a
+// response and loads a preset, on the message thread while the audio thread keeps
+// processing, as the plug-in wrappers drive it (the callback lock held around each
+// block, silence while suspended). Run under ThreadSanitizer this shows that the
+// two never touch the same data unguarded.
+TEST (StateRace, RestoreImportAndParameterMovesWhileTheAudioThreadRuns)
 {
     Processor p (53);
     p.prepareToPlay (48000.0, 256);
@@ -40,6 +41,9 @@ TEST (StateRace, RestoreAndImportWhileTheAudioThreadRuns)
         states.push_back (block);
     }
 
+    juce::TemporaryFile presetFile (Processor::presetExtension);
+    presetFile.getFile().replaceWithData (states.back().getData(), states.back().getSize());
+
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::thread audio ([&] {
@@ -63,7 +67,15 @@ TEST (StateRace, RestoreAndImportWhileTheAudioThreadRuns)
         const auto& state = states[(size_t) round % states.size()];
         p.setStateInformation (state.getData(), (int) state.getSize());
         if (round % 8 == 0)
+        {
             EXPECT_TRUE (p.importImpulseResponse (wavFile.getFile()));
+        }
+        if (round % 8 == 4)
+        {
+            EXPECT_EQ (p.loadPreset (presetFile.getFile()), Processor::LoadResult::loaded);
+        }
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost ((float) ((round * 7 + parameter->getParameterIndex()) % 10) / 10.0f);
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
         EXPECT_GT (saved.getSize(), 8u);
