@@ -74,9 +74,19 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
     const auto width = parameters[3];
     const auto centreMs = static_cast<double> (parameters[4]);
 
+    // Each voice's pan and share of the sum folded into one gain per side, and its
+    // sweep in samples: the frames then only read and weigh.
     const auto panWidth = std::min (1.0f, width);
     const auto count = static_cast<float> (voices);
     const auto used = std::min (voices, ensembleVoices);
+    const auto depth = tb::millisecondsToSamples (depthMs, sampleRate);
+    const auto centre = tb::millisecondsToSamples (centreMs, sampleRate);
+    float leftGain[ensembleVoices], rightGain[ensembleVoices];
+    for (int k = 0; k < used; ++k)
+    {
+        leftGain[k] = (1.0f - ensemblePans[k] * panWidth) / count;
+        rightGain[k] = (1.0f + ensemblePans[k] * panWidth) / count;
+    }
 
     for (int i = 0; i < run.count; ++i)
     {
@@ -87,10 +97,9 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
         StereoFrame sum { 0.0f, 0.0f };
         for (int k = 0; k < used; ++k)
         {
-            const auto delayMs = depthMs * lfoSweep.sineAt (ensembleOffsets[k]) + centreMs;
-            const auto tap = longLines[k % 2].read (tb::millisecondsToSamples (delayMs, sampleRate));
-            sum.left += (1.0f - ensemblePans[k] * panWidth) * tap / count;
-            sum.right += (1.0f + ensemblePans[k] * panWidth) * tap / count;
+            const auto tap = longLines[k % 2].read (depth * lfoSweep.sineAt (ensembleOffsets[k]) + centre);
+            sum.left += leftGain[k] * tap;
+            sum.right += rightGain[k] * tap;
         }
 
         longLines[0].write (in.left);
