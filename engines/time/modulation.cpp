@@ -211,7 +211,11 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     const auto drive = parameters[5];
     const auto hornLevel = 2.0f * balance;
     const auto drumLevel = 2.0f * (1.0f - balance);
-    const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
+    // The microphones' reads, in samples: a fixed delay swung by the rotor's sine.
+    const auto hornDelay = tb::millisecondsToSamples (3.0, sampleRate);
+    const auto hornSwing = tb::millisecondsToSamples (1.2 * mic, sampleRate);
+    const auto drumDelay = tb::millisecondsToSamples (4.0, sampleRate);
+    const auto drumSwing = tb::millisecondsToSamples (0.4 * mic, sampleRate);
 
     if (tuning.extraMemo.changed ({ acceleration }))
         tuning.extra[0] = 1.0 - std::exp (-1.0 / (acceleration * sampleRate));
@@ -224,8 +228,8 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         const auto drumStep = drumToHornSpeed * rotorSpeed / sampleRate;
         lfoPhase = tb::wrapStep (lfoPhase + hornStep);
         rotorPhase = tb::wrapStep (rotorPhase + drumStep);
-        lfoSweep.follow (lfoPhase, tb::Rotation::of (hornStep));
-        rotorSweep.follow (rotorPhase, tb::Rotation::of (drumStep));
+        lfoSweep.follow (lfoPhase, tb::Rotation::ofStep (hornStep));
+        rotorSweep.follow (rotorPhase, tb::Rotation::ofStep (drumStep));
 
         const auto mono = tb::saturate ((in.left + in.right) * 0.5f, drive);
         const auto low = tb::lowPass (filterState[0], mono, pole);
@@ -238,8 +242,8 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         float hornTap[2], drumTap[2];
         for (int side = 0; side < 2; ++side)
         {
-            hornTap[side] = longLines[0].read (ms (3.0 + 1.2 * mic * hornSine[side]));
-            drumTap[side] = longLines[1].read (ms (4.0 + 0.4 * mic * drumSine[side]));
+            hornTap[side] = longLines[0].read (hornDelay + hornSwing * hornSine[side]);
+            drumTap[side] = longLines[1].read (drumDelay + drumSwing * drumSine[side]);
         }
         longLines[0].write (high);
         longLines[1].write (low);
