@@ -175,7 +175,7 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         float k[2];
         for (int c = 0; c < 2; ++c)
         {
-            const auto cutoff = std::max (20.0, std::pow (2.0, 3.0 * depth * sweep[c]) * centre);
+            const auto cutoff = std::max (20.0, std::exp2 (3.0 * depth * sweep[c]) * centre);
             const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
             k[c] = static_cast<float> ((1.0 - t) / (1.0 + t));
         }
@@ -186,7 +186,7 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         {
             for (int c = 0; c < 2; ++c)
             {
-                auto& z = allpassState[c][i];
+                auto& z = allpassState[i][c];
                 const auto y = z - k[c] * x[c];
                 z = tb::flushTiny (x[c] + k[c] * y);
                 x[c] = y;
