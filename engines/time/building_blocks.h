@@ -64,6 +64,14 @@ inline float schroederAllpass (DelayLine& line, double delaySamples, float gain,
     return v;
 }
 
+// The same all-pass at a delay fixed for the stretch (see DelayLine::Tap).
+inline float schroederAllpass (DelayLine& line, DelayLine::Tap tap, float gain, float x) noexcept
+{
+    const auto v = line.read (tap) - gain * x;
+    line.write (x + gain * v);
+    return v;
+}
+
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept
 {

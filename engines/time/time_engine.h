@@ -64,7 +64,13 @@ private:
     void processModulation (const float* parameters, const FrameRun& run);
 
     // Reverbs (reverbs.cpp): the shared front end, then one routine per shape.
-    StereoFrame predelay (double delay, StereoFrame in);
+    struct PredelayTap
+    {
+        bool active = false;
+        DelayLine::Tap tap;
+    };
+    PredelayTap predelayTap (float milliseconds) const noexcept;
+    StereoFrame predelay (const PredelayTap& tap, StereoFrame in);
     void processChamber (const float* parameters, const FrameRun& run);
     void processHall (const float* parameters, const FrameRun& run);
     void processPlate (const float* parameters, const FrameRun& run);
