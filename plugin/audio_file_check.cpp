@@ -147,7 +147,10 @@ AudioFileHeader checkWav (Reader& r, bool rf64, juce::int64 riffEnd, const Audio
         return refuse (h, "a container larger than the file");
     const juce::int64 end = walkEnd (riffEnd, r.size);
 
-    for (int chunk = 0; r.position() + 8 <= end; ++chunk)
+    // A chunk that starts inside the container counts even when its header runs
+    // past the container's end, as it does for the decoder; a header cut off by the
+    // end of the file reads as zeros there and is harmless.
+    for (int chunk = 0; r.position() < end && r.position() + 8 <= r.size; ++chunk)
     {
         unsigned char head[8];
         if (chunk >= maxChunks)
@@ -253,7 +256,8 @@ AudioFileHeader checkAiff (Reader& r, juce::int64 formEnd, const AudioFileLimits
     juce::int64 claimedFrames = 0, soundLength = 0;
     int bytesPerFrame = 0;
 
-    for (int chunk = 0; r.position() + 8 <= end; ++chunk)
+    // As for WAV: every chunk that starts inside the container.
+    for (int chunk = 0; r.position() < end && r.position() + 8 <= r.size; ++chunk)
     {
         unsigned char head[8];
         if (chunk >= maxChunks)

@@ -141,11 +141,12 @@ private:
     bool quoted()
     {
         const char quote = text[i++];
+        int references = 0;
         while (i < length && text[i] != quote)
         {
             if (text[i] == '&')
             {
-                if (! reference())
+                if (++references > limits.maxReferencesPerValue || ! reference())
                     return false;
             }
             else

@@ -18,6 +18,11 @@ struct XmlLimits
     std::size_t maxBytes;
     int maxDepth;
     int maxElements;
+    // The parser appends each reference in an attribute value to a string it
+    // measures again every time, so its cost grows with the square of their number
+    // (a value of 50,000 "&amp;" takes seconds). The only values of ours that need
+    // them are names, a few hundred characters at most.
+    int maxReferencesPerValue = 256;
 };
 
 inline constexpr XmlLimits stateXmlLimits { 256 * 1024, 8, 512 };

@@ -80,6 +80,24 @@ TEST (BoundedXml, FollowsNestingTheWayTheParserDoes)
     }
 }
 
+// The parser's cost for references in a value grows with the square of their
+// number; in text it does not.
+TEST (BoundedXml, LimitsTheReferencesInAValue)
+{
+    const XmlLimits limits { 1 << 20, 3, 5, 256 };
+    const auto value = [] (int n) {
+        std::string s = "<a v=\"";
+        for (int k = 0; k < n; ++k) s += "&amp;";
+        return s + "\">&lt;&lt;</a>";
+    };
+    EXPECT_TRUE (within (value (256), limits));
+    EXPECT_FALSE (within (value (257), limits));
+
+    std::string manyInText = "<a>";
+    for (int k = 0; k < 1000; ++k) manyInText += "&amp;";
+    EXPECT_TRUE (within (manyInText + "</a>", limits));
+}
+
 TEST (BoundedXml, UnwrapsOnlyWellFormedWrappersWithinTheLimits)
 {
     const auto wrap = [] (const std::string& text, juce::uint32 declared) {
