@@ -49,6 +49,18 @@ inline float lowPass (float& state, float x, double coefficient) noexcept
     return state;
 }
 
+// The same low-pass on `count` independent states at once, a step each: written
+// without branches, so that the steps run several to an instruction.
+inline void lowPassEach (float* state, const float* x, float* y, int count, double coefficient) noexcept
+{
+    const auto feed = static_cast<float> (1.0 - coefficient);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto next = state[k] + (x[k] - state[k]) * feed;
+        y[k] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
+    }
+}
+
 // Gain of a recirculating path of `delaySamples` so that it falls by 60 dB in
 // `decaySeconds`; held below 1 so no loop can grow.
 inline double decayGain (double delaySamples, double decaySeconds, double sampleRate) noexcept

@@ -90,6 +90,41 @@ public:
         return a + (b - a) * tap.fraction;
     }
 
+    // Reads `count` lines at a delay each, as `read` would, but stage by stage across
+    // the lines, so that the position arithmetic runs several lines to a step.
+    static void readEach (const DelayLine* lines, const double* delays, float* out, int count) noexcept
+    {
+        constexpr int most = 8;
+        double position[most];
+        for (int k = 0; k < count && k < most; ++k)
+        {
+            auto delay = delays[k];
+            delay = delay >= 1.0 ? delay : 1.0;
+            delay = delay > lines[k].longest ? lines[k].longest : delay;
+            const auto p = lines[k].writeIndex - delay;
+            position[k] = p < 0.0 ? p + lines[k].size : p;
+        }
+        std::int32_t whole[most];
+        float fraction[most];
+        for (int k = 0; k < count && k < most; ++k)
+        {
+            // Only rounding can land a position exactly on n: that is sample 0.
+            const auto wraps = position[k] >= lines[k].size;
+            const auto i = static_cast<std::int32_t> (position[k]);
+            whole[k] = wraps ? 0 : i;
+            fraction[k] = wraps ? 0.0f : static_cast<float> (position[k] - i);
+        }
+        for (int k = 0; k < count && k < most; ++k)
+        {
+            const auto& line = lines[k];
+            const auto i = whole[k];
+            const auto j = i + 1 == line.size ? 0 : i + 1;
+            const auto a = line.samples[static_cast<std::size_t> (i)];
+            const auto b = line.samples[static_cast<std::size_t> (j)];
+            out[k] = a + (b - a) * fraction[k];
+        }
+    }
+
 private:
     std::vector<float> samples;
     std::int32_t size = 0;

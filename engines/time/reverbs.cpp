@@ -275,15 +275,19 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
         lfoSweep.follow (lfoPhase, lfoTurn);
 
+        // Stage by stage across the eight combs, so each stage runs several combs to a step.
+        double delay[8];
+        for (int k = 0; k < 8; ++k)
+            delay[k] = ms (tuning.lineDelay[k] + modulationMs * lfoSweep.sineAt (hallSweepOffsets[k]));
+        float read[8], damped[8];
+        DelayLine::readEach (tankLines, delay, read, 8);
+        tb::lowPassEach (filterState, read, damped, 8, pole);
         StereoFrame out { 0.0f, 0.0f };
         for (int k = 0; k < 8; ++k)
         {
             const auto even = k % 2 == 0;
-            const auto readMs = tuning.lineDelay[k] + modulationMs * lfoSweep.sineAt (hallSweepOffsets[k]);
-            const auto read = tankLines[k].read (ms (readMs));
-            const auto damped = tb::lowPass (filterState[k], read, pole);
-            tankLines[k].write (damped * tuning.lineGain[k] + 0.22f * (even ? pre.left : pre.right));
-            (even ? out.left : out.right) += 0.35f * read;
+            tankLines[k].write (damped[k] * tuning.lineGain[k] + 0.22f * (even ? pre.left : pre.right));
+            (even ? out.left : out.right) += 0.35f * read[k];
         }
 
         out.left = tb::schroederAllpass (shortLines[1], diffusion[1], 0.55f,

@@ -28,6 +28,28 @@ TEST (TimeBuildingBlocks, PhaseStaysWithinOneCycleForEitherDirection)
     }
 }
 
+// The bank of low-passes steps each state exactly as the single one does, the flush
+// of tiny states included.
+TEST (TimeBuildingBlocks, LowPassEachStepsEveryStateAsLowPassDoes)
+{
+    const auto a = tb::onePoleCoefficient (700.0, 44100.0);
+    float bank[8] = { 0.0f, 1.0f, -1.0f, 3.0e-25f, -2.0e-20f, 0.5f, 1.0e-30f, -0.25f };
+    float single[8];
+    std::copy (std::begin (bank), std::end (bank), single);
+    for (int i = 0; i < 400; ++i)
+    {
+        float x[8], y[8];
+        for (int k = 0; k < 8; ++k)
+            x[k] = i < 200 && k % 3 == 0 ? std::sin (0.1f * static_cast<float> (i + k)) : 0.0f;
+        tb::lowPassEach (bank, x, y, 8, a);
+        for (int k = 0; k < 8; ++k)
+        {
+            ASSERT_EQ (y[k], tb::lowPass (single[k], x[k], a)) << "step " << i << ", state " << k;
+            ASSERT_EQ (bank[k], single[k]);
+        }
+    }
+}
+
 TEST (TimeBuildingBlocks, OnePoleSettlesOnItsInputAndFlushesTinyStates)
 {
     const auto a = tb::onePoleCoefficient (1000.0, 48000.0);
