@@ -84,6 +84,25 @@ inline float schroederAllpass (DelayLine& line, DelayLine::Tap tap, float gain, 
     return v;
 }
 
+// The most frames a run of the run-wise blocks below takes at once.
+constexpr int maxRun = 32;
+
+// The all-pass over a run of frames in place, each x turned into its v: what
+// schroederAllpass gives frame by frame, for runs of at most maxRun frames and
+// DelayLine::longestRun (tap).
+inline void schroederAllpassRun (DelayLine& line, DelayLine::Tap tap, float gain, float* x, int count) noexcept
+{
+    float delayed[maxRun];
+    line.readRun (tap, delayed, count);
+    for (int t = 0; t < count; ++t)
+    {
+        const auto v = delayed[t] - gain * x[t];
+        delayed[t] = x[t] + gain * v;
+        x[t] = v;
+    }
+    line.writeRun (delayed, count);
+}
+
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -88,6 +89,52 @@ public:
         const auto a = samples[static_cast<std::size_t> (older)];
         const auto b = samples[static_cast<std::size_t> (newer)];
         return a + (b - a) * tap.fraction;
+    }
+
+    // The reads of `count` frames in a row at a tap, as `read (tap)` gives them frame
+    // by frame while the frames are written, for runs no longer than `longestRun`:
+    // then every sample a run reads was written before it.
+    void readRun (Tap tap, float* out, int count) const noexcept
+    {
+        auto older = writeIndex - tap.whole;
+        older += older < 0 ? size : 0;
+        for (int t = 0; t < count;)
+        {
+            // Frames whose two neighbours lie before the end of the buffer, then the
+            // one whose newer neighbour is sample 0.
+            const auto straight = std::min (count - t, size - 1 - older);
+            const auto* s = samples.data() + older;
+            for (int k = 0; k < straight; ++k)
+                out[t + k] = s[k] + (s[k + 1] - s[k]) * tap.fraction;
+            t += straight;
+            older += straight;
+            if (t < count)
+            {
+                out[t] = samples[static_cast<std::size_t> (older)]
+                         + (samples[0] - samples[static_cast<std::size_t> (older)]) * tap.fraction;
+                ++t;
+                older = 0;
+            }
+        }
+    }
+
+    // The longest run `readRun` may take at `tap`: one frame short of its older neighbour.
+    static int longestRun (Tap tap) noexcept { return tap.whole > 1 ? tap.whole - 1 : 1; }
+
+    // Writes `count` frames in a row, as `write` frame by frame.
+    void writeRun (const float* in, int count) noexcept
+    {
+        for (int t = 0; t < count;)
+        {
+            const auto straight = std::min (count - t, size - writeIndex);
+            auto* s = samples.data() + writeIndex;
+            for (int k = 0; k < straight; ++k)
+                s[k] = in[t + k];
+            t += straight;
+            writeIndex += straight;
+            if (writeIndex == size)
+                writeIndex = 0;
+        }
     }
 
     // Reads `count` lines at a delay each, as `read` would, but stage by stage across

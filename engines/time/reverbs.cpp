@@ -372,35 +372,55 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
         }
     }
     DelayLine::Tap dispersionDelay[4][3], lineTap[3];
+    // Runs of frames shorter than every delay of the spring go through each stage
+    // whole: everything a run reads was written before it.
+    auto longest = tb::maxRun;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
+        {
             dispersionDelay[i][j] = shortLines[0].tapAt (tb::millisecondsToSamples (0.35 + i * (0.17 + 0.13 * j), sampleRate));
+            longest = std::min (longest, DelayLine::longestRun (dispersionDelay[i][j]));
+        }
     for (int j = 0; j < 3; ++j)
-        lineTap[j] = tankLines[j].tapAt (tuning.lineDelay[j]);
-
-    for (int f = 0; f < run.count; ++f)
     {
-        const auto in = run.input (f);
-        // No predelay, but the long lines keep the dry signal like every reverb's.
-        predelay ({}, in);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lineTap[j] = tankLines[j].tapAt (tuning.lineDelay[j]);
+        longest = std::min (longest, DelayLine::longestRun (lineTap[j]));
+    }
 
-        // The three waveguides are independent; stepping them side by side, stage by
-        // stage, lets their work overlap.
-        const auto input = 0.3f * (in.left + in.right);
-        float reads[3], x[3];
+    for (int start = 0; start < run.count; start += longest)
+    {
+        const auto count = std::min (longest, run.count - start);
+        StereoFrame in[tb::maxRun];
+        float input[tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            in[f] = run.input (start + f);
+            // No predelay, but the long lines keep the dry signal like every reverb's.
+            predelay ({}, in[f]);
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            input[f] = 0.3f * (in[f].left + in[f].right);
+        }
+
+        // Each waveguide's loop read, damped, added to the input and saturated, then
+        // smeared by its four all-passes and written back.
+        float reads[3][tb::maxRun], x[3][tb::maxRun];
         for (int j = 0; j < 3; ++j)
-            reads[j] = tankLines[j].read (lineTap[j]);
-        for (int j = 0; j < 3; ++j)
-            x[j] = tb::saturate (input + tb::lowPass (filterState[j], reads[j], pole) * tuning.lineGain[j], drive);
+            tankLines[j].readRun (lineTap[j], reads[j], count);
+        for (int f = 0; f < count; ++f)
+            for (int j = 0; j < 3; ++j)
+                x[j][f] = tb::saturate (input[f] + tb::lowPass (filterState[j], reads[j][f], pole) * tuning.lineGain[j], drive);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)
-                x[j] = tb::schroederAllpass (shortLines[4 * j + i], dispersionDelay[i][j], dispersion, x[j]);
+                tb::schroederAllpassRun (shortLines[4 * j + i], dispersionDelay[i][j], dispersion, x[j], count);
         for (int j = 0; j < 3; ++j)
-            tankLines[j].write (x[j]);
-        const StereoFrame out { 0.5f * reads[0] - 0.25f * reads[1] + 0.5f * reads[2],
-                                -0.25f * reads[0] + 0.5f * reads[1] + 0.5f * reads[2] };
-        run.output (f, in, tb::applyWidth (out, width));
+            tankLines[j].writeRun (x[j], count);
+
+        for (int f = 0; f < count; ++f)
+        {
+            const StereoFrame out { 0.5f * reads[0][f] - 0.25f * reads[1][f] + 0.5f * reads[2][f],
+                                    -0.25f * reads[0][f] + 0.5f * reads[1][f] + 0.5f * reads[2][f] };
+            run.output (start + f, in[f], tb::applyWidth (out, width));
+        }
     }
 }
 
