@@ -110,7 +110,7 @@ private:
     DelayLine shortLines[12];
 
     float filterState[8] {};
-    float allpassState[2][12] {};
+    float allpassState[12][2] {}; // [stage][channel]: the channels side by side
     float feedbackState[2] {};
     float heldSample[2] {};
     double lfoPhase = 0.0;
