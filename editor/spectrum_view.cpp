@@ -20,6 +20,20 @@ constexpr double gainSpan = 48.0;  // dB from the bottom to the top of the plot
 constexpr double spectrumFloor = -96.0;
 constexpr float sideNodeDrop = 7.0f; // id 18 draws its side nodes this much lower
 
+// One node per band of fixed centre. Where the product has a frequency parameter,
+// it multiplies every centre, so the centre is the node's frequency scale.
+template <std::size_t count>
+std::vector<EqNode> fixedCentreNodes (const double (&centres)[count], int frequencyParameter, int qParameter)
+{
+    std::vector<EqNode> nodes;
+    for (int k = 0; k < (int) count; ++k)
+    {
+        const auto centre = (float) centres[k];
+        nodes.push_back ({ k, frequencyParameter, qParameter, centre, frequencyParameter < 0 ? 1.0f : centre, 1.0f });
+    }
+    return nodes;
+}
+
 // The nodes of each product: gain, frequency and Q parameter positions (-1 for
 // none), the frequency used without a frequency parameter, and the scales that
 // turn parameter values into the node's frequency and gain.
@@ -37,33 +51,9 @@ std::vector<EqNode> nodesFor (int productId)
                           { 5, -1, -1, 9000.0f, 1.0f, 1.0f } };
         case 13: return { { 1, 0, 2, 10000.0f, 1.0f, 1.0f } };
         case 14: return { { -1, 0, 3, 25.0f, 1.0f, 1.0f }, { 2, 1, -1, 80.0f, 1.0f, 1.0f } };
-        case 15:
-        {
-            std::vector<EqNode> six;
-            for (int k = 0; k < 6; ++k)
-            {
-                const auto centre = (float) vesksuite::sixBandCentres[k];
-                six.push_back ({ k, 6, 7, centre, centre, 1.0f });
-            }
-            return six;
-        }
-        case 16:
-        {
-            std::vector<EqNode> twelve;
-            for (int k = 0; k < 12; ++k)
-                twelve.push_back ({ k, -1, -1, (float) vesksuite::graphicCentres[k], 1.0f, 1.0f });
-            return twelve;
-        }
-        case 17:
-        {
-            std::vector<EqNode> four;
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto centre = (float) vesksuite::dynamicBellCentres[k];
-                four.push_back ({ k, 4, 5, centre, centre, 1.0f });
-            }
-            return four;
-        }
+        case 15: return fixedCentreNodes (vesksuite::sixBandCentres, 6, 7);
+        case 16: return fixedCentreNodes (vesksuite::graphicCentres, -1, -1);
+        case 17: return fixedCentreNodes (vesksuite::dynamicBellCentres, 4, 5);
         case 18: return { { 0, 4, -1, 180.0f, 1.0f, 1.0f },
                           { 1, 5, -1, 6000.0f, 1.0f, 1.0f },
                           { 2, 4, -1, 180.0f, 1.0f, 1.0f },

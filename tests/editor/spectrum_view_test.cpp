@@ -1,6 +1,7 @@
 #include "editor/spectrum_view.h"
 
 #include "editor/editor.h"
+#include "engines/dynamics/busy_equaliser_settings.h"
 #include "plugin/parameter_layout.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 using veskplugin::Processor;
 using veskspectrum::View;
+using vesktest::dynamics::busyEqualiserSetting;
 
 namespace
 {
@@ -95,22 +97,6 @@ struct GestureCounter : juce::AudioProcessorListener
     std::vector<int> begun, ended;
 };
 
-// A setting of each equaliser with every band at work and a partial mix.
-std::vector<float> busySetting (int id)
-{
-    switch (id)
-    {
-        case 11: return { 9, 6, 120, 8, 5, 6000, 1.5f, -2 };
-        case 12: return { 80, 6, 2500, -9, 2.5f, 4, -3, 80 };
-        case 13: return { 6000, 9, 0.4f, -2, 70 };
-        case 14: return { 40, 120, 6, 2.2f, -1, 90 };
-        case 15: return { 6, -9, 4, -3, 12, -6, 1.2f, 2.0f };
-        case 16: return { 6, -3, 9, -12, 15, -15, 3, 0, -6, 12, -9, 4, -2 };
-        case 17: return { -12, 9, -6, 6, 1.3f, 1.5f, -30, 85 };
-        case 18: return { 6, -4, -9, 8, 300, 5000, 2, 75 };
-        default: return {};
-    }
-}
 } // namespace
 
 // The curve the view draws is the response the audio gets: measured through the
@@ -122,7 +108,7 @@ TEST (SpectrumView, CurveIsTheMeasuredResponse)
     {
         SCOPED_TRACE (id);
         Processor processor (id);
-        const auto values = busySetting (id);
+        const auto values = busyEqualiserSetting (id);
         for (int n = 0; n < (int) values.size(); ++n)
             setPlain (processor, n, values[(size_t) n]);
         processor.setPlayConfigDetails (2, 2, 48000.0, 512);

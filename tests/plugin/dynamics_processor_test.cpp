@@ -1,5 +1,6 @@
 #include "engines/dynamics/dynamics_engine.h"
 #include "plugin/processor.h"
+#include "support/processor_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,10 @@
 #include <vector>
 
 using veskplugin::Processor;
+using vesktest::setPlain;
 
 namespace
 {
-void setPlain (Processor& p, const char* id, float value)
-{
-    auto* param = p.parameterTree.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 // A quiet programme, well below the limiter's ceiling, different on each side.
 float inputAt (int n, int channel)
 {
@@ -25,20 +21,7 @@ float inputAt (int n, int channel)
 // Runs n samples from sample `start` in blocks of `block`; returns the left side.
 std::vector<float> run (Processor& p, int start, int n, int block, int channels = 2)
 {
-    std::vector<float> out;
-    for (int pos = 0; pos < n; pos += block)
-    {
-        const int len = std::min (block, n - pos);
-        juce::AudioBuffer<float> buffer (channels, len);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < len; ++i)
-                buffer.setSample (c, i, inputAt (start + pos + i, c));
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-        for (int i = 0; i < len; ++i)
-            out.push_back (buffer.getSample (0, i));
-    }
-    return out;
+    return vesktest::runInBlocks (p, start, n, block, channels, inputAt);
 }
 } // namespace
 

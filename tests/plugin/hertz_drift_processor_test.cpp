@@ -1,37 +1,21 @@
 #include "plugin/processor.h"
+#include "support/processor_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using veskplugin::Processor;
+using vesktest::setPlain;
 
 namespace
 {
-void setPlain (Processor& p, const char* id, float value)
-{
-    auto* param = p.parameterTree.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 float inputAt (int n) { return (float) std::sin (0.0123 * n) * 0.5f + (float) std::sin (0.31 * n) * 0.25f; }
 
 // Runs n samples of the test input from sample start, in blocks of the given size.
 std::vector<float> run (Processor& p, int start, int n, int block)
 {
-    std::vector<float> out;
-    for (int pos = 0; pos < n; pos += block)
-    {
-        const int len = std::min (block, n - pos);
-        juce::AudioBuffer<float> buffer (2, len);
-        for (int i = 0; i < len; ++i)
-            buffer.setSample (0, i, inputAt (start + pos + i)), buffer.setSample (1, i, inputAt (start + pos + i));
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-        for (int i = 0; i < len; ++i)
-            out.push_back (buffer.getSample (0, i));
-    }
-    return out;
+    return vesktest::runInBlocks (p, start, n, block, 2, [] (int sample, int) { return inputAt (sample); });
 }
 } // namespace
 

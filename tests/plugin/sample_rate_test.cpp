@@ -1,4 +1,5 @@
 #include "plugin/processor.h"
+#include "support/processor_runs.h"
 #include "support/recording_engine.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +7,10 @@
 #include <cmath>
 
 using veskplugin::Processor;
+using vesktest::setPlain;
 
 namespace
 {
-void setPlain (Processor& p, const char* id, float value)
-{
-    auto* param = p.parameterTree.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 // Amplitude of the component at hz in x (a plain correlation over whole cycles).
 double levelAt (const std::vector<float>& x, double rate, double hz)
 {

@@ -1,9 +1,11 @@
 #include "plugin/impulse_response.h"
 #include "plugin/processor.h"
+#include "support/processor_runs.h"
 
 #include <gtest/gtest.h>
 
 using veskplugin::Processor;
+using vesktest::setPlain;
 
 namespace
 {
@@ -12,12 +14,6 @@ juce::MemoryBlock stateOf (Processor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return block;
-}
-
-void setPlain (Processor& p, const char* id, float value)
-{
-    auto* param = p.parameterTree.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
 float plain (Processor& p, const char* id) { return p.parameterTree.getRawParameterValue (id)->load(); }

@@ -53,12 +53,7 @@ TEST_P (EveryColourProduct, MixZeroGivesTheInputDelayedByTheLatency)
     engine.prepare (48000.0);
     const auto delay = static_cast<std::size_t> (engine.latency());
     const auto output = render (engine, input, values.data());
-    for (std::size_t i = 0; i < output.size(); ++i)
-    {
-        const auto expected = i < delay ? StereoSample { 0.0f, 0.0f } : input[i - delay];
-        ASSERT_EQ (output[i].left, expected.left) << "frame " << i;
-        ASSERT_EQ (output[i].right, expected.right) << "frame " << i;
-    }
+    EXPECT_TRUE (isDelayedCopy (output, input, delay));
 }
 
 TEST_P (EveryColourProduct, NonFiniteInputIsProcessedAsSilence)

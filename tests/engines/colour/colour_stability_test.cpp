@@ -19,10 +19,7 @@ using namespace colourtest;
 
 std::vector<float> rangeEnds (int id, bool maximum)
 {
-    const auto descriptor = vesksuite::describeColourProduct (id);
-    std::vector<float> values;
-    for (int i = 0; i < descriptor.parameterCount; ++i)
-        values.push_back (maximum ? descriptor.parameters[i].maximum : descriptor.parameters[i].minimum);
+    auto values = rangeEndsOf (vesksuite::describeColourProduct (id), maximum);
     values.back() = 1.0f; // fully wet
     return values;
 }

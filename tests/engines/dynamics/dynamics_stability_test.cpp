@@ -17,19 +17,9 @@ namespace
 using vesksuite::DynamicsEngine;
 using namespace vesktest::dynamics;
 
-struct Setting
-{
-    std::string name;
-    std::vector<float> values;
-};
-
 std::vector<float> rangeEnds (int id, bool maximum)
 {
-    const auto descriptor = vesksuite::describeDynamicsProduct (id);
-    std::vector<float> values;
-    for (int i = 0; i < descriptor.parameterCount; ++i)
-        values.push_back (maximum ? descriptor.parameters[i].maximum : descriptor.parameters[i].minimum);
-    return values;
+    return rangeEndsOf (vesksuite::describeDynamicsProduct (id), maximum);
 }
 
 // The meter once the product has rested: the closed gate shows its range.

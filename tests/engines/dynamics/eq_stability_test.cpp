@@ -12,19 +12,9 @@ namespace
 
 using namespace vesktest::dynamics;
 
-struct Setting
-{
-    std::string name;
-    std::vector<float> values;
-};
-
 std::vector<float> rangeEnds (int id, bool maximum)
 {
-    const auto descriptor = vesksuite::describeDynamicsProduct (id);
-    std::vector<float> values;
-    for (int i = 0; i < descriptor.parameterCount; ++i)
-        values.push_back (maximum ? descriptor.parameters[i].maximum : descriptor.parameters[i].minimum);
-    return values;
+    return rangeEndsOf (vesksuite::describeDynamicsProduct (id), maximum);
 }
 
 // The hardest corners besides the plain range ends: the sharpest resonance at the

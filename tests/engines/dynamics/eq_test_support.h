@@ -5,6 +5,7 @@
 #include "engines/dynamics/equaliser_bands.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <cmath>
 #include <complex>
 #include <utility>
@@ -82,6 +83,32 @@ inline bool allFinite (const StereoSignal& signal)
         if (! std::isfinite (frame.left) || ! std::isfinite (frame.right))
             return false;
     return true;
+}
+
+// Feeds `input` to the engine and to a literal routine of the product while the
+// values glide from `from` to `to` over its first half and then hold, so that every
+// design is redone on every frame before it settles: the two agree to the bit, and
+// the engine's meter shows `expectedMeter (reference)` after every frame.
+template <typename Reference, typename Meter>
+void expectBitForBitWhileGliding (int productId, Reference& reference, const StereoSignal& input,
+                                  const std::vector<float>& from, const std::vector<float>& to, Meter expectedMeter)
+{
+    vesksuite::DynamicsEngine engine (productId);
+    engine.prepare (reference.rate);
+    const auto glide = static_cast<float> (input.size() / 2);
+    std::vector<float> values (from.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const float t = std::min (1.0f, (float) i / glide);
+        for (std::size_t n = 0; n < values.size(); ++n)
+            values[n] = from[n] + (to[n] - from[n]) * t;
+        float l = input[i].left, r = input[i].right;
+        engine.process (l, r, values.data());
+        const auto expected = reference.run (values.data(), input[i]);
+        ASSERT_EQ (l, expected.left) << "frame " << i;
+        ASSERT_EQ (r, expected.right) << "frame " << i;
+        ASSERT_EQ (engine.gainReduction(), expectedMeter (reference)) << "frame " << i;
+    }
 }
 
 } // namespace vesktest::dynamics

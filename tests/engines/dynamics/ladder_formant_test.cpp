@@ -116,22 +116,8 @@ template <typename Reference>
 void expectBitForBit (int id, Reference reference, const std::vector<float>& from, const std::vector<float>& to,
                       float level)
 {
-    const auto input = testNoise (9000, 23u + (unsigned) id, level);
-    DynamicsEngine engine (id);
-    engine.prepare (reference.rate);
-    std::vector<float> values (from.size());
-    for (std::size_t i = 0; i < input.size(); ++i)
-    {
-        const float t = std::min (1.0f, (float) i / 4500.0f);
-        for (std::size_t n = 0; n < values.size(); ++n)
-            values[n] = from[n] + (to[n] - from[n]) * t;
-        float l = input[i].left, r = input[i].right;
-        engine.process (l, r, values.data());
-        const auto expected = reference.run (values.data(), input[i]);
-        ASSERT_EQ (l, expected.left) << "frame " << i;
-        ASSERT_EQ (r, expected.right) << "frame " << i;
-        ASSERT_EQ (engine.gainReduction(), 0.0f);
-    }
+    expectBitForBitWhileGliding (id, reference, testNoise (9000, 23u + (unsigned) id, level), from, to,
+                                 [] (const Reference&) { return 0.0f; });
 }
 
 TEST (LadderFilter, MatchesTheLiteralRoutineBitForBit)

@@ -75,12 +75,7 @@ TEST (LookaheadLimiter, QuietSignalsComeOutDelayedByTheReportedLatency)
         const auto input = testNoise (4000, 37, 0.8f);
         const auto output = render (engine, input, nullptr);
         const auto delay = static_cast<std::size_t> (c.latency);
-        for (std::size_t i = 0; i < output.size(); ++i)
-        {
-            const auto expected = i < delay ? StereoSample { 0.0f, 0.0f } : input[i - delay];
-            ASSERT_EQ (output[i].left, expected.left) << c.rate << ", frame " << i;
-            ASSERT_EQ (output[i].right, expected.right) << c.rate << ", frame " << i;
-        }
+        EXPECT_TRUE (isDelayedCopy (output, input, delay)) << c.rate;
         EXPECT_EQ (engine.gainReduction(), 0.0f);
     }
 }

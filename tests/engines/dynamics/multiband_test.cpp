@@ -93,22 +93,8 @@ struct ReferenceDynamicEq
 template <typename Reference>
 void expectBitForBit (int id, Reference reference, const std::vector<float>& from, const std::vector<float>& to)
 {
-    const auto input = testNoise (12000, 11u + (unsigned) id, 0.7f);
-    DynamicsEngine engine (id);
-    engine.prepare (reference.rate);
-    std::vector<float> values (from.size());
-    for (std::size_t i = 0; i < input.size(); ++i)
-    {
-        const float t = std::min (1.0f, (float) i / 6000.0f);
-        for (std::size_t n = 0; n < values.size(); ++n)
-            values[n] = from[n] + (to[n] - from[n]) * t;
-        float l = input[i].left, r = input[i].right;
-        engine.process (l, r, values.data());
-        const auto expected = reference.run (values.data(), input[i]);
-        ASSERT_EQ (l, expected.left) << "frame " << i;
-        ASSERT_EQ (r, expected.right) << "frame " << i;
-        ASSERT_EQ (engine.gainReduction(), reference.reported()) << "frame " << i;
-    }
+    expectBitForBitWhileGliding (id, reference, testNoise (12000, 11u + (unsigned) id, 0.7f), from, to,
+                                 [] (const Reference& r) { return r.reported(); });
 }
 
 TEST (ThreeBandCompressor, MatchesTheLiteralRoutineBitForBit)

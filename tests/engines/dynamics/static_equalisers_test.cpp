@@ -1,4 +1,5 @@
 #include "eq_test_support.h"
+#include "busy_equaliser_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -101,21 +102,6 @@ struct ReferenceEqualiser
     }
 };
 
-// A setting away from the defaults for each product, with every band doing something.
-std::vector<float> busySetting (int id)
-{
-    switch (id)
-    {
-        case 11: return { 9, 6, 120, 8, 5, 6000, 1.5f, -2 };
-        case 12: return { 80, 6, 2500, -9, 2.5f, 4, -3, 80 };
-        case 13: return { 6000, 9, 0.4f, -2, 70 };
-        case 14: return { 40, 120, 6, 2.2f, -1, 90 };
-        case 15: return { 6, -9, 4, -3, 12, -6, 1.2f, 2.0f };
-        case 16: return { 6, -3, 9, -12, 15, -15, 3, 0, -6, 12, -9, 4, -2 };
-        case 18: return { 6, -4, -9, 8, 300, 5000, 2, 75 };
-        default: return {};
-    }
-}
 
 class StaticEqualiser : public ::testing::TestWithParam<int>
 {
@@ -130,25 +116,10 @@ TEST_P (StaticEqualiser, MatchesTheLiteralChainBitForBit)
     const int id = GetParam();
     const double rate = 44100.0;
     const auto from = defaultValues (id);
-    const auto to = busySetting (id);
-    const auto input = testNoise (6000, 7u + (unsigned) id, 0.8f);
-
-    DynamicsEngine engine (id);
-    engine.prepare (rate);
+    const auto to = busyEqualiserSetting (id);
     ReferenceEqualiser reference { id, rate, {}, {} };
-    std::vector<float> values (from.size());
-    for (std::size_t i = 0; i < input.size(); ++i)
-    {
-        const float t = std::min (1.0f, (float) i / 3000.0f); // moves, then holds
-        for (std::size_t n = 0; n < values.size(); ++n)
-            values[n] = from[n] + (to[n] - from[n]) * t;
-        float l = input[i].left, r = input[i].right;
-        engine.process (l, r, values.data());
-        const auto expected = reference.run (values.data(), input[i]);
-        ASSERT_EQ (l, expected.left) << "frame " << i;
-        ASSERT_EQ (r, expected.right) << "frame " << i;
-        ASSERT_EQ (engine.gainReduction(), 0.0f);
-    }
+    expectBitForBitWhileGliding (id, reference, testNoise (6000, 7u + (unsigned) id, 0.8f), from, to,
+                                 [] (const ReferenceEqualiser&) { return 0.0f; });
 }
 
 // The measured response of the engine is the designed response of its band list
@@ -157,7 +128,7 @@ TEST_P (StaticEqualiser, MeasuredResponseIsTheDesignedCurve)
 {
     const int id = GetParam();
     const double rate = 48000.0;
-    auto values = busySetting (id);
+    auto values = busyEqualiserSetting (id);
     const auto output = vesksuite::equaliserOutput (id);
     if (output.mixParameter >= 0)
         values[(std::size_t) output.mixParameter] = 100.0f; // the dry share is checked with the view

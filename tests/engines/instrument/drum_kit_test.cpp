@@ -95,16 +95,9 @@ TEST (DrumKit, FollowsTheReference)
         events.push_back ({ at + step, 38, 0.0f });
         events.push_back ({ at + 3 * step, 42, 0.9f }); // chokes the open hat
         const auto frames = at + 10 * step;
-        InstrumentEngine engine (drumId);
-        engine.prepare (s.rate);
-        ReferenceInstrument reference (drumId, s.rate);
-        const auto actual = play (engine, frames, s.values, events);
-        const auto expected = play (reference, frames, s.values, events);
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < frames; ++i)
-            worst = std::max ({ worst, std::fabs (actual.left[i] - expected.left[i]), std::fabs (actual.right[i] - expected.right[i]) });
-        EXPECT_EQ (worst, 0.0f) << s.name;
-        EXPECT_GT (peak (actual), 0.01f) << s.name;
+        const auto run = playBesideReference (drumId, s.rate, frames, s.values, events);
+        EXPECT_EQ (run.worst, 0.0f) << s.name;
+        EXPECT_GT (peak (run.actual), 0.01f) << s.name;
     }
 }
 

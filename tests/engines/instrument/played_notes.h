@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/instrument/instrument_engine.h"
+#include "support/stereo_signals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,20 +42,13 @@ struct Stereo
 
 inline std::vector<float> defaultValues (int productId)
 {
-    const auto descriptor = vesksuite::describeInstrumentProduct (productId);
-    std::vector<float> values;
-    for (int i = 0; i < descriptor.parameterCount; ++i)
-        values.push_back (descriptor.parameters[i].defaultValue);
-    return values;
+    return vesktest::defaultsOf (vesksuite::describeInstrumentProduct (productId));
 }
 
 // The defaults with some entries replaced: { index, value } pairs.
 inline std::vector<float> valuesWith (int productId, std::initializer_list<std::pair<int, float>> changes)
 {
-    auto values = defaultValues (productId);
-    for (const auto& change : changes)
-        values[static_cast<std::size_t> (change.first)] = change.second;
-    return values;
+    return vesktest::changed (defaultValues (productId), changes);
 }
 
 // Renders `frames` frames from any engine-like object, delivering each event

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/product_descriptor.h"
+#include "played_notes.h"
 
 #include <algorithm>
 #include <array>
@@ -464,5 +465,27 @@ private:
     double wheelPhase[176] {};
     float wheel[176] {};
 };
+
+// Plays the same notes on the engine and on the reference of the product at
+// `rate`: the engine's output, and the largest difference between the two.
+struct BesideReference
+{
+    Stereo actual;
+    float worst;
+};
+
+inline BesideReference playBesideReference (int productId, double rate, std::size_t frames,
+                                            const std::vector<float>& values, const std::vector<NoteEvent>& events)
+{
+    vesksuite::InstrumentEngine engine (productId);
+    engine.prepare (rate);
+    ReferenceInstrument reference (productId, rate);
+    auto actual = play (engine, frames, values, events);
+    const auto expected = play (reference, frames, values, events);
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < frames; ++i)
+        worst = std::max ({ worst, std::fabs (actual.left[i] - expected.left[i]), std::fabs (actual.right[i] - expected.right[i]) });
+    return { std::move (actual), worst };
+}
 
 } // namespace keystest

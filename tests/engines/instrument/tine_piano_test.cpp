@@ -58,16 +58,9 @@ TEST (TinePiano, FollowsTheReference)
             events.push_back ({ 0, note, s.velocity });
             events.push_back ({ frames / 2, note, 0.0f });
         }
-        InstrumentEngine engine (pianoId);
-        engine.prepare (s.rate);
-        ReferenceInstrument reference (pianoId, s.rate);
-        const auto actual = play (engine, frames, s.values, events);
-        const auto expected = play (reference, frames, s.values, events);
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < frames; ++i)
-            worst = std::max ({ worst, std::fabs (actual.left[i] - expected.left[i]), std::fabs (actual.right[i] - expected.right[i]) });
-        EXPECT_EQ (worst, 0.0f) << s.name;
-        EXPECT_GT (peak (actual), 0.01f) << s.name;
+        const auto run = playBesideReference (pianoId, s.rate, frames, s.values, events);
+        EXPECT_EQ (run.worst, 0.0f) << s.name;
+        EXPECT_GT (peak (run.actual), 0.01f) << s.name;
     }
 }
 

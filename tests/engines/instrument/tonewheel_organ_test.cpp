@@ -70,16 +70,9 @@ TEST (TonewheelOrgan, FollowsTheReference)
     for (const auto& s : settings)
     {
         const std::size_t frames = 12000;
-        InstrumentEngine engine (organId);
-        engine.prepare (s.rate);
-        ReferenceInstrument reference (organId, s.rate);
-        const auto actual = play (engine, frames, s.values, s.events);
-        const auto expected = play (reference, frames, s.values, s.events);
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < frames; ++i)
-            worst = std::max ({ worst, std::fabs (actual.left[i] - expected.left[i]), std::fabs (actual.right[i] - expected.right[i]) });
-        EXPECT_EQ (worst, 0.0f) << s.name;
-        EXPECT_GT (peak (actual), 0.01f) << s.name;
+        const auto run = playBesideReference (organId, s.rate, frames, s.values, s.events);
+        EXPECT_EQ (run.worst, 0.0f) << s.name;
+        EXPECT_GT (peak (run.actual), 0.01f) << s.name;
     }
 }
 

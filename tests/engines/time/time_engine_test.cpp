@@ -61,12 +61,7 @@ TEST_P (EveryTimeProduct, MixZeroGivesTheInputDelayedByTheLatency)
     EXPECT_EQ (delay, id == 42 ? 576u : id == 48 ? 64u : 0u);
 
     const auto output = render (engine, input, values.data());
-    for (std::size_t i = 0; i < output.size(); ++i)
-    {
-        const auto expected = i < delay ? StereoSample { 0.0f, 0.0f } : input[i - delay];
-        ASSERT_EQ (output[i].left, expected.left) << "frame " << i;
-        ASSERT_EQ (output[i].right, expected.right) << "frame " << i;
-    }
+    EXPECT_TRUE (isDelayedCopy (output, input, delay));
 }
 
 TEST_P (EveryTimeProduct, NonFiniteInputOnOneChannelActsAsSilenceThere)

@@ -18,18 +18,9 @@ namespace
 using vesksuite::TimeEngine;
 using namespace vesktest;
 
-struct Setting
-{
-    std::string name;
-    std::vector<float> values;
-};
-
 std::vector<float> rangeEnds (int id, bool maximum)
 {
-    const auto descriptor = vesksuite::describeTimeProduct (id);
-    std::vector<float> values;
-    for (int i = 0; i < descriptor.parameterCount; ++i)
-        values.push_back (maximum ? descriptor.parameters[i].maximum : descriptor.parameters[i].minimum);
+    auto values = rangeEndsOf (vesksuite::describeTimeProduct (id), maximum);
     values.back() = 1.0f; // fully wet, so the tail is what is heard
     return values;
 }
