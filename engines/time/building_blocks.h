@@ -65,6 +65,14 @@ inline float schroederAllpass (DelayLine& line, double delaySamples, float gain,
     return v;
 }
 
+// The same all-pass at a delay fixed for the stretch (see DelayLine::Tap).
+inline float schroederAllpass (DelayLine& line, DelayLine::Tap tap, float gain, float x) noexcept
+{
+    const auto v = line.read (tap) - gain * x;
+    line.write (x + gain * v);
+    return v;
+}
+
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept
 {
@@ -121,6 +129,22 @@ struct Rotation
         const auto a2 = a * a;
         return { 1.0 - a2 / 2.0 * (1.0 - a2 / 12.0 * (1.0 - a2 / 30.0 * (1.0 - a2 / 56.0 * (1.0 - a2 / 90.0)))),
                  a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0)))) };
+    }
+
+    // The same turn for a step that changes every frame (a rotor speeding up): the
+    // series above with its divisions taken as products by the reciprocals, which
+    // moves the result by at most a few units in the last place of a double and
+    // spares nine divisions a call.
+    static Rotation ofStep (double cycles) noexcept
+    {
+        const auto a = twoPi * cycles;
+        if (! (std::fabs (a) < 0.05))
+            return { std::cos (a), std::sin (a) };
+        const auto a2 = a * a;
+        return { 1.0 - a2 * 0.5 * (1.0 - a2 * (1.0 / 12.0) * (1.0 - a2 * (1.0 / 30.0) * (1.0 - a2 * (1.0 / 56.0)
+                 * (1.0 - a2 * (1.0 / 90.0))))),
+                 a * (1.0 - a2 * (1.0 / 6.0) * (1.0 - a2 * (1.0 / 20.0) * (1.0 - a2 * (1.0 / 42.0)
+                 * (1.0 - a2 * (1.0 / 72.0))))) };
     }
 };
 

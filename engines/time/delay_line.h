@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,38 @@ public:
         const auto a = samples[static_cast<std::size_t> (i)];
         const auto b = samples[static_cast<std::size_t> (j)];
         return a + (b - a) * fraction;
+    }
+
+    // A read at a delay that holds still for a stretch of frames: the clamping and the
+    // split into whole frames and fraction are done once, in `tapAt`, and each frame's
+    // read is two loads and one interpolation. It gives what `read` gives for the same
+    // delay, but for the last bit of the fraction, which `read` takes from the position
+    // rounded at the write index's magnitude.
+    struct Tap
+    {
+        std::int32_t whole = 1;    // the older neighbour lies this many frames back
+        float fraction = 0.0f;     // weight of the newer neighbour, one frame nearer
+    };
+
+    Tap tapAt (double delay) const noexcept
+    {
+        if (! (delay >= 1.0))
+            delay = 1.0;
+        if (delay > longest)
+            delay = longest;
+        const auto whole = std::ceil (delay);
+        return { static_cast<std::int32_t> (whole), static_cast<float> (whole - delay) };
+    }
+
+    float read (Tap tap) const noexcept
+    {
+        auto older = writeIndex - tap.whole;
+        auto newer = older + 1; // at most writeIndex, as a tap is at least a frame back
+        older += older < 0 ? size : 0;
+        newer += newer < 0 ? size : 0;
+        const auto a = samples[static_cast<std::size_t> (older)];
+        const auto b = samples[static_cast<std::size_t> (newer)];
+        return a + (b - a) * tap.fraction;
     }
 
 private:

@@ -74,9 +74,19 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
     const auto width = parameters[3];
     const auto centreMs = static_cast<double> (parameters[4]);
 
+    // Each voice's pan and share of the sum folded into one gain per side, and its
+    // sweep in samples: the frames then only read and weigh.
     const auto panWidth = std::min (1.0f, width);
     const auto count = static_cast<float> (voices);
     const auto used = std::min (voices, ensembleVoices);
+    const auto depth = tb::millisecondsToSamples (depthMs, sampleRate);
+    const auto centre = tb::millisecondsToSamples (centreMs, sampleRate);
+    float leftGain[ensembleVoices], rightGain[ensembleVoices];
+    for (int k = 0; k < used; ++k)
+    {
+        leftGain[k] = (1.0f - ensemblePans[k] * panWidth) / count;
+        rightGain[k] = (1.0f + ensemblePans[k] * panWidth) / count;
+    }
 
     for (int i = 0; i < run.count; ++i)
     {
@@ -87,10 +97,9 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
         StereoFrame sum { 0.0f, 0.0f };
         for (int k = 0; k < used; ++k)
         {
-            const auto delayMs = depthMs * lfoSweep.sineAt (ensembleOffsets[k]) + centreMs;
-            const auto tap = longLines[k % 2].read (tb::millisecondsToSamples (delayMs, sampleRate));
-            sum.left += (1.0f - ensemblePans[k] * panWidth) * tap / count;
-            sum.right += (1.0f + ensemblePans[k] * panWidth) * tap / count;
+            const auto tap = longLines[k % 2].read (depth * lfoSweep.sineAt (ensembleOffsets[k]) + centre);
+            sum.left += leftGain[k] * tap;
+            sum.right += rightGain[k] * tap;
         }
 
         longLines[0].write (in.left);
@@ -166,7 +175,7 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         float k[2];
         for (int c = 0; c < 2; ++c)
         {
-            const auto cutoff = std::max (20.0, std::pow (2.0, 3.0 * depth * sweep[c]) * centre);
+            const auto cutoff = std::max (20.0, std::exp2 (3.0 * depth * sweep[c]) * centre);
             const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
             k[c] = static_cast<float> ((1.0 - t) / (1.0 + t));
         }
@@ -177,7 +186,7 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         {
             for (int c = 0; c < 2; ++c)
             {
-                auto& z = allpassState[c][i];
+                auto& z = allpassState[i][c];
                 const auto y = z - k[c] * x[c];
                 z = tb::flushTiny (x[c] + k[c] * y);
                 x[c] = y;
@@ -202,7 +211,11 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     const auto drive = parameters[5];
     const auto hornLevel = 2.0f * balance;
     const auto drumLevel = 2.0f * (1.0f - balance);
-    const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
+    // The microphones' reads, in samples: a fixed delay swung by the rotor's sine.
+    const auto hornDelay = tb::millisecondsToSamples (3.0, sampleRate);
+    const auto hornSwing = tb::millisecondsToSamples (1.2 * mic, sampleRate);
+    const auto drumDelay = tb::millisecondsToSamples (4.0, sampleRate);
+    const auto drumSwing = tb::millisecondsToSamples (0.4 * mic, sampleRate);
 
     if (tuning.extraMemo.changed ({ acceleration }))
         tuning.extra[0] = 1.0 - std::exp (-1.0 / (acceleration * sampleRate));
@@ -215,8 +228,8 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         const auto drumStep = drumToHornSpeed * rotorSpeed / sampleRate;
         lfoPhase = tb::wrapStep (lfoPhase + hornStep);
         rotorPhase = tb::wrapStep (rotorPhase + drumStep);
-        lfoSweep.follow (lfoPhase, tb::Rotation::of (hornStep));
-        rotorSweep.follow (rotorPhase, tb::Rotation::of (drumStep));
+        lfoSweep.follow (lfoPhase, tb::Rotation::ofStep (hornStep));
+        rotorSweep.follow (rotorPhase, tb::Rotation::ofStep (drumStep));
 
         const auto mono = tb::saturate ((in.left + in.right) * 0.5f, drive);
         const auto low = tb::lowPass (filterState[0], mono, pole);
@@ -229,8 +242,8 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         float hornTap[2], drumTap[2];
         for (int side = 0; side < 2; ++side)
         {
-            hornTap[side] = longLines[0].read (ms (3.0 + 1.2 * mic * hornSine[side]));
-            drumTap[side] = longLines[1].read (ms (4.0 + 0.4 * mic * drumSine[side]));
+            hornTap[side] = longLines[0].read (hornDelay + hornSwing * hornSine[side]);
+            drumTap[side] = longLines[1].read (drumDelay + drumSwing * drumSine[side]);
         }
         longLines[0].write (high);
         longLines[1].write (low);

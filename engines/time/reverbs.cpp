@@ -90,15 +90,15 @@ const tb::Rotation hallSweepOffsets[8] = {
 };
 const tb::Rotation plateRightOffset = tb::Rotation::of (0.25);
 
-// The predelay in frames for `milliseconds`, or 0 when the line is bypassed.
-double predelayFrames (float milliseconds, double sampleRate)
+} // namespace
+
+// The predelay's read for `milliseconds`, inactive when the line is bypassed.
+TimeEngine::PredelayTap TimeEngine::predelayTap (float milliseconds) const noexcept
 {
     if (static_cast<double> (milliseconds) < 0.001)
-        return 0.0;
-    return std::max (1.0, tb::millisecondsToSamples (milliseconds, sampleRate));
+        return {};
+    return { true, longLines[0].tapAt (std::max (1.0, tb::millisecondsToSamples (milliseconds, sampleRate))) };
 }
-
-} // namespace
 
 void TimeEngine::processReverb (const float* parameters, const FrameRun& run)
 {
@@ -114,11 +114,11 @@ void TimeEngine::processReverb (const float* parameters, const FrameRun& run)
 // The dry pair delayed by `delay` frames on the long lines; 0 bypasses the line,
 // so predelay 0 adds no interpolation at all. Every reverb writes the lines (the
 // room's early reflections read them).
-timeblocks::StereoFrame TimeEngine::predelay (double delay, StereoFrame in)
+timeblocks::StereoFrame TimeEngine::predelay (const PredelayTap& tap, StereoFrame in)
 {
     StereoFrame out = in;
-    if (delay > 0.0)
-        out = { longLines[0].read (delay), longLines[1].read (delay) };
+    if (tap.active)
+        out = { longLines[0].read (tap.tap), longLines[1].read (tap.tap) };
     longLines[0].write (in.left);
     longLines[1].write (in.right);
     return out;
@@ -136,7 +136,7 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     const auto pole = onePolePole (parameters[layout.damping]);
     const auto n = shape.lines;
     const auto width = parameters[layout.width];
-    const auto predelayDelay = predelayFrames (layout.predelay == none ? 0.0f : parameters[layout.predelay], sampleRate);
+    const auto predelayRead = predelayTap (layout.predelay == none ? 0.0f : parameters[layout.predelay]);
     const auto lfoStep = reverbOscillatorHz / sampleRate;
 
     if (tuning.lineMemo.changed ({ size, decay }))
@@ -149,8 +149,11 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     }
 
     const auto diffusion = shape.diffusionParameter == none ? fixedDiffusion : parameters[shape.diffusionParameter];
-    const auto diffusionLeft = tb::millisecondsToSamples (diffusionLeftMs, sampleRate);
-    const auto diffusionRight = tb::millisecondsToSamples (diffusionRightMs, sampleRate);
+    const auto diffusionLeft = shortLines[0].tapAt (tb::millisecondsToSamples (diffusionLeftMs, sampleRate));
+    const auto diffusionRight = shortLines[1].tapAt (tb::millisecondsToSamples (diffusionRightMs, sampleRate));
+    DelayLine::Tap lineTap[8];
+    for (int k = 0; k < n; ++k)
+        lineTap[k] = tankLines[k].tapAt (tuning.lineDelay[k]);
 
     // The pitch-fed chamber's shifter.
     const auto pitched = shape.shiftParameter != none;
@@ -164,15 +167,16 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
 
     // The room's early reflections: tap A of pair k on line k mod 2, tap B on the other.
     const auto early = shape.earlyLateParameter != none;
-    double earlyDelay[2][earlyTapCount] {};
+    DelayLine::Tap earlyTap[2][earlyTapCount];
     if (early)
     {
         const auto predelayMs = static_cast<double> (parameters[layout.predelay]);
         for (int k = 0; k < earlyTapCount; ++k)
         {
-            earlyDelay[0][k] = tb::millisecondsToSamples ((earlyFirstMs + earlyStepMs * k) * size + predelayMs, sampleRate);
-            earlyDelay[1][k] = tb::millisecondsToSamples ((earlyFirstMs + earlyStepMs * k + earlyPairOffsetMs) * size + predelayMs,
-                                                          sampleRate);
+            earlyTap[0][k] = longLines[0].tapAt (
+                tb::millisecondsToSamples ((earlyFirstMs + earlyStepMs * k) * size + predelayMs, sampleRate));
+            earlyTap[1][k] = longLines[0].tapAt (tb::millisecondsToSamples (
+                (earlyFirstMs + earlyStepMs * k + earlyPairOffsetMs) * size + predelayMs, sampleRate));
         }
     }
     const auto late = early ? parameters[shape.earlyLateParameter] : 1.0f;
@@ -180,7 +184,7 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     for (int i = 0; i < run.count; ++i)
     {
         const auto in = run.input (i);
-        const auto pre = predelay (predelayDelay, in);
+        const auto pre = predelay (predelayRead, in);
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
 
         const auto diffusedLeft = tb::schroederAllpass (shortLines[0], diffusionLeft, diffusion, pre.left);
@@ -190,7 +194,7 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
         auto sum = 0.0f;
         for (int k = 0; k < n; ++k)
         {
-            y[k] = tb::lowPass (filterState[k], tankLines[k].read (tuning.lineDelay[k]), pole);
+            y[k] = tb::lowPass (filterState[k], tankLines[k].read (lineTap[k]), pole);
             sum += y[k];
         }
         const auto reflection = 2.0f * sum / static_cast<float> (n);
@@ -228,8 +232,8 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
             StereoFrame reflections { 0.0f, 0.0f };
             for (int k = 0; k < earlyTapCount; ++k)
             {
-                reflections.left += earlyWeights[k] * longLines[k % 2].read (earlyDelay[0][k]);
-                reflections.right += earlyWeights[k] * longLines[(k + 1) % 2].read (earlyDelay[1][k]);
+                reflections.left += earlyWeights[k] * longLines[k % 2].read (earlyTap[0][k]);
+                reflections.right += earlyWeights[k] * longLines[(k + 1) % 2].read (earlyTap[1][k]);
             }
             out = { reflections.left * (1.0f - late) + out.left * late, reflections.right * (1.0f - late) + out.right * late };
         }
@@ -246,7 +250,7 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
     const auto modulationMs = 0.7 * static_cast<double> (parameters[2]);
     const auto width = parameters[3];
     const auto pole = onePolePole (parameters[4]);
-    const auto predelayDelay = predelayFrames (parameters[5], sampleRate);
+    const auto predelayRead = predelayTap (parameters[5]);
     const auto lfoStep = reverbOscillatorHz / sampleRate;
     const auto lfoTurn = tb::Rotation::of (lfoStep);
 
@@ -261,12 +265,13 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
     }
 
     const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
-    const double diffusion[4] = { ms (12.7), ms (4.3), ms (14.7), ms (5.3) };
+    const DelayLine::Tap diffusion[4] = { shortLines[0].tapAt (ms (12.7)), shortLines[0].tapAt (ms (4.3)),
+                                          shortLines[0].tapAt (ms (14.7)), shortLines[0].tapAt (ms (5.3)) };
 
     for (int i = 0; i < run.count; ++i)
     {
         const auto in = run.input (i);
-        const auto pre = predelay (predelayDelay, in);
+        const auto pre = predelay (predelayRead, in);
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
         lfoSweep.follow (lfoPhase, lfoTurn);
 
@@ -295,7 +300,7 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
 {
     const auto decay = parameters[0];
     const auto diffusion = parameters[1];
-    const auto predelayDelay = predelayFrames (parameters[2], sampleRate);
+    const auto predelayRead = predelayTap (parameters[2]);
     const auto pole = onePolePole (parameters[3]);
     const auto depthMs = 0.6 * static_cast<double> (parameters[4]);
     const auto width = parameters[5];
@@ -309,14 +314,15 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
         tuning.lineGain[0] = static_cast<float> (tb::decayGain (0.079 * sampleRate + 0.029 * sampleRate, decay, sampleRate));
         tuning.lineGain[1] = static_cast<float> (tb::decayGain (0.093 * sampleRate + 0.029 * sampleRate, decay, sampleRate));
     }
-    const double inputDiffusion[4] = { ms (4.7), ms (9.3), ms (6.0), ms (11.4) };
-    const double loopDiffusion[2] = { ms (23.0), ms (29.0) };
-    const double outputTap[2] = { ms (39.0), ms (46.0) };
+    const auto shortTap = [this, &ms] (double milliseconds) { return shortLines[0].tapAt (ms (milliseconds)); };
+    const DelayLine::Tap inputDiffusion[4] = { shortTap (4.7), shortTap (9.3), shortTap (6.0), shortTap (11.4) };
+    const DelayLine::Tap loopDiffusion[2] = { shortTap (23.0), shortTap (29.0) };
+    const DelayLine::Tap outputTap[2] = { tankLines[0].tapAt (ms (39.0)), tankLines[0].tapAt (ms (46.0)) };
 
     for (int i = 0; i < run.count; ++i)
     {
         const auto in = run.input (i);
-        const auto pre = predelay (predelayDelay, in);
+        const auto pre = predelay (predelayRead, in);
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
         lfoSweep.follow (lfoPhase, lfoTurn);
 
@@ -361,16 +367,18 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
             tuning.lineGain[j] = static_cast<float> (tb::decayGain (tuning.lineDelay[j], decay, sampleRate));
         }
     }
-    double dispersionDelay[4][3];
+    DelayLine::Tap dispersionDelay[4][3], lineTap[3];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
-            dispersionDelay[i][j] = tb::millisecondsToSamples (0.35 + i * (0.17 + 0.13 * j), sampleRate);
+            dispersionDelay[i][j] = shortLines[0].tapAt (tb::millisecondsToSamples (0.35 + i * (0.17 + 0.13 * j), sampleRate));
+    for (int j = 0; j < 3; ++j)
+        lineTap[j] = tankLines[j].tapAt (tuning.lineDelay[j]);
 
     for (int f = 0; f < run.count; ++f)
     {
         const auto in = run.input (f);
         // No predelay, but the long lines keep the dry signal like every reverb's.
-        predelay (0.0, in);
+        predelay ({}, in);
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
 
         // The three waveguides are independent; stepping them side by side, stage by
@@ -378,7 +386,7 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
         const auto input = 0.3f * (in.left + in.right);
         float reads[3], x[3];
         for (int j = 0; j < 3; ++j)
-            reads[j] = tankLines[j].read (tuning.lineDelay[j]);
+            reads[j] = tankLines[j].read (lineTap[j]);
         for (int j = 0; j < 3; ++j)
             x[j] = tb::saturate (input + tb::lowPass (filterState[j], reads[j], pole) * tuning.lineGain[j], drive);
         for (int i = 0; i < 4; ++i)

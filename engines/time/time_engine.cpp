@@ -48,8 +48,8 @@ void TimeEngine::prepare (double newSampleRate)
         line.setLength (poolLength (0.06, 16, sampleRate));
 
     std::fill (std::begin (filterState), std::end (filterState), 0.0f);
-    for (auto& channel : allpassState)
-        std::fill (std::begin (channel), std::end (channel), 0.0f);
+    for (auto& stage : allpassState)
+        std::fill (std::begin (stage), std::end (stage), 0.0f);
     std::fill (std::begin (feedbackState), std::end (feedbackState), 0.0f);
     std::fill (std::begin (heldSample), std::end (heldSample), 0.0f);
     lfoPhase = rotorPhase = rotorSpeed = clockPhase = 0.0;

@@ -64,7 +64,13 @@ private:
     void processModulation (const float* parameters, const FrameRun& run);
 
     // Reverbs (reverbs.cpp): the shared front end, then one routine per shape.
-    StereoFrame predelay (double delay, StereoFrame in);
+    struct PredelayTap
+    {
+        bool active = false;
+        DelayLine::Tap tap;
+    };
+    PredelayTap predelayTap (float milliseconds) const noexcept;
+    StereoFrame predelay (const PredelayTap& tap, StereoFrame in);
     void processChamber (const float* parameters, const FrameRun& run);
     void processHall (const float* parameters, const FrameRun& run);
     void processPlate (const float* parameters, const FrameRun& run);
@@ -104,7 +110,7 @@ private:
     DelayLine shortLines[12];
 
     float filterState[8] {};
-    float allpassState[2][12] {};
+    float allpassState[12][2] {}; // [stage][channel]: the channels side by side
     float feedbackState[2] {};
     float heldSample[2] {};
     double lfoPhase = 0.0;

@@ -111,4 +111,19 @@ TEST (TimeBuildingBlocks, SaturationIsNormalisedByItsDrive)
     EXPECT_NEAR (tb::saturate (10.0f, 4.0f), 0.25f, 1.0e-6f);
 }
 
+TEST (TimeBuildingBlocks, TurnsAgreeWithTheLibrarysSineAndCosine)
+{
+    // Steps of a rotor from standstill to a fast oscillator at 8 kHz, either way, and
+    // turns large enough to go to the library.
+    for (double cycles : { 0.0, 1.0e-9, 1.6e-5, -1.6e-5, 7.9e-4, 0.0079, -0.0079, 0.05, 0.37 })
+    {
+        const auto angle = tb::twoPi * cycles;
+        for (const auto& turn : { tb::Rotation::of (cycles), tb::Rotation::ofStep (cycles) })
+        {
+            EXPECT_NEAR (turn.cosine, std::cos (angle), 1.0e-15) << cycles;
+            EXPECT_NEAR (turn.sine, std::sin (angle), 1.0e-15 * std::max (1.0, std::fabs (angle))) << cycles;
+        }
+    }
+}
+
 } // namespace

@@ -63,6 +63,23 @@ TEST_F (FilledDelayLine, DelaysOutsideTheLineAreHeldToOneAndNMinusTwo)
         EXPECT_EQ (line.read (d), longest) << "d = " << d;
 }
 
+// A tap fixed for a stretch reads what `read` reads at the same delay, frame after
+// frame as the write index crosses the wrap, including delays held to the ends.
+TEST (DelayLineTap, ReadsAsTheDelayDoesAtEveryWriteIndex)
+{
+    constexpr int length = 16;
+    DelayLine line;
+    line.setLength (length);
+    const double delays[] = { 1.0, 1.25, 2.5, 4.75, 7.0, 13.999, 14.0, 0.2, -1.0, 30.0,
+                              std::numeric_limits<double>::quiet_NaN() };
+    for (int frame = 1; frame <= 3 * length; ++frame)
+    {
+        line.write (static_cast<float> (frame * frame % 23) - 11.0f);
+        for (const auto d : delays)
+            EXPECT_NEAR (line.read (line.tapAt (d)), line.read (d), 1.0e-5) << "frame " << frame << ", delay " << d;
+    }
+}
+
 TEST (DelayLine, SetLengthClearsTheContentAndRestartsTheWriteIndex)
 {
     DelayLine line;
