@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delay_line.h"
+#include "engines/single_precision_tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,18 @@ inline float lowPass (float& state, float x, double coefficient) noexcept
     return state;
 }
 
+// The same low-pass on `count` independent states at once, a step each: written
+// without branches, so that the steps run several to an instruction.
+inline void lowPassEach (float* state, const float* x, float* y, int count, double coefficient) noexcept
+{
+    const auto feed = static_cast<float> (1.0 - coefficient);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto next = state[k] + (x[k] - state[k]) * feed;
+        y[k] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
+    }
+}
+
 // Gain of a recirculating path of `delaySamples` so that it falls by 60 dB in
 // `decaySeconds`; held below 1 so no loop can grow.
 inline double decayGain (double delaySamples, double decaySeconds, double sampleRate) noexcept
@@ -72,6 +85,25 @@ inline float schroederAllpass (DelayLine& line, DelayLine::Tap tap, float gain, 
     return v;
 }
 
+// The most frames a run of the run-wise blocks below takes at once.
+constexpr int maxRun = 32;
+
+// The all-pass over a run of frames in place, each x turned into its v: what
+// schroederAllpass gives frame by frame, for runs of at most maxRun frames and
+// DelayLine::longestRun (tap).
+inline void schroederAllpassRun (DelayLine& line, DelayLine::Tap tap, float gain, float* x, int count) noexcept
+{
+    float delayed[maxRun];
+    line.readRun (tap, delayed, count);
+    for (int t = 0; t < count; ++t)
+    {
+        const auto v = delayed[t] - gain * x[t];
+        delayed[t] = x[t] + gain * v;
+        x[t] = v;
+    }
+    line.writeRun (delayed, count);
+}
+
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept
 {
@@ -92,27 +124,10 @@ inline double advancePhase (double& phase, double frequency, double sampleRate) 
     return phase;
 }
 
-// tanh in single precision, through expm1: -expm1(-2|x|) / (expm1(-2|x|) + 2), or
-// 1 - 2 / (expm1(2|x|) + 2) from 1 on. The C library's own single-precision tanh
-// takes the same route here (every float agrees with it), at twice the cost.
+// tanh in single precision, the same on every float as the C library's.
 inline float saturate (float x) noexcept
 {
-    const auto magnitude = std::fabs (x);
-    float y = 1.0f;
-    if (magnitude < 1.0f)
-    {
-        const auto t = std::expm1 (-2.0f * magnitude);
-        y = -t / (t + 2.0f);
-    }
-    else if (magnitude < 22.0f)
-    {
-        y = 1.0f - 2.0f / (std::expm1 (2.0f * magnitude) + 2.0f);
-    }
-    else if (std::isnan (x))
-    {
-        return x;
-    }
-    return std::signbit (x) ? -y : y;
+    return singlePrecisionTanh (x);
 }
 
 // Drive-normalised saturation: small signals keep unit gain whatever the drive.
