@@ -43,9 +43,10 @@ float ColourEngine::saturate (int channel, float u, const float* p)
     auto& second = channelState[4].value[channel];
     // The four curve values do not depend on each other or on the filters, so
     // they are taken first, which lets the processor overlap them.
-    float v[4];
+    float b[4], v[4];
     for (int i = 1; i <= 4; ++i)
-        v[i - 1] = saturationCurve (id, prev + (u - prev) * static_cast<float> (i) / 4.0f, tuning.shape, p);
+        b[i - 1] = prev + (u - prev) * static_cast<float> (i) / 4.0f;
+    saturationCurves (id, b, v, tuning.shape, p);
     for (int i = 0; i < 4; ++i)
     {
         onePole (first, shaperCoefficient, v[i]);
