@@ -29,7 +29,11 @@ struct AudioFileLimits
 // Checks a WAV (RIFF or RF64), AIFF, AIFC, FLAC or Ogg Vorbis header: a channel
 // count from 1 to the limit, a rate within the limits, and a length that the
 // file's real size can hold (PCM data no larger than the bytes present; a
-// compressed stream no longer than its best possible compression allows).
+// compressed stream no longer than its best possible compression allows). The
+// decoders walk every chunk of a WAV or AIFF file and parse some of them, so the
+// check walks them all too: the container, each chunk and each FLAC metadata block
+// within the file, one format and one audio chunk, and the metadata the decoders
+// parse (XML, cue texts, markers, comments) well-formed and within its chunk.
 // Anything else, including a format we do not read, is implausible.
 AudioFileHeader checkAudioHeader (juce::InputStream& stream, const AudioFileLimits& limits = {});
 AudioFileHeader checkAudioHeader (const juce::File& file, const AudioFileLimits& limits = {});

@@ -22,11 +22,14 @@ struct XmlLimits
 
 inline constexpr XmlLimits stateXmlLimits { 256 * 1024, 8, 512 };
 
-// Checks the text without recursion: its size, that it is valid UTF-8, the nesting
-// depth of its elements and their number. Text that the parser could read in a way this check cannot
-// follow (a document type declaration, an unterminated tag, quote, comment or
-// section, a close tag without an open one) is refused too. The text ends at its
-// first zero byte, as it does for the parser.
+// Checks the text in one pass without recursion: its size, that it is valid UTF-8,
+// the nesting depth of its elements and their number. Only the plain XML our
+// writer produces passes: anything the parser would read differently from this
+// walk, or cannot get out of, is refused (a document type, an instruction after
+// the root has begun, an entity other than the five named ones or a character
+// reference, an attribute without quotes, a bracket that opens no tag, anything
+// left unterminated). What follows the root element is never parsed and not
+// checked. The text ends at its first zero byte, as it does for the parser.
 bool isWithinXmlLimits (const char* text, std::size_t length, const XmlLimits& limits);
 
 // Unwraps JUCE's binary XML wrapper (the magic "VC2!", a 32-bit little-endian

@@ -50,6 +50,28 @@ TEST (BoundedXml, FollowsNestingTheWayTheParserDoes)
         { "a lead byte without its continuation", "<a v=\"\xc3\"/>", false },
         { "bytes that are never UTF-8", "<a>\xff\xfe</a>", false },
         { "a sequence cut off by the end", "<a/>\xe2\x82", false },
+        // The parser skips an instruction only before the root; inside an element,
+        // one followed by text sends it round for ever.
+        { "an instruction inside an element", "<a><?x?>text</a>", false },
+        { "a declaration inside an element", "<a>t<?xml version=\"1.0\"?>\nt</a>", false },
+        { "a comment followed by text", "<a><!-- c -->text<!---->more</a>", true },
+        { "a comment opener is not its own end", "<a><!--><b><b><b><b>--></a>", true },
+        // The parser stops reading a tag at a character it does not expect and takes
+        // what follows as content: quoted text there would hide elements from the count.
+        { "a quote where an attribute belongs", "<a \"<b><b><b><b>\" >", false },
+        { "an attribute without quotes", "<a v=1><b><b><b></b></b></b></a>", false },
+        { "a comment inside a tag", "<a <!-- --> v=\"1\"/>", false },
+        { "text before the root", "x<a/>", false },
+        { "a section before the root", "<![CDATA[x]]><a/>", false },
+        { "what follows the root is never read", "<a/><?x?>text<b><b><b><b>", true },
+        // References: the five named ones and real characters; anything else makes
+        // the parser step over a quote or a bracket.
+        { "the references our writer uses", "<a v=\"&lt;&amp;&quot;&apos;&gt;&#10;&#x1F600;\">&lt;&#233;</a>", true },
+        { "an unknown entity", "<a>&e;</a>", false },
+        { "a reference without its end", "<a v=\"&#x\"/>", false },
+        { "a reference over a bracket", "<a>&#1<b>;</a>", false },
+        { "a reference to no character", "<a>&#0;</a>", false },
+        { "a reference past the last character", "<a>&#x110000;</a>", false },
     };
     for (const auto& c : cases)
     {
@@ -85,5 +107,8 @@ TEST (BoundedXml, UnwrapsOnlyWellFormedWrappersWithinTheLimits)
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     EXPECT_EQ (unwrap (wrongMagic), nullptr);
     EXPECT_EQ (unwrap (wrap (nested (4), 100)), nullptr);
+    // This one would keep the parser busy for ever.
+    const std::string instruction = "<a><?x?>\ntext</a>";
+    EXPECT_EQ (unwrap (wrap (instruction, (juce::uint32) instruction.size())), nullptr);
     EXPECT_EQ (veskplugin::unwrapBoundedXml (nullptr, 100, small), nullptr);
 }
