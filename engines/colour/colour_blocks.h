@@ -73,6 +73,13 @@ inline float readDelay (const std::vector<float>& line, std::size_t write, doubl
     return static_cast<float> (a + f * (b - a));
 }
 
+// The common output stage: the wet pair at the output gain, mixed with the dry.
+inline void mixOutput (float& left, float& right, StereoFrame dry, StereoFrame wet, float gain, float mix) noexcept
+{
+    left = dry.left + (wet.left * gain - dry.left) * mix;
+    right = dry.right + (wet.right * gain - dry.right) * mix;
+}
+
 // One step forward on a circular line.
 inline std::size_t advance (std::size_t position, std::size_t length) noexcept
 {

@@ -1,6 +1,7 @@
 #include "colour_engine.h"
 
 #include "engines/engine_rate.h"
+#include "engines/smoothing_step.h"
 #include "pitch_detector.h"
 
 #include <algorithm>
@@ -32,6 +33,11 @@ void resizeCleared (std::vector<float>& line, std::size_t length)
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+bool isSaturationProduct (int productId) noexcept
+{
+    return (productId >= 21 && productId <= 29) || productId == 52 || productId == 54;
 }
 
 } // namespace
@@ -150,7 +156,7 @@ void ColourEngine::retune (const float* p)
         default:
             break;
     }
-    if ((productId >= 21 && productId <= 29) || productId == 52 || productId == 54)
+    if (isSaturationProduct (productId))
         tuning.shape = curveShape (productId, dbToGain (productId == 26 ? p[2] : p[0]), p);
 }
 
@@ -193,6 +199,29 @@ void ColourEngine::setImpulseResponse (const std::vector<float>& samples)
     installResponseInConvolvers(); // this also clears the convolution's past
 }
 
+void ColourEngine::clampValues (const float* values, float* p) const noexcept
+{
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& spec = ranges[i];
+        const auto v = values != nullptr ? values[i] : spec.defaultValue;
+        p[i] = std::isfinite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
+    }
+}
+
+void ColourEngine::advanceTapeTime() noexcept
+{
+    tapeTime += 1.0 / sampleRate;
+    if (tapeTime > 1000.0)
+        tapeTime -= 1000.0;
+}
+
+void ColourEngine::retuneIfMoved (const float* p)
+{
+    if (! tuned || ! std::equal (p, p + parameterCount, tunedValues))
+        retune (p);
+}
+
 void ColourEngine::process (float& left, float& right, const float* values)
 {
     left = finiteOrZero (left);
@@ -204,28 +233,67 @@ void ColourEngine::process (float& left, float& right, const float* values)
     // Out-of-range values are held to the range; a non-finite one (or no values
     // at all) means the default.
     float p[maxParameters];
-    for (int i = 0; i < parameterCount; ++i)
-    {
-        const auto& spec = ranges[i];
-        const auto v = values != nullptr ? values[i] : spec.defaultValue;
-        p[i] = std::isfinite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
-    }
+    clampValues (values, p);
+    processFrame (left, right, p);
+}
 
-    tapeTime += 1.0 / sampleRate;
-    if (tapeTime > 1000.0)
-        tapeTime -= 1000.0;
-
-    if (! tuned || ! std::equal (p, p + parameterCount, tunedValues))
-        retune (p);
+void ColourEngine::processFrame (float& left, float& right, const float* p)
+{
+    advanceTapeTime();
+    retuneIfMoved (p);
 
     const StereoFrame in { left, right };
     auto dry = in;
     const auto wet = runProduct (p, in, dry);
+    colourblocks::mixOutput (left, right, dry, wet, tuning.output, p[parameterCount - 1]);
+}
 
-    const auto gain = tuning.output;
-    const auto mix = p[parameterCount - 1];
-    left = dry.left + (wet.left * gain - dry.left) * mix;
-    right = dry.right + (wet.right * gain - dry.right) * mix;
+void ColourEngine::processBlock (float* left, float* right, int count, const float* targets, float* values,
+                                 int valueCount, float coefficient)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto moved = false;
+        for (int n = 0; n < valueCount; ++n)
+        {
+            const auto before = values[n];
+            values[n] = smoothToward (values[n], targets[n], coefficient);
+            moved = moved || values[n] != before;
+        }
+        if (moved)
+        {
+            process (left[i], right[i], values);
+            continue;
+        }
+        // The same step from the same values leaves them put on every frame that
+        // follows: the rest of the block runs with them as they are.
+        if (! prepared)
+        {
+            for (; i < count; ++i)
+                process (left[i], right[i], values);
+            return;
+        }
+        float p[maxParameters];
+        clampValues (values, p);
+        processStretch (left + i, right + i, count - i, p);
+        return;
+    }
+}
+
+void ColourEngine::processStretch (float* left, float* right, int count, const float* p)
+{
+    if (isSaturationProduct (productId))
+    {
+        retuneIfMoved (p);
+        saturationStretch (left, right, count, p);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = finiteOrZero (left[i]);
+        right[i] = finiteOrZero (right[i]);
+        processFrame (left[i], right[i], p);
+    }
 }
 
 colourblocks::StereoFrame ColourEngine::runProduct (const float* p, StereoFrame in, StereoFrame& dry)

@@ -29,6 +29,13 @@ public:
 
     void prepare (double sampleRate);
     void process (float& left, float& right, const float* values);
+    // `count` frames in place: before each frame each of the `valueCount` values
+    // takes one step of the processor's smoothing toward its target
+    // (smoothToward), and the frame runs with them exactly as `process` would run
+    // it. Once a step leaves the values where they were, they stay put for the
+    // rest of the block, which then runs as one stretch.
+    void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
+                       float coefficient);
     int latency() const noexcept { return latencySamples; }
 
     // Installs a cabinet response at the engine's rate: the first 2048 samples,
@@ -51,12 +58,25 @@ private:
     // and the clamped values and returns the wet pair; a routine whose wet signal
     // is delayed also replaces `dry` so dry and wet stay aligned.
     StereoFrame runProduct (const float* p, StereoFrame in, StereoFrame& dry);
+    // The values held to their ranges, non-finite ones (or none) at the default.
+    void clampValues (const float* values, float* p) const noexcept;
+    // One frame of finite input with clamped values, and a stretch of raw input
+    // frames with the same clamped values throughout.
+    void processFrame (float& left, float& right, const float* p);
+    void processStretch (float* left, float* right, int count, const float* p);
+    void retuneIfMoved (const float* p);
+    void advanceTapeTime() noexcept;
 
     // Saturation family, ids 21 to 29, 52 and 54 (saturation.cpp).
+    // Each product's routine is compiled for its id alone, so no frame asks which
+    // product it is; a stretch of frames runs in one loop.
     StereoFrame processSaturation (const float* p, StereoFrame in, StereoFrame& dry);
-    float saturate (int channel, float u, const float* p);
+    void saturationStretch (float* left, float* right, int count, const float* p);
+    template <int id> StereoFrame saturationFrame (const float* p, StereoFrame in, StereoFrame& dry);
+    template <int id> void saturationStretchFor (float* left, float* right, int count, const float* p);
+    template <int id> float saturate (int channel, float u, const float* p);
+    template <int id> float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
     void retune (const float* p);
-    float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
 
     // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,
     // speaker_parlor.cpp).

@@ -2,17 +2,40 @@
 #include "saturation_curves.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace vesksuite
 {
 namespace
 {
 using colourblocks::onePole;
+
+// Calls `run` with the product's id as a compile-time constant.
+template <typename Run>
+void withSaturationId (int productId, Run&& run)
+{
+    switch (productId)
+    {
+        case 21: run (std::integral_constant<int, 21> {}); break;
+        case 22: run (std::integral_constant<int, 22> {}); break;
+        case 23: run (std::integral_constant<int, 23> {}); break;
+        case 24: run (std::integral_constant<int, 24> {}); break;
+        case 25: run (std::integral_constant<int, 25> {}); break;
+        case 26: run (std::integral_constant<int, 26> {}); break;
+        case 27: run (std::integral_constant<int, 27> {}); break;
+        case 28: run (std::integral_constant<int, 28> {}); break;
+        case 29: run (std::integral_constant<int, 29> {}); break;
+        case 52: run (std::integral_constant<int, 52> {}); break;
+        case 54: run (std::integral_constant<int, 54> {}); break;
+        default: break;
+    }
+}
 } // namespace
 
 // Four-times oversampled shaper: the input is interpolated linearly from the
 // previous one, shaped, and decimated through two one-poles at 0.42 of the rate
 // running at the oversampled rate.
+template <int id>
 float ColourEngine::saturate (int channel, float u, const float* p)
 {
     auto& prev = channelState[5].value[channel];
@@ -22,7 +45,7 @@ float ColourEngine::saturate (int channel, float u, const float* p)
     // they are taken first, which lets the processor overlap them.
     float v[4];
     for (int i = 1; i <= 4; ++i)
-        v[i - 1] = saturationCurve (productId, prev + (u - prev) * static_cast<float> (i) / 4.0f, tuning.shape, p);
+        v[i - 1] = saturationCurve (id, prev + (u - prev) * static_cast<float> (i) / 4.0f, tuning.shape, p);
     for (int i = 0; i < 4; ++i)
     {
         onePole (first, shaperCoefficient, v[i]);
@@ -35,18 +58,20 @@ float ColourEngine::saturate (int channel, float u, const float* p)
 // Tape stage of ids 21 and 23: the input goes through the tape line and is read
 // back 4 ms later, swung by wow and flutter; the dry signal is read at exactly
 // 4 ms so it lines up.
+template <int id>
 float ColourEngine::tapeSource (int channel, float x, float modulation, const float* p, float& dry)
 {
     auto& line = tapeLines[channel];
     line[tapeWrite] = x;
     dry = colourblocks::readDelay (line, tapeWrite, latencySamples);
-    const auto depth = productId == 21 ? p[3] : (0.3f + p[1]) * p[3];
+    const auto depth = id == 21 ? p[3] : (0.3f + p[1]) * p[3];
     return colourblocks::readDelay (line, tapeWrite, latencySamples + 0.001 * sampleRate * depth * modulation);
 }
 
-colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, StereoFrame in, StereoFrame& dry)
+template <int id>
+colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoFrame in, StereoFrame& dry)
 {
-    const auto tape = productId == 21 || productId == 23;
+    constexpr auto tape = id == 21 || id == 23;
     float modulation = 0.0f;
     if (tape)
     {
@@ -59,10 +84,10 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
     float out[2];
     for (int c = 0; c < 2; ++c)
     {
-        const auto source = tape ? tapeSource (c, x[c], modulation, p, *dryOut[c]) : x[c];
+        const auto source = tape ? tapeSource<id> (c, x[c], modulation, p, *dryOut[c]) : x[c];
 
         auto u = source;
-        switch (productId)
+        switch (id)
         {
             case 25:
             {
@@ -90,11 +115,11 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
                 break;
         }
 
-        const auto s = saturate (c, u, p);
+        const auto s = saturate<id> (c, u, p);
 
         auto d = s;
         auto& post = channelState[2].value[c];
-        switch (productId)
+        switch (id)
         {
             case 21:
             {
@@ -142,6 +167,33 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
     if (tape)
         tapeWrite = colourblocks::advance (tapeWrite, tapeLines[0].size());
     return { out[0], out[1] };
+}
+
+template <int id>
+void ColourEngine::saturationStretchFor (float* left, float* right, int count, const float* p)
+{
+    const auto gain = tuning.output;
+    const auto mix = p[parameterCount - 1];
+    for (int i = 0; i < count; ++i)
+    {
+        const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
+        advanceTapeTime();
+        auto dry = in;
+        const auto wet = saturationFrame<id> (p, in, dry);
+        colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);
+    }
+}
+
+colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, StereoFrame in, StereoFrame& dry)
+{
+    StereoFrame wet = in;
+    withSaturationId (productId, [&] (auto id) { wet = saturationFrame<decltype (id)::value> (p, in, dry); });
+    return wet;
+}
+
+void ColourEngine::saturationStretch (float* left, float* right, int count, const float* p)
+{
+    withSaturationId (productId, [&] (auto id) { saturationStretchFor<decltype (id)::value> (left, right, count, p); });
 }
 
 } // namespace vesksuite

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delay_line.h"
+#include "engines/single_precision_tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,27 +93,10 @@ inline double advancePhase (double& phase, double frequency, double sampleRate) 
     return phase;
 }
 
-// tanh in single precision, through expm1: -expm1(-2|x|) / (expm1(-2|x|) + 2), or
-// 1 - 2 / (expm1(2|x|) + 2) from 1 on. The C library's own single-precision tanh
-// takes the same route here (every float agrees with it), at twice the cost.
+// tanh in single precision, the same on every float as the C library's.
 inline float saturate (float x) noexcept
 {
-    const auto magnitude = std::fabs (x);
-    float y = 1.0f;
-    if (magnitude < 1.0f)
-    {
-        const auto t = std::expm1 (-2.0f * magnitude);
-        y = -t / (t + 2.0f);
-    }
-    else if (magnitude < 22.0f)
-    {
-        y = 1.0f - 2.0f / (std::expm1 (2.0f * magnitude) + 2.0f);
-    }
-    else if (std::isnan (x))
-    {
-        return x;
-    }
-    return std::signbit (x) ? -y : y;
+    return singlePrecisionTanh (x);
 }
 
 // Drive-normalised saturation: small signals keep unit gain whatever the drive.
