@@ -50,6 +50,18 @@ inline float lowPass (float& state, float x, double coefficient) noexcept
     return state;
 }
 
+// The same low-pass on `count` independent states at once, a step each: written
+// without branches, so that the steps run several to an instruction.
+inline void lowPassEach (float* state, const float* x, float* y, int count, double coefficient) noexcept
+{
+    const auto feed = static_cast<float> (1.0 - coefficient);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto next = state[k] + (x[k] - state[k]) * feed;
+        y[k] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
+    }
+}
+
 // Gain of a recirculating path of `delaySamples` so that it falls by 60 dB in
 // `decaySeconds`; held below 1 so no loop can grow.
 inline double decayGain (double delaySamples, double decaySeconds, double sampleRate) noexcept
@@ -71,6 +83,25 @@ inline float schroederAllpass (DelayLine& line, DelayLine::Tap tap, float gain, 
     const auto v = line.read (tap) - gain * x;
     line.write (x + gain * v);
     return v;
+}
+
+// The most frames a run of the run-wise blocks below takes at once.
+constexpr int maxRun = 32;
+
+// The all-pass over a run of frames in place, each x turned into its v: what
+// schroederAllpass gives frame by frame, for runs of at most maxRun frames and
+// DelayLine::longestRun (tap).
+inline void schroederAllpassRun (DelayLine& line, DelayLine::Tap tap, float gain, float* x, int count) noexcept
+{
+    float delayed[maxRun];
+    line.readRun (tap, delayed, count);
+    for (int t = 0; t < count; ++t)
+    {
+        const auto v = delayed[t] - gain * x[t];
+        delayed[t] = x[t] + gain * v;
+        x[t] = v;
+    }
+    line.writeRun (delayed, count);
 }
 
 // Keeps a phase in cycles within [0, 1) for either sign of travel.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -88,6 +89,87 @@ public:
         const auto a = samples[static_cast<std::size_t> (older)];
         const auto b = samples[static_cast<std::size_t> (newer)];
         return a + (b - a) * tap.fraction;
+    }
+
+    // The reads of `count` frames in a row at a tap, as `read (tap)` gives them frame
+    // by frame while the frames are written, for runs no longer than `longestRun`:
+    // then every sample a run reads was written before it.
+    void readRun (Tap tap, float* out, int count) const noexcept
+    {
+        auto older = writeIndex - tap.whole;
+        older += older < 0 ? size : 0;
+        for (int t = 0; t < count;)
+        {
+            // Frames whose two neighbours lie before the end of the buffer, then the
+            // one whose newer neighbour is sample 0.
+            const auto straight = std::min (count - t, size - 1 - older);
+            const auto* s = samples.data() + older;
+            for (int k = 0; k < straight; ++k)
+                out[t + k] = s[k] + (s[k + 1] - s[k]) * tap.fraction;
+            t += straight;
+            older += straight;
+            if (t < count)
+            {
+                out[t] = samples[static_cast<std::size_t> (older)]
+                         + (samples[0] - samples[static_cast<std::size_t> (older)]) * tap.fraction;
+                ++t;
+                older = 0;
+            }
+        }
+    }
+
+    // The longest run `readRun` may take at `tap`: one frame short of its older neighbour.
+    static int longestRun (Tap tap) noexcept { return tap.whole > 1 ? tap.whole - 1 : 1; }
+
+    // Writes `count` frames in a row, as `write` frame by frame.
+    void writeRun (const float* in, int count) noexcept
+    {
+        for (int t = 0; t < count;)
+        {
+            const auto straight = std::min (count - t, size - writeIndex);
+            auto* s = samples.data() + writeIndex;
+            for (int k = 0; k < straight; ++k)
+                s[k] = in[t + k];
+            t += straight;
+            writeIndex += straight;
+            if (writeIndex == size)
+                writeIndex = 0;
+        }
+    }
+
+    // Reads `count` lines at a delay each, as `read` would, but stage by stage across
+    // the lines, so that the position arithmetic runs several lines to a step.
+    static void readEach (const DelayLine* lines, const double* delays, float* out, int count) noexcept
+    {
+        constexpr int most = 8;
+        double position[most];
+        for (int k = 0; k < count && k < most; ++k)
+        {
+            auto delay = delays[k];
+            delay = delay >= 1.0 ? delay : 1.0;
+            delay = delay > lines[k].longest ? lines[k].longest : delay;
+            const auto p = lines[k].writeIndex - delay;
+            position[k] = p < 0.0 ? p + lines[k].size : p;
+        }
+        std::int32_t whole[most];
+        float fraction[most];
+        for (int k = 0; k < count && k < most; ++k)
+        {
+            // Only rounding can land a position exactly on n: that is sample 0.
+            const auto wraps = position[k] >= lines[k].size;
+            const auto i = static_cast<std::int32_t> (position[k]);
+            whole[k] = wraps ? 0 : i;
+            fraction[k] = wraps ? 0.0f : static_cast<float> (position[k] - i);
+        }
+        for (int k = 0; k < count && k < most; ++k)
+        {
+            const auto& line = lines[k];
+            const auto i = whole[k];
+            const auto j = i + 1 == line.size ? 0 : i + 1;
+            const auto a = line.samples[static_cast<std::size_t> (i)];
+            const auto b = line.samples[static_cast<std::size_t> (j)];
+            out[k] = a + (b - a) * fraction[k];
+        }
     }
 
 private:

@@ -275,15 +275,19 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
         lfoSweep.follow (lfoPhase, lfoTurn);
 
+        // Stage by stage across the eight combs, so each stage runs several combs to a step.
+        double delay[8];
+        for (int k = 0; k < 8; ++k)
+            delay[k] = ms (tuning.lineDelay[k] + modulationMs * lfoSweep.sineAt (hallSweepOffsets[k]));
+        float read[8], damped[8];
+        DelayLine::readEach (tankLines, delay, read, 8);
+        tb::lowPassEach (filterState, read, damped, 8, pole);
         StereoFrame out { 0.0f, 0.0f };
         for (int k = 0; k < 8; ++k)
         {
             const auto even = k % 2 == 0;
-            const auto readMs = tuning.lineDelay[k] + modulationMs * lfoSweep.sineAt (hallSweepOffsets[k]);
-            const auto read = tankLines[k].read (ms (readMs));
-            const auto damped = tb::lowPass (filterState[k], read, pole);
-            tankLines[k].write (damped * tuning.lineGain[k] + 0.22f * (even ? pre.left : pre.right));
-            (even ? out.left : out.right) += 0.35f * read;
+            tankLines[k].write (damped[k] * tuning.lineGain[k] + 0.22f * (even ? pre.left : pre.right));
+            (even ? out.left : out.right) += 0.35f * read[k];
         }
 
         out.left = tb::schroederAllpass (shortLines[1], diffusion[1], 0.55f,
@@ -368,35 +372,55 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
         }
     }
     DelayLine::Tap dispersionDelay[4][3], lineTap[3];
+    // Runs of frames shorter than every delay of the spring go through each stage
+    // whole: everything a run reads was written before it.
+    auto longest = tb::maxRun;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
+        {
             dispersionDelay[i][j] = shortLines[0].tapAt (tb::millisecondsToSamples (0.35 + i * (0.17 + 0.13 * j), sampleRate));
+            longest = std::min (longest, DelayLine::longestRun (dispersionDelay[i][j]));
+        }
     for (int j = 0; j < 3; ++j)
-        lineTap[j] = tankLines[j].tapAt (tuning.lineDelay[j]);
-
-    for (int f = 0; f < run.count; ++f)
     {
-        const auto in = run.input (f);
-        // No predelay, but the long lines keep the dry signal like every reverb's.
-        predelay ({}, in);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+        lineTap[j] = tankLines[j].tapAt (tuning.lineDelay[j]);
+        longest = std::min (longest, DelayLine::longestRun (lineTap[j]));
+    }
 
-        // The three waveguides are independent; stepping them side by side, stage by
-        // stage, lets their work overlap.
-        const auto input = 0.3f * (in.left + in.right);
-        float reads[3], x[3];
+    for (int start = 0; start < run.count; start += longest)
+    {
+        const auto count = std::min (longest, run.count - start);
+        StereoFrame in[tb::maxRun];
+        float input[tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            in[f] = run.input (start + f);
+            // No predelay, but the long lines keep the dry signal like every reverb's.
+            predelay ({}, in[f]);
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            input[f] = 0.3f * (in[f].left + in[f].right);
+        }
+
+        // Each waveguide's loop read, damped, added to the input and saturated, then
+        // smeared by its four all-passes and written back.
+        float reads[3][tb::maxRun], x[3][tb::maxRun];
         for (int j = 0; j < 3; ++j)
-            reads[j] = tankLines[j].read (lineTap[j]);
-        for (int j = 0; j < 3; ++j)
-            x[j] = tb::saturate (input + tb::lowPass (filterState[j], reads[j], pole) * tuning.lineGain[j], drive);
+            tankLines[j].readRun (lineTap[j], reads[j], count);
+        for (int f = 0; f < count; ++f)
+            for (int j = 0; j < 3; ++j)
+                x[j][f] = tb::saturate (input[f] + tb::lowPass (filterState[j], reads[j][f], pole) * tuning.lineGain[j], drive);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)
-                x[j] = tb::schroederAllpass (shortLines[4 * j + i], dispersionDelay[i][j], dispersion, x[j]);
+                tb::schroederAllpassRun (shortLines[4 * j + i], dispersionDelay[i][j], dispersion, x[j], count);
         for (int j = 0; j < 3; ++j)
-            tankLines[j].write (x[j]);
-        const StereoFrame out { 0.5f * reads[0] - 0.25f * reads[1] + 0.5f * reads[2],
-                                -0.25f * reads[0] + 0.5f * reads[1] + 0.5f * reads[2] };
-        run.output (f, in, tb::applyWidth (out, width));
+            tankLines[j].writeRun (x[j], count);
+
+        for (int f = 0; f < count; ++f)
+        {
+            const StereoFrame out { 0.5f * reads[0][f] - 0.25f * reads[1][f] + 0.5f * reads[2][f],
+                                    -0.25f * reads[0][f] + 0.5f * reads[1][f] + 0.5f * reads[2][f] };
+            run.output (start + f, in[f], tb::applyWidth (out, width));
+        }
     }
 }
 

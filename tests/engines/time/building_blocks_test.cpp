@@ -28,6 +28,58 @@ TEST (TimeBuildingBlocks, PhaseStaysWithinOneCycleForEitherDirection)
     }
 }
 
+// The bank of low-passes steps each state exactly as the single one does, the flush
+// of tiny states included.
+TEST (TimeBuildingBlocks, LowPassEachStepsEveryStateAsLowPassDoes)
+{
+    const auto a = tb::onePoleCoefficient (700.0, 44100.0);
+    float bank[8] = { 0.0f, 1.0f, -1.0f, 3.0e-25f, -2.0e-20f, 0.5f, 1.0e-30f, -0.25f };
+    float single[8];
+    std::copy (std::begin (bank), std::end (bank), single);
+    for (int i = 0; i < 400; ++i)
+    {
+        float x[8], y[8];
+        for (int k = 0; k < 8; ++k)
+            x[k] = i < 200 && k % 3 == 0 ? std::sin (0.1f * static_cast<float> (i + k)) : 0.0f;
+        tb::lowPassEach (bank, x, y, 8, a);
+        for (int k = 0; k < 8; ++k)
+        {
+            ASSERT_EQ (y[k], tb::lowPass (single[k], x[k], a)) << "step " << i << ", state " << k;
+            ASSERT_EQ (bank[k], single[k]);
+        }
+    }
+}
+
+// The all-pass over runs of frames against the same all-pass frame by frame, on two
+// short lines that wrap many times: every run length up to the tap's longest run, at
+// whole and fractional delays, gives the same outputs and leaves the same line.
+TEST (TimeBuildingBlocks, AllpassRunsMatchTheAllpassFrameByFrame)
+{
+    for (const double delay : { 1.0, 2.0, 2.5, 5.75, 9.0, 13.3 })
+    {
+        vesksuite::DelayLine byRun, byFrame;
+        byRun.setLength (16);
+        byFrame.setLength (16);
+        const auto tap = byRun.tapAt (delay);
+        const auto longest = std::min (tb::maxRun, vesksuite::DelayLine::longestRun (tap));
+        int frame = 0;
+        for (int count = 1; frame < 300; count = count % longest + 1)
+        {
+            float x[tb::maxRun];
+            for (int f = 0; f < count; ++f, ++frame)
+                x[f] = std::sin (0.37f * static_cast<float> (frame)) + (frame % 7 == 0 ? 0.5f : 0.0f);
+            float expected[tb::maxRun];
+            for (int f = 0; f < count; ++f)
+                expected[f] = tb::schroederAllpass (byFrame, tap, 0.6f, x[f]);
+            tb::schroederAllpassRun (byRun, tap, 0.6f, x, count);
+            for (int f = 0; f < count; ++f)
+                ASSERT_EQ (x[f], expected[f]) << "delay " << delay << ", frame " << frame - count + f;
+        }
+        for (int d = 1; d <= 14; ++d)
+            EXPECT_EQ (byRun.read (d), byFrame.read (d)) << "delay " << delay;
+    }
+}
+
 TEST (TimeBuildingBlocks, OnePoleSettlesOnItsInputAndFlushesTinyStates)
 {
     const auto a = tb::onePoleCoefficient (1000.0, 48000.0);

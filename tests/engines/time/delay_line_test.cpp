@@ -80,6 +80,31 @@ TEST (DelayLineTap, ReadsAsTheDelayDoesAtEveryWriteIndex)
     }
 }
 
+// A bank of lines of different lengths read side by side gives each line's own
+// read, bit for bit, at fractional, whole, out-of-range and NaN delays.
+TEST (DelayLineBank, ReadEachGivesEveryLinesOwnRead)
+{
+    DelayLine lines[8];
+    for (int k = 0; k < 8; ++k)
+        lines[k].setLength (9 + 3 * k);
+    const double delays[][8] = {
+        { 1.0, 1.25, 2.5, 4.75, 7.0, 13.999, 14.0, 20.5 },
+        { 0.2, -1.0, 30.0, std::numeric_limits<double>::quiet_NaN(), 6.5, 1.0e9, 3.0, 1.0000001 },
+    };
+    for (int frame = 1; frame <= 80; ++frame)
+    {
+        for (int k = 0; k < 8; ++k)
+            lines[k].write (static_cast<float> ((frame + k) * frame % 29) - 14.0f);
+        for (const auto& delay : delays)
+        {
+            float out[8];
+            DelayLine::readEach (lines, delay, out, 8);
+            for (int k = 0; k < 8; ++k)
+                EXPECT_EQ (out[k], lines[k].read (delay[k])) << "frame " << frame << ", line " << k;
+        }
+    }
+}
+
 TEST (DelayLine, SetLengthClearsTheContentAndRestartsTheWriteIndex)
 {
     DelayLine line;
