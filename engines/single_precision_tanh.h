@@ -1,6 +1,12 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define VESK_TANH_LANES_SSE2 1
+#endif
 
 namespace vesksuite
 {
@@ -8,9 +14,7 @@ namespace vesksuite
 // tanh in single precision, through expm1: -expm1(-2|x|) / (expm1(-2|x|) + 2) below
 // 1, 1 - 2 / (expm1(2|x|) + 2) from 1 to 22, and 1 beyond, with the sign of x.
 // The C library's own single-precision tanh on Debian takes the same route, so
-// the two agree on every float, NaN and the infinities included; inline, this one
-// saves the library's call around the same work, which counts where curves run
-// at four times the rate.
+// the two agree on every float, NaN and the infinities included.
 inline float singlePrecisionTanh (float x) noexcept
 {
     const auto magnitude = std::fabs (x);
@@ -29,6 +33,112 @@ inline float singlePrecisionTanh (float x) noexcept
         return x;
     }
     return std::signbit (x) ? -y : y;
+}
+
+#if VESK_TANH_LANES_SSE2
+namespace tanhlanes
+{
+inline __m128 splat (float x) noexcept { return _mm_set1_ps (x); }
+inline __m128 fromBits (std::uint32_t b) noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (static_cast<int> (b))); }
+inline __m128i whole (int n) noexcept { return _mm_set1_epi32 (n); }
+inline __m128 asFloats (__m128i mask) noexcept { return _mm_castsi128_ps (mask); }
+inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+}
+
+// The library's single-precision expm1 in four lanes: the same operations in the
+// same order on each lane, every branch worked out and the lane's own picked, so
+// each lane gives the library's float for every input.
+inline __m128 expm1 (__m128 x) noexcept
+{
+    const auto bits = _mm_castps_si128 (x);
+    const auto magnitudeBits = _mm_and_si128 (bits, whole (0x7fffffff));
+    const auto above = [&] (int b) { return _mm_cmpgt_epi32 (magnitudeBits, whole (b)); };
+    const auto below = [&] (int b) { return _mm_cmplt_epi32 (magnitudeBits, whole (b)); };
+    const auto negative = _mm_cmplt_epi32 (bits, _mm_setzero_si128());
+    const auto one = splat (1.0f), half = splat (0.5f);
+
+    // x = k ln2 + r, with r = hi - lo and c what that subtraction rounded away; k
+    // is +-1 below 1.5 ln2 and 0 (x left as it is) up to 0.5 ln2.
+    auto k = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (fromBits (0x3fb8aa3b), x),
+                                           select (asFloats (negative), splat (-0.5f), half)));
+    k = select (below (0x3f851592), select (negative, whole (-1), whole (1)), k);
+    const auto reduced = above (0x3eb17218);
+    k = _mm_and_si128 (reduced, k);
+    const auto kf = _mm_cvtepi32_ps (k);
+    const auto hi = _mm_sub_ps (x, _mm_mul_ps (kf, fromBits (0x3f317180)));
+    const auto lo = _mm_mul_ps (kf, fromBits (0x3717f7d1));
+    const auto r = select (asFloats (reduced), _mm_sub_ps (hi, lo), x);
+    const auto c = _mm_and_ps (asFloats (reduced), _mm_sub_ps (_mm_sub_ps (hi, r), lo));
+
+    // The rational approximation on r.
+    const auto hfx = _mm_mul_ps (half, r);
+    const auto hxs = _mm_mul_ps (r, hfx);
+    auto q = _mm_mul_ps (hxs, fromBits (0xb457edbb));
+    q = _mm_mul_ps (hxs, _mm_add_ps (fromBits (0x36867e54), q));
+    q = _mm_mul_ps (hxs, _mm_add_ps (fromBits (0xb8a670cd), q));
+    q = _mm_mul_ps (hxs, _mm_add_ps (fromBits (0x3ad00d01), q));
+    q = _mm_mul_ps (hxs, _mm_add_ps (fromBits (0xbd088889), q));
+    const auto r1 = _mm_add_ps (one, q);
+    const auto t = _mm_sub_ps (splat (3.0f), _mm_mul_ps (r1, hfx));
+    const auto e = _mm_mul_ps (hxs, _mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (splat (6.0f), _mm_mul_ps (r, t))));
+
+    // Put back together for each k: 0, -1, 1, far out (scaled by 2^k at the end),
+    // 2 to 22 and 23 to 56 (scaled by 2^k through the exponent bits).
+    const auto atZero = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), hxs));
+    const auto ec = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, c)), c), hxs);
+    const auto atMinusOne = _mm_sub_ps (_mm_mul_ps (half, _mm_sub_ps (r, ec)), half);
+    const auto atOne = select (_mm_cmplt_ps (r, splat (-0.25f)),
+                               _mm_mul_ps (splat (-2.0f), _mm_sub_ps (ec, _mm_add_ps (r, half))),
+                               _mm_add_ps (one, _mm_mul_ps (splat (2.0f), _mm_sub_ps (r, ec))));
+    const auto exponent = _mm_slli_epi32 (k, 23);
+    const auto scaled = [&] (__m128 y) { return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (y), exponent)); };
+    const auto twoToMinusK = _mm_castsi128_ps (_mm_slli_epi32 (_mm_sub_epi32 (whole (0x7f), k), 23));
+    const auto farOut = _mm_sub_ps (scaled (_mm_sub_ps (one, _mm_sub_ps (ec, r))), one);
+    const auto middle = scaled (_mm_sub_ps (_mm_sub_ps (one, twoToMinusK), _mm_sub_ps (ec, r)));
+    const auto high = scaled (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (ec, twoToMinusK)), one));
+
+    const auto kIs = [&] (int n) { return asFloats (_mm_cmpeq_epi32 (k, whole (n))); };
+    auto y = select (asFloats (_mm_cmplt_epi32 (k, whole (23))), middle, high);
+    y = select (asFloats (_mm_or_si128 (_mm_cmplt_epi32 (k, whole (-1)), _mm_cmpgt_epi32 (k, whole (56)))), farOut, y);
+    y = select (kIs (1), atOne, y);
+    y = select (kIs (-1), atMinusOne, y);
+    y = select (kIs (0), atZero, y);
+
+    // Below 2^-25 x itself; from 27 ln2 down -1; past the top infinity; the
+    // infinities and NaN their own values.
+    y = select (asFloats (below (0x33000000)), x, y);
+    y = select (asFloats (_mm_and_si128 (above (0x4195b843), negative)), splat (-1.0f), y);
+    y = select (_mm_and_ps (asFloats (above (0x42b17217)), _mm_cmpgt_ps (x, fromBits (0x42b17180))), splat (HUGE_VALF), y);
+    y = select (asFloats (_mm_cmpeq_epi32 (magnitudeBits, whole (0x7f800000))), select (asFloats (negative), splat (-1.0f), x), y);
+    return select (_mm_cmpunord_ps (x, x), _mm_add_ps (x, x), y);
+}
+} // namespace tanhlanes
+#endif
+
+// singlePrecisionTanh of four floats in place, each lane giving the same float as
+// the single routine, in one pass of vector instructions where the processor has
+// them (one at a time where it has not).
+inline void singlePrecisionTanh4 (float* x) noexcept
+{
+#if VESK_TANH_LANES_SSE2
+    using namespace tanhlanes;
+    const auto in = _mm_loadu_ps (x);
+    const auto sign = fromBits (0x80000000u);
+    const auto magnitude = _mm_andnot_ps (sign, in);
+    const auto belowOne = _mm_cmplt_ps (magnitude, splat (1.0f));
+    const auto t = expm1 (_mm_or_ps (_mm_mul_ps (splat (2.0f), magnitude), _mm_and_ps (belowOne, sign)));
+    const auto d = _mm_add_ps (t, splat (2.0f));
+    auto y = select (belowOne, _mm_div_ps (_mm_xor_ps (t, sign), d), _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), d)));
+    y = select (_mm_cmplt_ps (magnitude, splat (22.0f)), y, splat (1.0f));
+    y = _mm_or_ps (y, _mm_and_ps (in, sign));
+    _mm_storeu_ps (x, select (_mm_cmpunord_ps (in, in), in, y));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = singlePrecisionTanh (x[i]);
+#endif
 }
 
 } // namespace vesksuite

@@ -74,7 +74,7 @@ private:
     void saturationStretch (float* left, float* right, int count, const float* p);
     template <int id> StereoFrame saturationFrame (const float* p, StereoFrame in, StereoFrame& dry);
     template <int id> void saturationStretchFor (float* left, float* right, int count, const float* p);
-    template <int id> float saturate (int channel, float u, const float* p);
+    template <int id> void saturate (const float* u, float* s, const float* p);
     template <int id> float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
     void retune (const float* p);
 

@@ -36,23 +36,31 @@ void withSaturationId (int productId, Run&& run)
 // previous one, shaped, and decimated through two one-poles at 0.42 of the rate
 // running at the oversampled rate.
 template <int id>
-float ColourEngine::saturate (int channel, float u, const float* p)
+void ColourEngine::saturate (const float* u, float* s, const float* p)
 {
-    auto& prev = channelState[5].value[channel];
-    auto& first = channelState[3].value[channel];
-    auto& second = channelState[4].value[channel];
-    // The four curve values do not depend on each other or on the filters, so
-    // they are taken first, which lets the processor overlap them.
-    float v[4];
-    for (int i = 1; i <= 4; ++i)
-        v[i - 1] = saturationCurve (id, prev + (u - prev) * static_cast<float> (i) / 4.0f, tuning.shape, p);
-    for (int i = 0; i < 4; ++i)
+    // The four curve values of a channel do not depend on each other or on the
+    // filters, so they are taken first; the two channels' filter chains then run
+    // side by side, which lets the processor overlap them.
+    float v[2][4];
+    for (int c = 0; c < 2; ++c)
     {
-        onePole (first, shaperCoefficient, v[i]);
-        onePole (second, shaperCoefficient, first);
+        const auto prev = channelState[5].value[c];
+        float b[4];
+        for (int i = 1; i <= 4; ++i)
+            b[i - 1] = prev + (u[c] - prev) * static_cast<float> (i) / 4.0f;
+        saturationCurves (id, b, v[c], tuning.shape, p);
+        channelState[5].value[c] = u[c];
     }
-    prev = u;
-    return second;
+    auto& first = channelState[3].value;
+    auto& second = channelState[4].value;
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            onePole (first[c], shaperCoefficient, v[c][i]);
+            onePole (second[c], shaperCoefficient, first[c]);
+        }
+    s[0] = second[0];
+    s[1] = second[1];
 }
 
 // Tape stage of ids 21 and 23: the input goes through the tape line and is read
@@ -82,11 +90,13 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     const float x[2] { in.left, in.right };
     float* dryOut[2] { &dry.left, &dry.right };
     float out[2];
+    float shaperIn[2], shaped[2];
     for (int c = 0; c < 2; ++c)
     {
         const auto source = tape ? tapeSource<id> (c, x[c], modulation, p, *dryOut[c]) : x[c];
 
-        auto u = source;
+        auto& u = shaperIn[c];
+        u = source;
         switch (id)
         {
             case 25:
@@ -114,9 +124,13 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
             default:
                 break;
         }
+    }
 
-        const auto s = saturate<id> (c, u, p);
+    saturate<id> (shaperIn, shaped, p);
 
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto s = shaped[c];
         auto d = s;
         auto& post = channelState[2].value[c];
         switch (id)

@@ -43,11 +43,12 @@ void TimeEngine::processEcho (const float* parameters, const FrameRun& run)
 // while the first echo leaves the line unfiltered.
 void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
 {
-    const auto time = static_cast<double> (parameters[0]);
+    // The heads' delay in samples: the time swayed by the wow.
+    const auto time = tb::millisecondsToSamples (parameters[0], sampleRate);
     const auto feedback = parameters[1];
     const auto age = parameters[2];
     const auto pole = onePolePole (parameters[3]);
-    const auto wowMs = 2.0 * age * parameters[4];
+    const auto wow = tb::millisecondsToSamples (2.0 * age * parameters[4], sampleRate);
     const auto width = parameters[5];
     const auto drive = 1.0f + 3.0f * age;
     const auto lfoStep = echoOscillatorHz / sampleRate;
@@ -59,10 +60,8 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
         lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
         lfoSweep.follow (lfoPhase, lfoTurn);
 
-        const auto timeLeft = time + wowMs * lfoSweep.sine;
-        const auto timeRight = time + wowMs * lfoSweep.sineAt (tapeRightOffset);
-        const StereoFrame tap { longLines[0].read (tb::millisecondsToSamples (timeLeft, sampleRate)),
-                                longLines[1].read (tb::millisecondsToSamples (timeRight, sampleRate)) };
+        const StereoFrame tap { longLines[0].read (time + wow * lfoSweep.sine),
+                                longLines[1].read (time + wow * lfoSweep.sineAt (tapeRightOffset)) };
 
         longLines[0].write (tb::saturate (tb::lowPass (filterState[0], tap.left, pole) * feedback + in.left, drive));
         longLines[1].write (tb::saturate (tb::lowPass (filterState[1], tap.right, pole) * feedback + in.right, drive));

@@ -165,36 +165,47 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     }
     const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
 
-    for (int f = 0; f < run.count; ++f)
+    // The sweep's coefficients for a chunk of frames first, then the stages over the
+    // chunk: the library's exp2 and tan run back to back instead of waiting on the
+    // stages' long chain of dependent steps, frame by frame.
+    constexpr int chunk = 64;
+    float k[chunk][2];
+    for (int begin = 0; begin < run.count; begin += chunk)
     {
-        const auto in = run.input (f);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
-
-        const double sweep[2] = { lfoSweep.sine, lfoSweep.sineAt (rightOffset) };
-        float k[2];
-        for (int c = 0; c < 2; ++c)
+        const auto end = std::min (run.count, begin + chunk);
+        for (int f = begin; f < end; ++f)
         {
-            const auto cutoff = std::max (20.0, std::exp2 (3.0 * depth * sweep[c]) * centre);
-            const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
-            k[c] = static_cast<float> ((1.0 - t) / (1.0 + t));
-        }
-
-        // Both channels step through the stages side by side: two independent chains.
-        float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
-        for (int i = 0; i < stages; ++i)
-        {
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            const double sweep[2] = { lfoSweep.sine, lfoSweep.sineAt (rightOffset) };
             for (int c = 0; c < 2; ++c)
             {
-                auto& z = allpassState[i][c];
-                const auto y = z - k[c] * x[c];
-                z = tb::flushTiny (x[c] + k[c] * y);
-                x[c] = y;
+                const auto cutoff = std::max (20.0, std::exp2 (3.0 * depth * sweep[c]) * centre);
+                const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
+                k[f - begin][c] = static_cast<float> ((1.0 - t) / (1.0 + t));
             }
         }
-        feedbackState[0] = tb::flushTiny (x[0]);
-        feedbackState[1] = tb::flushTiny (x[1]);
-        run.output (f, in, { feedbackState[0], feedbackState[1] });
+
+        for (int f = begin; f < end; ++f)
+        {
+            const auto in = run.input (f);
+            const auto* pole = k[f - begin];
+            // Both channels step through the stages side by side: two independent chains.
+            float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
+            for (int i = 0; i < stages; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto& z = allpassState[i][c];
+                    const auto y = z - pole[c] * x[c];
+                    z = tb::flushTiny (x[c] + pole[c] * y);
+                    x[c] = y;
+                }
+            }
+            feedbackState[0] = tb::flushTiny (x[0]);
+            feedbackState[1] = tb::flushTiny (x[1]);
+            run.output (f, in, { feedbackState[0], feedbackState[1] });
+        }
     }
 }
 

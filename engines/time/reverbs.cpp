@@ -408,7 +408,9 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
             tankLines[j].readRun (lineTap[j], reads[j], count);
         for (int f = 0; f < count; ++f)
             for (int j = 0; j < 3; ++j)
-                x[j][f] = tb::saturate (input[f] + tb::lowPass (filterState[j], reads[j][f], pole) * tuning.lineGain[j], drive);
+                x[j][f] = input[f] + tb::lowPass (filterState[j], reads[j][f], pole) * tuning.lineGain[j];
+        for (int j = 0; j < 3; ++j)
+            tb::saturateRun (x[j], count, drive);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)
                 tb::schroederAllpassRun (shortLines[4 * j + i], dispersionDelay[i][j], dispersion, x[j], count);

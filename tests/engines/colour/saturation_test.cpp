@@ -12,13 +12,15 @@ namespace
 {
 
 using vesksuite::ColourEngine;
-using vesksuite::saturationCurve;
 using namespace colourtest;
 
 float curveOf (int id, float b, std::vector<float> p)
 {
     const auto g = std::pow (10.0f, (id == 26 ? p[2] : p[0]) * 0.05f);
-    return saturationCurve (id, b, vesksuite::curveShape (id, g, p.data()), p.data());
+    const float inputs[4] { b, b, b, b };
+    float outputs[4];
+    vesksuite::saturationCurves (id, inputs, outputs, vesksuite::curveShape (id, g, p.data()), p.data());
+    return outputs[0];
 }
 
 TEST (SaturationCurves, StaticTransferAtAFewLevels)

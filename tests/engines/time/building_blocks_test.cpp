@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -78,6 +80,45 @@ TEST (TimeBuildingBlocks, AllpassRunsMatchTheAllpassFrameByFrame)
         for (int d = 1; d <= 14; ++d)
             EXPECT_EQ (byRun.read (d), byFrame.read (d)) << "delay " << delay;
     }
+}
+
+// The run-wise saturation gives saturate's floats: across the knee at 1, the end of
+// the curve at 22, tiny, huge, infinite and NaN inputs, for several drives.
+TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
+{
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 1.0f, -1.0f, 22.0f, -22.0f, 1.0e30f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    for (int i = -30000; i <= 30000; ++i)
+        inputs.push_back (static_cast<float> (i) * 0.001f);
+    for (const auto knee : { 1.0f, 22.0f })
+    {
+        auto x = knee, y = knee;
+        for (int k = 0; k < 8; ++k)
+        {
+            x = std::nextafter (x, 0.0f);
+            y = std::nextafter (y, 100.0f);
+            inputs.insert (inputs.end(), { x, y, -x, -y });
+        }
+    }
+    for (const auto drive : { 1.0f, 0.5f, 2.7f, 10.0f })
+        for (std::size_t start = 0; start < inputs.size(); start += tb::maxRun)
+        {
+            const auto count = static_cast<int> (std::min<std::size_t> (tb::maxRun, inputs.size() - start));
+            float x[tb::maxRun];
+            std::copy (inputs.begin() + static_cast<std::ptrdiff_t> (start),
+                       inputs.begin() + static_cast<std::ptrdiff_t> (start) + count, x);
+            tb::saturateRun (x, count, drive);
+            for (int t = 0; t < count; ++t)
+            {
+                const auto input = inputs[start + static_cast<std::size_t> (t)];
+                const auto expected = tb::saturate (input, drive);
+                if (std::isnan (expected))
+                    ASSERT_TRUE (std::isnan (x[t])) << input;
+                else
+                    ASSERT_EQ (x[t], expected) << "x = " << input << ", drive " << drive;
+            }
+        }
 }
 
 TEST (TimeBuildingBlocks, OnePoleSettlesOnItsInputAndFlushesTinyStates)
