@@ -47,10 +47,10 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
     if (productId == 53)
     {
-        const auto stored = storedImpulseResponse();
-        if (! stored.empty())
+        const auto stored = storedResponse();
+        if (! stored.samples.empty())
         {
-            const auto resampled = resampleResponse (stored, storedImpulseRate(), sampleRate);
+            const auto resampled = resampleResponse (stored.samples, stored.rate, sampleRate);
             if (! resampled.empty())
                 engine->setImpulseResponse (resampled);
         }

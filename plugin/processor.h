@@ -79,6 +79,15 @@ public:
     void installResponse (std::vector<float> samples, double rate, const juce::String& name);
 
     // The stored response, its rate and the cabinet's name, safe from any thread.
+    // A restore or an import may replace them between two of the single reads, so a
+    // caller that needs them to belong together takes them at once.
+    struct StoredResponse
+    {
+        std::vector<float> samples;
+        double rate = 0.0;
+        juce::String name;
+    };
+    StoredResponse storedResponse() const;
     std::vector<float> storedImpulseResponse() const;
     double storedImpulseRate() const;
     juce::String getCabinetName() const;

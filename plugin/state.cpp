@@ -235,6 +235,12 @@ bool Processor::importImpulseResponse (const juce::File& file)
     return true;
 }
 
+Processor::StoredResponse Processor::storedResponse() const
+{
+    const juce::ScopedLock lock (responseLock);
+    return { impulseResponse, impulseRate, cabinetName };
+}
+
 std::vector<float> Processor::storedImpulseResponse() const
 {
     const juce::ScopedLock lock (responseLock);

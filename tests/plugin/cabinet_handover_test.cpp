@@ -38,13 +38,18 @@ TEST (CabinetHandover, ReplacingTheResponseWhilePreparingSavingAndPaintingIsSafe
         processor.prepareToPlay (rounds % 2 == 0 ? 96000.0 : 44100.0, 256);
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
-        const auto name = processor.getCabinetName();
-        const auto response = processor.storedImpulseResponse();
-        // A name always comes with its own response.
-        if (name == "restored.wav")
-            EXPECT_EQ (response.size(), 300u);
-        else if (name == "imported.wav")
-            EXPECT_GE (response.size(), 100u);
+        const auto stored = processor.storedResponse();
+        // A name always comes with its own response and rate.
+        if (stored.name == "restored.wav")
+        {
+            EXPECT_EQ (stored.samples.size(), 300u);
+            EXPECT_EQ (stored.rate, 44100.0);
+        }
+        else if (stored.name == "imported.wav")
+        {
+            EXPECT_GE (stored.samples.size(), 100u);
+            EXPECT_EQ (stored.rate, 48000.0);
+        }
         ++rounds;
     }
     replacer.join();
