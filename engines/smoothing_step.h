@@ -14,4 +14,19 @@ inline float smoothToward (float current, float target, float coefficient) noexc
     return next == current ? target : next;
 }
 
+// One step for each of `count` values toward its target; whether any of them moved.
+// Engines that smooth inside their block process run the rest of a block as one
+// stretch once nothing moves.
+inline bool smoothEachToward (float* values, const float* targets, int count, float coefficient) noexcept
+{
+    auto moved = false;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto before = values[n];
+        values[n] = smoothToward (values[n], targets[n], coefficient);
+        moved = moved || values[n] != before;
+    }
+    return moved;
+}
+
 } // namespace vesksuite

@@ -253,13 +253,7 @@ void ColourEngine::processBlock (float* left, float* right, int count, const flo
 {
     for (int i = 0; i < count; ++i)
     {
-        auto moved = false;
-        for (int n = 0; n < valueCount; ++n)
-        {
-            const auto before = values[n];
-            values[n] = smoothToward (values[n], targets[n], coefficient);
-            moved = moved || values[n] != before;
-        }
+        const auto moved = smoothEachToward (values, targets, valueCount, coefficient);
         if (moved)
         {
             process (left[i], right[i], values);

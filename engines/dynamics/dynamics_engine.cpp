@@ -100,13 +100,7 @@ void DynamicsEngine::processBlock (float* left, float* right, int count, const f
 {
     for (int i = 0; i < count; ++i)
     {
-        auto moved = false;
-        for (int n = 0; n < valueCount; ++n)
-        {
-            const auto before = values[n];
-            values[n] = smoothToward (values[n], targets[n], coefficient);
-            moved = moved || values[n] != before;
-        }
+        const auto moved = smoothEachToward (values, targets, valueCount, coefficient);
         float parameters[maxParameters] {};
         clampParameters (values, parameters);
         if (moved)

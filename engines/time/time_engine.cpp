@@ -75,13 +75,7 @@ void TimeEngine::processBlock (float* left, float* right, int count, const float
 {
     for (int i = 0; i < count; ++i)
     {
-        auto moved = false;
-        for (int n = 0; n < valueCount; ++n)
-        {
-            const auto before = values[n];
-            values[n] = smoothToward (values[n], targets[n], coefficient);
-            moved = moved || values[n] != before;
-        }
+        const auto moved = smoothEachToward (values, targets, valueCount, coefficient);
         if (moved)
         {
             runFrames (values, left + i, right + i, 1);
