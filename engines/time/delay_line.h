@@ -137,6 +137,49 @@ public:
         }
     }
 
+    // The reads of `count` frames in a row, frame t at `delays[t]`, as `read` gives
+    // them frame by frame while the frames are written (write the run afterwards with
+    // writeRun). Every sample a run reads must have been written before it, so runs
+    // are at most `longestSweptRun` of the shortest delay. Stage by stage across the
+    // frames, so that the positions of several frames are worked out side by side.
+    void readSwept (const double* delays, float* out, int count) const noexcept
+    {
+        constexpr int most = 64;
+        const auto frames = count < most ? count : most;
+        std::int32_t whole[most];
+        float fraction[most];
+        const auto last = static_cast<double> (longest);
+        for (int t = 0; t < frames; ++t)
+        {
+            auto delay = delays[t];
+            delay = delay >= 1.0 ? delay : 1.0;
+            delay = delay > last ? last : delay;
+            const auto index = writeIndex + t;
+            auto position = (index >= size ? index - size : index) - delay;
+            position = position < 0.0 ? position + size : position;
+            // Only rounding can land a position exactly on n: that is sample 0.
+            const auto wraps = position >= size;
+            const auto i = static_cast<std::int32_t> (position);
+            whole[t] = wraps ? 0 : i;
+            fraction[t] = wraps ? 0.0f : static_cast<float> (position - i);
+        }
+        for (int t = 0; t < frames; ++t)
+        {
+            const auto i = whole[t];
+            const auto j = i + 1 == size ? 0 : i + 1;
+            const auto a = samples[static_cast<std::size_t> (i)];
+            const auto b = samples[static_cast<std::size_t> (j)];
+            out[t] = a + (b - a) * fraction[t];
+        }
+    }
+
+    // The longest run readSwept may take when no delay is shorter than `shortest`
+    // (at least one frame, at most 64).
+    static int longestSweptRun (double shortest) noexcept
+    {
+        return shortest >= 66.0 ? 64 : shortest >= 3.0 ? static_cast<int> (shortest) - 1 : 1;
+    }
+
     // Reads `count` lines at a delay each, as `read` would, but stage by stage across
     // the lines, so that the position arithmetic runs several lines to a step.
     static void readEach (const DelayLine* lines, const double* delays, float* out, int count) noexcept

@@ -105,6 +105,47 @@ TEST (DelayLineBank, ReadEachGivesEveryLinesOwnRead)
     }
 }
 
+// A stretch of swept reads taken before its writes gives, bit for bit, what each
+// frame's own read gives between the writes, as long as the stretch is no longer
+// than the shortest delay allows: across the wrap, at whole and held delays.
+TEST (DelayLineSweep, ReadSweptGivesEachFramesOwnRead)
+{
+    constexpr int length = 40;
+    DelayLine byFrame, byStretch;
+    byFrame.setLength (length);
+    byStretch.setLength (length);
+    int frame = 0;
+    const auto signal = [] (int f) { return static_cast<float> (f * f % 23) - 11.0f; };
+    for (const double shortest : { 1.0, 2.5, 6.0, 9.75, 0.0 })
+    {
+        const auto stretch = DelayLine::longestSweptRun (shortest);
+        ASSERT_GE (stretch, 1);
+        for (int repeat = 0; repeat < 12; ++repeat)
+        {
+            double delays[64];
+            float swept[64], in[64];
+            for (int t = 0; t < stretch; ++t)
+            {
+                // Sweeps between the shortest delay and past the line's end; a NaN
+                // counts as a delay of 1, which only a stretch of one frame may read.
+                const auto sweep = 0.5 + 0.5 * std::sin (0.37 * (frame + t));
+                delays[t] = stretch == 1 && repeat % 3 == 1 ? std::numeric_limits<double>::quiet_NaN()
+                                                   : shortest + sweep * (length + 4.0 - shortest);
+                in[t] = signal (frame + t);
+            }
+            byStretch.readSwept (delays, swept, stretch);
+            byStretch.writeRun (in, stretch);
+            for (int t = 0; t < stretch; ++t, ++frame)
+            {
+                ASSERT_EQ (swept[t], byFrame.read (delays[t])) << "frame " << frame << ", delay " << delays[t];
+                byFrame.write (in[t]);
+            }
+        }
+    }
+    EXPECT_EQ (DelayLine::longestSweptRun (1.0e9), 64);
+    EXPECT_EQ (DelayLine::longestSweptRun (std::numeric_limits<double>::quiet_NaN()), 1);
+}
+
 TEST (DelayLine, SetLengthClearsTheContentAndRestartsTheWriteIndex)
 {
     DelayLine line;
