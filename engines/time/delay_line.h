@@ -137,82 +137,44 @@ public:
         }
     }
 
-    // The reads of `count` frames in a row, frame t at `delays[t]`, as `read` gives
-    // them frame by frame while the frames are written (write the run afterwards with
-    // writeRun). Every sample a run reads must have been written before it, so runs
-    // are at most `longestSweptRun` of the shortest delay. Stage by stage across the
-    // frames, so that the positions of several frames are worked out side by side.
-    void readSwept (const double* delays, float* out, int count) const noexcept
+    // The reads of `count` frames in a row at a delay each, as `read (delays[t])` gives
+    // them frame by frame while the frames are written, for runs no longer than
+    // `longestSweptRun` of the shortest delay: then every sample a run reads was
+    // written before it. The position arithmetic is read's, step for step.
+    void readRun (const double* delays, float* out, int count) const noexcept
     {
-        constexpr int most = 64;
-        const auto frames = count < most ? count : most;
-        std::int32_t whole[most];
-        float fraction[most];
-        const auto last = static_cast<double> (longest);
-        for (int t = 0; t < frames; ++t)
+        for (int t = 0; t < count; ++t)
         {
             auto delay = delays[t];
             delay = delay >= 1.0 ? delay : 1.0;
-            delay = delay > last ? last : delay;
-            const auto index = writeIndex + t;
-            auto position = (index >= size ? index - size : index) - delay;
+            delay = delay > longest ? longest : delay;
+            const auto w = writeIndex + t < size ? writeIndex + t : writeIndex + t - size;
+            auto position = w - delay;
             position = position < 0.0 ? position + size : position;
             // Only rounding can land a position exactly on n: that is sample 0.
             const auto wraps = position >= size;
-            const auto i = static_cast<std::int32_t> (position);
-            whole[t] = wraps ? 0 : i;
-            fraction[t] = wraps ? 0.0f : static_cast<float> (position - i);
-        }
-        for (int t = 0; t < frames; ++t)
-        {
-            const auto i = whole[t];
+            const auto i = wraps ? 0 : static_cast<std::int32_t> (position);
+            const auto fraction = static_cast<float> (position - i);
             const auto j = i + 1 == size ? 0 : i + 1;
             const auto a = samples[static_cast<std::size_t> (i)];
             const auto b = samples[static_cast<std::size_t> (j)];
-            out[t] = a + (b - a) * fraction[t];
+            out[t] = wraps ? a : a + (b - a) * fraction;
         }
     }
 
-    // The longest run readSwept may take when no delay is shorter than `shortest`
-    // (at least one frame, at most 64).
-    static int longestSweptRun (double shortest) noexcept
+    // The longest run `readRun` may take at delays never below `shortestDelay` (as
+    // this line holds them), with a frame to spare for rounding in the delays.
+    int longestSweptRun (double shortestDelay) const noexcept
     {
-        return shortest >= 66.0 ? 64 : shortest >= 3.0 ? static_cast<int> (shortest) - 1 : 1;
+        const auto shortest = std::min (shortestDelay, longest);
+        return shortest >= 3.0 ? static_cast<int> (shortest) - 2 : 1;
     }
 
-    // Reads `count` lines at a delay each, as `read` would, but stage by stage across
-    // the lines, so that the position arithmetic runs several lines to a step.
-    static void readEach (const DelayLine* lines, const double* delays, float* out, int count) noexcept
+    // The reads at `tap` of the last `count` frames written, each as `read (tap)` gives
+    // it just after that frame's write: taken once the whole run is written.
+    void readWrittenRun (Tap tap, float* out, int count) const noexcept
     {
-        constexpr int most = 8;
-        double position[most];
-        for (int k = 0; k < count && k < most; ++k)
-        {
-            auto delay = delays[k];
-            delay = delay >= 1.0 ? delay : 1.0;
-            delay = delay > lines[k].longest ? lines[k].longest : delay;
-            const auto p = lines[k].writeIndex - delay;
-            position[k] = p < 0.0 ? p + lines[k].size : p;
-        }
-        std::int32_t whole[most];
-        float fraction[most];
-        for (int k = 0; k < count && k < most; ++k)
-        {
-            // Only rounding can land a position exactly on n: that is sample 0.
-            const auto wraps = position[k] >= lines[k].size;
-            const auto i = static_cast<std::int32_t> (position[k]);
-            whole[k] = wraps ? 0 : i;
-            fraction[k] = wraps ? 0.0f : static_cast<float> (position[k] - i);
-        }
-        for (int k = 0; k < count && k < most; ++k)
-        {
-            const auto& line = lines[k];
-            const auto i = whole[k];
-            const auto j = i + 1 == line.size ? 0 : i + 1;
-            const auto a = line.samples[static_cast<std::size_t> (i)];
-            const auto b = line.samples[static_cast<std::size_t> (j)];
-            out[k] = a + (b - a) * fraction[k];
-        }
+        readRun (Tap { tap.whole + count - 1, tap.fraction }, out, count);
     }
 
 private:

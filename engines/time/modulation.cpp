@@ -234,7 +234,7 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     // A stretch at a time, as long as the horn's shortest read allows: first the
     // rotors' sines and the split signal for every frame, then the swept reads of
     // the whole stretch, and last the lines' writes and the mix.
-    const auto stretch = std::min (tb::maxRun, DelayLine::longestSweptRun (hornDelay - hornSwing));
+    const auto stretch = std::min (tb::maxRun, longLines[0].longestSweptRun (hornDelay - hornSwing));
     for (int begin = 0; begin < run.count; begin += stretch)
     {
         const auto n = std::min (stretch, run.count - begin);
@@ -275,7 +275,7 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         }
         float taps[4][tb::maxRun];
         for (int r = 0; r < 4; ++r)
-            longLines[r / 2].readSwept (delays[r], taps[r], n);
+            longLines[r / 2].readRun (delays[r], taps[r], n);
         longLines[0].writeRun (high, n);
         longLines[1].writeRun (low, n);
 

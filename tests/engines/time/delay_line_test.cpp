@@ -80,70 +80,72 @@ TEST (DelayLineTap, ReadsAsTheDelayDoesAtEveryWriteIndex)
     }
 }
 
-// A bank of lines of different lengths read side by side gives each line's own
-// read, bit for bit, at fractional, whole, out-of-range and NaN delays.
-TEST (DelayLineBank, ReadEachGivesEveryLinesOwnRead)
+// Swept reads over runs against the same reads frame by frame, on short lines that
+// wrap many times: every run as long as the shortest delay allows, at sweeps that
+// stay in range, that are held to the line's ends, and at delays that are not
+// numbers, give the same outputs bit for bit.
+TEST (DelayLineRun, SweptReadsMatchReadFrameByFrame)
 {
-    DelayLine lines[8];
-    for (int k = 0; k < 8; ++k)
-        lines[k].setLength (9 + 3 * k);
-    const double delays[][8] = {
-        { 1.0, 1.25, 2.5, 4.75, 7.0, 13.999, 14.0, 20.5 },
-        { 0.2, -1.0, 30.0, std::numeric_limits<double>::quiet_NaN(), 6.5, 1.0e9, 3.0, 1.0000001 },
-    };
-    for (int frame = 1; frame <= 80; ++frame)
+    struct Sweep
     {
-        for (int k = 0; k < 8; ++k)
-            lines[k].write (static_cast<float> ((frame + k) * frame % 29) - 14.0f);
-        for (const auto& delay : delays)
+        double centre, depth;
+    };
+    const Sweep sweeps[] = { { 6.0, 2.5 }, { 13.2, 0.7 }, { 2.0, 1.5 }, { 30.0, 5.0 }, { 1.0e9, 1.0 },
+                             { std::numeric_limits<double>::quiet_NaN(), 1.0 } };
+    for (const auto& sweep : sweeps)
+    {
+        DelayLine byRun, byFrame;
+        byRun.setLength (23);
+        byFrame.setLength (23);
+        const auto longest = std::min (32, byRun.longestSweptRun (sweep.centre - sweep.depth));
+        int frame = 0;
+        for (int run = 0; run < 40; ++run)
         {
-            float out[8];
-            DelayLine::readEach (lines, delay, out, 8);
-            for (int k = 0; k < 8; ++k)
-                EXPECT_EQ (out[k], lines[k].read (delay[k])) << "frame " << frame << ", line " << k;
+            const auto count = 1 + run % longest;
+            double delay[32];
+            float x[32], out[32];
+            for (int t = 0; t < count; ++t)
+            {
+                delay[t] = sweep.centre + sweep.depth * std::sin (0.37 * (frame + t));
+                x[t] = static_cast<float> ((frame + t) * (frame + t) % 29) - 14.0f;
+            }
+            byRun.readRun (delay, out, count);
+            byRun.writeRun (x, count);
+            for (int t = 0; t < count; ++t, ++frame)
+            {
+                ASSERT_EQ (out[t], byFrame.read (delay[t])) << "centre " << sweep.centre << ", frame " << frame;
+                byFrame.write (x[t]);
+            }
         }
     }
 }
 
-// A stretch of swept reads taken before its writes gives, bit for bit, what each
-// frame's own read gives between the writes, as long as the stretch is no longer
-// than the shortest delay allows: across the wrap, at whole and held delays.
-TEST (DelayLineSweep, ReadSweptGivesEachFramesOwnRead)
+// Reads at a tap taken once a run is written give what the tap reads just after
+// each frame's write.
+TEST (DelayLineRun, ReadsAfterTheRunGiveTheReadsAfterEachWrite)
 {
-    constexpr int length = 40;
-    DelayLine byFrame, byStretch;
-    byFrame.setLength (length);
-    byStretch.setLength (length);
-    int frame = 0;
-    const auto signal = [] (int f) { return static_cast<float> (f * f % 23) - 11.0f; };
-    for (const double shortest : { 1.0, 2.5, 6.0, 9.75, 0.0 })
+    for (const double d : { 1.0, 1.5, 4.25, 9.0 })
     {
-        const auto stretch = DelayLine::longestSweptRun (shortest);
-        ASSERT_GE (stretch, 1);
-        for (int repeat = 0; repeat < 12; ++repeat)
+        DelayLine byRun, byFrame;
+        byRun.setLength (19);
+        byFrame.setLength (19);
+        const auto tap = byRun.tapAt (d);
+        int frame = 0;
+        for (int run = 0; run < 30; ++run)
         {
-            double delays[64];
-            float swept[64], in[64];
-            for (int t = 0; t < stretch; ++t)
+            const auto count = 1 + run % 7;
+            float x[8], out[8];
+            for (int t = 0; t < count; ++t)
+                x[t] = static_cast<float> ((frame + t) * 7 % 31) - 15.0f;
+            byRun.writeRun (x, count);
+            byRun.readWrittenRun (tap, out, count);
+            for (int t = 0; t < count; ++t, ++frame)
             {
-                // Sweeps between the shortest delay and past the line's end; a NaN
-                // counts as a delay of 1, which only a stretch of one frame may read.
-                const auto sweep = 0.5 + 0.5 * std::sin (0.37 * (frame + t));
-                delays[t] = stretch == 1 && repeat % 3 == 1 ? std::numeric_limits<double>::quiet_NaN()
-                                                   : shortest + sweep * (length + 4.0 - shortest);
-                in[t] = signal (frame + t);
-            }
-            byStretch.readSwept (delays, swept, stretch);
-            byStretch.writeRun (in, stretch);
-            for (int t = 0; t < stretch; ++t, ++frame)
-            {
-                ASSERT_EQ (swept[t], byFrame.read (delays[t])) << "frame " << frame << ", delay " << delays[t];
-                byFrame.write (in[t]);
+                byFrame.write (x[t]);
+                ASSERT_EQ (out[t], byFrame.read (tap)) << "delay " << d << ", frame " << frame;
             }
         }
     }
-    EXPECT_EQ (DelayLine::longestSweptRun (1.0e9), 64);
-    EXPECT_EQ (DelayLine::longestSweptRun (std::numeric_limits<double>::quiet_NaN()), 1);
 }
 
 TEST (DelayLine, SetLengthClearsTheContentAndRestartsTheWriteIndex)
