@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace vesksuite
 {
 
@@ -143,7 +147,36 @@ public:
     // written before it. The position arithmetic is read's, step for step.
     void readRun (const double* delays, float* out, int count) const noexcept
     {
-        for (int t = 0; t < count; ++t)
+        int t = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        // Two frames to an instruction up to the loads: maxpd and minpd clamp as the
+        // comparisons below do (a NaN delay takes the lower bound).
+        const auto one = _mm_set1_pd (1.0), most = _mm_set1_pd (longest), n = _mm_set1_pd (size);
+        for (; t + 2 <= count; t += 2)
+        {
+            const auto delay = _mm_min_pd (_mm_max_pd (_mm_loadu_pd (delays + t), one), most);
+            const auto w0 = writeIndex + t < size ? writeIndex + t : writeIndex + t - size;
+            const auto w1 = w0 + 1 < size ? w0 + 1 : w0 + 1 - size;
+            auto position = _mm_sub_pd (_mm_set_pd (w1, w0), delay);
+            position = _mm_add_pd (position, _mm_and_pd (_mm_cmplt_pd (position, _mm_setzero_pd()), n));
+            const auto whole = _mm_cvttpd_epi32 (position);
+            alignas (16) float fraction[4];
+            alignas (16) std::int32_t i[4];
+            _mm_store_ps (fraction, _mm_cvtpd_ps (_mm_sub_pd (position, _mm_cvtepi32_pd (whole))));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (i), whole);
+            for (int k = 0; k < 2; ++k)
+            {
+                // Only rounding can land a position exactly on n: that is sample 0.
+                const auto wraps = i[k] == size;
+                const auto older = wraps ? 0 : i[k];
+                const auto newer = older + 1 == size ? 0 : older + 1;
+                const auto a = samples[static_cast<std::size_t> (older)];
+                const auto b = samples[static_cast<std::size_t> (newer)];
+                out[t + k] = wraps ? a : a + (b - a) * fraction[k];
+            }
+        }
+#endif
+        for (; t < count; ++t)
         {
             auto delay = delays[t];
             delay = delay >= 1.0 ? delay : 1.0;
