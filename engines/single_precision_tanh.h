@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -115,6 +116,20 @@ inline __m128 expm1 (__m128 x) noexcept
     y = select (asFloats (_mm_cmpeq_epi32 (magnitudeBits, whole (0x7f800000))), select (asFloats (negative), splat (-1.0f), x), y);
     return select (_mm_cmpunord_ps (x, x), _mm_add_ps (x, x), y);
 }
+
+// singlePrecisionTanh in four lanes: both routes worked out, each lane's own picked.
+inline __m128 tanh (__m128 in) noexcept
+{
+    const auto sign = fromBits (0x80000000u);
+    const auto magnitude = _mm_andnot_ps (sign, in);
+    const auto belowOne = _mm_cmplt_ps (magnitude, splat (1.0f));
+    const auto t = expm1 (_mm_or_ps (_mm_mul_ps (splat (2.0f), magnitude), _mm_and_ps (belowOne, sign)));
+    const auto d = _mm_add_ps (t, splat (2.0f));
+    auto y = select (belowOne, _mm_div_ps (_mm_xor_ps (t, sign), d), _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), d)));
+    y = select (_mm_cmplt_ps (magnitude, splat (22.0f)), y, splat (1.0f));
+    y = _mm_or_ps (y, _mm_and_ps (in, sign));
+    return select (_mm_cmpunord_ps (in, in), in, y);
+}
 } // namespace tanhlanes
 #endif
 
@@ -124,20 +139,34 @@ inline __m128 expm1 (__m128 x) noexcept
 inline void singlePrecisionTanh4 (float* x) noexcept
 {
 #if VESK_TANH_LANES_SSE2
-    using namespace tanhlanes;
-    const auto in = _mm_loadu_ps (x);
-    const auto sign = fromBits (0x80000000u);
-    const auto magnitude = _mm_andnot_ps (sign, in);
-    const auto belowOne = _mm_cmplt_ps (magnitude, splat (1.0f));
-    const auto t = expm1 (_mm_or_ps (_mm_mul_ps (splat (2.0f), magnitude), _mm_and_ps (belowOne, sign)));
-    const auto d = _mm_add_ps (t, splat (2.0f));
-    auto y = select (belowOne, _mm_div_ps (_mm_xor_ps (t, sign), d), _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), d)));
-    y = select (_mm_cmplt_ps (magnitude, splat (22.0f)), y, splat (1.0f));
-    y = _mm_or_ps (y, _mm_and_ps (in, sign));
-    _mm_storeu_ps (x, select (_mm_cmpunord_ps (in, in), in, y));
+    _mm_storeu_ps (x, tanhlanes::tanh (_mm_loadu_ps (x)));
 #else
     for (int i = 0; i < 4; ++i)
         x[i] = singlePrecisionTanh (x[i]);
+#endif
+}
+
+// singlePrecisionTanh (drive * x) / drive on `count` floats in place, the same floats
+// as one at a time: four to a pass of the lanes where the processor has them, the
+// last few with zeros beside them.
+inline void scaledTanhRun (float* x, int count, float drive) noexcept
+{
+#if VESK_TANH_LANES_SSE2
+    const auto scale = _mm_set1_ps (drive);
+    const auto pass = [&] (__m128 v) { return _mm_div_ps (tanhlanes::tanh (_mm_mul_ps (scale, v)), scale); };
+    auto t = 0;
+    for (; t + 4 <= count; t += 4)
+        _mm_storeu_ps (x + t, pass (_mm_loadu_ps (x + t)));
+    if (t < count)
+    {
+        float rest[4] {};
+        std::copy (x + t, x + count, rest);
+        _mm_storeu_ps (rest, pass (_mm_loadu_ps (rest)));
+        std::copy (rest, rest + (count - t), x + t);
+    }
+#else
+    for (int t = 0; t < count; ++t)
+        x[t] = singlePrecisionTanh (drive * x[t]) / drive;
 #endif
 }
 

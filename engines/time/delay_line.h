@@ -36,27 +36,15 @@ public:
     // The sample written `delay` frames ago, linearly interpolated. Taken before this
     // frame's write, a delay of 1 gives the previous frame's sample. The delay is
     // raised to 1 first (a NaN counts as too short) and then lowered to n - 2.
-    float read (double delay) const noexcept
+    float read (double delay) const noexcept { return readAt (writeIndex, delay); }
+
+    // What `read (delay)` will give `ahead` frames from now (less than the line's length),
+    // when those frames write nothing it reads: the delay longer than `ahead` + 1. A
+    // stretch of frames can so take all its reads before it writes.
+    float readAhead (double delay, std::int32_t ahead) const noexcept
     {
-        const auto n = size;
-        if (! (delay >= 1.0))
-            delay = 1.0;
-        if (delay > longest)
-            delay = longest;
-
-        auto position = writeIndex - delay;
-        if (position < 0.0)
-            position += n;
-        // Only rounding can land exactly on n here; that is the wrap point.
-        if (position >= n)
-            return samples[0];
-
-        const auto i = static_cast<std::int32_t> (position);
-        const auto fraction = static_cast<float> (position - i);
-        const auto j = i + 1 == n ? 0 : i + 1;
-        const auto a = samples[static_cast<std::size_t> (i)];
-        const auto b = samples[static_cast<std::size_t> (j)];
-        return a + (b - a) * fraction;
+        const auto index = writeIndex + ahead;
+        return readAt (index >= size ? index - size : index, delay);
     }
 
     // A read at a delay that holds still for a stretch of frames: the clamping and the
@@ -173,6 +161,30 @@ public:
     }
 
 private:
+    // `read` for a frame whose write index is `index`.
+    float readAt (std::int32_t index, double delay) const noexcept
+    {
+        const auto n = size;
+        if (! (delay >= 1.0))
+            delay = 1.0;
+        if (delay > longest)
+            delay = longest;
+
+        auto position = index - delay;
+        if (position < 0.0)
+            position += n;
+        // Only rounding can land exactly on n here; that is the wrap point.
+        if (position >= n)
+            return samples[0];
+
+        const auto i = static_cast<std::int32_t> (position);
+        const auto fraction = static_cast<float> (position - i);
+        const auto j = i + 1 == n ? 0 : i + 1;
+        const auto a = samples[static_cast<std::size_t> (i)];
+        const auto b = samples[static_cast<std::size_t> (j)];
+        return a + (b - a) * fraction;
+    }
+
     std::vector<float> samples;
     std::int32_t size = 0;
     double longest = 0.0; // the longest delay a read takes, size - 2

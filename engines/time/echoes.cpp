@@ -25,6 +25,13 @@ constexpr int tapCount = 4;
 // The tape's right head sways 0.11 of a cycle after the left one.
 const tb::Rotation tapeRightOffset = tb::Rotation::of (0.11);
 
+// The most frames a stretch may take when every read of it lies more than
+// `shortestDelay` frames back: it then reads only what was written before it.
+int stretchBelow (double shortestDelay) noexcept
+{
+    return std::max (1, std::min (tb::maxRun, static_cast<int> (shortestDelay) - 2));
+}
+
 } // namespace
 
 void TimeEngine::processEcho (const float* parameters, const FrameRun& run)
@@ -54,18 +61,35 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
     const auto lfoStep = echoOscillatorHz / sampleRate;
     const auto lfoTurn = tb::Rotation::of (lfoStep);
 
-    for (int i = 0; i < run.count; ++i)
+    // Stretches shorter than the shortest swayed delay take all their taps before
+    // they write, and saturate what they write four at a time.
+    const auto longest = stretchBelow (time - wow);
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
+        const auto count = std::min (longest, run.count - start);
+        StereoFrame in[tb::maxRun], tap[tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            in[f] = run.input (start + f);
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            tap[f] = { longLines[0].readAhead (time + wow * lfoSweep.sine, f),
+                       longLines[1].readAhead (time + wow * lfoSweep.sineAt (tapeRightOffset), f) };
+        }
 
-        const StereoFrame tap { longLines[0].read (time + wow * lfoSweep.sine),
-                                longLines[1].read (time + wow * lfoSweep.sineAt (tapeRightOffset)) };
+        // Both channels' recordings in one run: the left's, then the right's.
+        float recorded[2 * tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            recorded[f] = tb::lowPass (filterState[0], tap[f].left, pole) * feedback + in[f].left;
+            recorded[count + f] = tb::lowPass (filterState[1], tap[f].right, pole) * feedback + in[f].right;
+        }
+        tb::saturateRun (recorded, 2 * count, drive);
+        longLines[0].writeRun (recorded, count);
+        longLines[1].writeRun (recorded + count, count);
 
-        longLines[0].write (tb::saturate (tb::lowPass (filterState[0], tap.left, pole) * feedback + in.left, drive));
-        longLines[1].write (tb::saturate (tb::lowPass (filterState[1], tap.right, pole) * feedback + in.right, drive));
-        run.output (i, in, tb::applyWidth (tap, width));
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, in[f], tb::applyWidth (tap[f], width));
     }
 }
 
@@ -88,29 +112,40 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
     const auto cutoff = std::min (parameters[3], (0.45f - 0.3f * colour) * static_cast<float> (clock));
     const auto pole = onePolePole (cutoff);
 
-    for (int i = 0; i < run.count; ++i)
+    // In stretches shorter than the delay, saturated four at a time as the tape is.
+    const auto longest = stretchBelow (delay);
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        const StereoFrame tap { longLines[0].read (delay), longLines[1].read (delay) };
-
-        clockPhase += clockStep;
-        if (clockPhase >= 1.0)
+        const auto count = std::min (longest, run.count - start);
+        StereoFrame in[tb::maxRun], filtered[tb::maxRun];
+        float recorded[2 * tb::maxRun];
+        for (int f = 0; f < count; ++f)
         {
-            clockPhase -= 1.0;
-            heldSample[0] = tap.left;
-            heldSample[1] = tap.right;
-        }
+            in[f] = run.input (start + f);
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            const StereoFrame tap { longLines[0].readAhead (delay, f), longLines[1].readAhead (delay, f) };
 
-        const StereoFrame filtered {
-            tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
-            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole)
-        };
-        const auto noiseLeft = tb::nextNoise (noiseState);
-        longLines[0].write (tb::saturate (in.left + filtered.left * feedback + noiseLeft * noise));
-        const auto noiseRight = tb::nextNoise (noiseState);
-        longLines[1].write (tb::saturate (in.right + filtered.right * feedback + noiseRight * noise));
-        run.output (i, in, tb::applyWidth (filtered, width));
+            clockPhase += clockStep;
+            if (clockPhase >= 1.0)
+            {
+                clockPhase -= 1.0;
+                heldSample[0] = tap.left;
+                heldSample[1] = tap.right;
+            }
+
+            filtered[f] = { tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
+                            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole) };
+            const auto noiseLeft = tb::nextNoise (noiseState);
+            recorded[f] = in[f].left + filtered[f].left * feedback + noiseLeft * noise;
+            const auto noiseRight = tb::nextNoise (noiseState);
+            recorded[count + f] = in[f].right + filtered[f].right * feedback + noiseRight * noise;
+        }
+        tb::saturateRun (recorded, 2 * count, 1.0f);
+        longLines[0].writeRun (recorded, count);
+        longLines[1].writeRun (recorded + count, count);
+
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, in[f], tb::applyWidth (filtered[f], width));
     }
 }
 

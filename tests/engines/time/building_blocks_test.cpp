@@ -101,10 +101,12 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
             inputs.insert (inputs.end(), { x, y, -x, -y });
         }
     }
+    // Runs of every length up to maxRun, so the lanes' last, part-filled pass is crossed too.
     for (const auto drive : { 1.0f, 0.5f, 2.7f, 10.0f })
-        for (std::size_t start = 0; start < inputs.size(); start += tb::maxRun)
+        for (std::size_t start = 0, run = 0; start < inputs.size(); start += run)
         {
-            const auto count = static_cast<int> (std::min<std::size_t> (tb::maxRun, inputs.size() - start));
+            run = run % tb::maxRun + 1;
+            const auto count = static_cast<int> (std::min<std::size_t> (run, inputs.size() - start));
             float x[tb::maxRun];
             std::copy (inputs.begin() + static_cast<std::ptrdiff_t> (start),
                        inputs.begin() + static_cast<std::ptrdiff_t> (start) + count, x);

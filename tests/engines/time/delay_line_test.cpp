@@ -80,6 +80,35 @@ TEST (DelayLineTap, ReadsAsTheDelayDoesAtEveryWriteIndex)
     }
 }
 
+// A read taken ahead gives, bit for bit, what the plain read gives that many frames
+// later, as long as those frames write nothing it reads: across the wrap, at
+// fractional delays and at delays held to the ends.
+TEST (DelayLine, ReadAheadGivesTheReadThatManyFramesLater)
+{
+    constexpr int length = 16;
+    DelayLine line;
+    line.setLength (length);
+    const double delays[] = { 5.0, 5.25, 7.5, 9.999, 14.0, 0.2, 30.0, std::numeric_limits<double>::quiet_NaN() };
+    for (int frame = 1; frame <= 3 * length; ++frame)
+    {
+        line.write (static_cast<float> (frame * frame % 23) - 11.0f);
+        for (const auto d : delays)
+        {
+            // Every delay from 5 on lies more than 3 + 1 frames back.
+            const auto lastAhead = std::isfinite (d) && d >= 5.0 ? 3 : 0;
+            float ahead[4];
+            for (int k = 0; k <= lastAhead; ++k)
+                ahead[k] = line.readAhead (d, k);
+            auto later = line;
+            for (int k = 0; k <= lastAhead; ++k)
+            {
+                EXPECT_EQ (ahead[k], later.read (d)) << "frame " << frame << ", delay " << d << ", " << k << " ahead";
+                later.write (1000.0f);
+            }
+        }
+    }
+}
+
 // A bank of lines of different lengths read side by side gives each line's own
 // read, bit for bit, at fractional, whole, out-of-range and NaN delays.
 TEST (DelayLineBank, ReadEachGivesEveryLinesOwnRead)
