@@ -5,7 +5,9 @@
 #include "engines/engine_rate.h"
 #include "engines/smoothing_step.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veskplugin
 {
@@ -19,6 +21,32 @@ bool feedsAnalysis (int productId) noexcept { return productId >= 11 && productI
 double usableRate (double rate) noexcept
 {
     return std::isfinite (rate) && rate > 0.0 ? rate : vesksuite::defaultEngineRate;
+}
+
+// The largest magnitude among `n` samples and `peak`; NaN never counts. Four
+// running maxima keep the comparisons independent of one another.
+float peakOf (const float* x, int n, float peak) noexcept
+{
+    const auto larger = [] (float a, float b) { return a < b ? b : a; };
+    std::array<float, 4> running { peak, peak, peak, peak };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            running[(size_t) k] = larger (running[(size_t) k], std::abs (x[i + k]));
+    for (; i < n; ++i)
+        running[0] = larger (running[0], std::abs (x[i]));
+    return larger (larger (running[0], running[1]), larger (running[2], running[3]));
+}
+
+// The bypass mix of the engine's output with the dry signal, frame by frame; a
+// sample that is not finite leaves as silence.
+void mixAndClean (float* wet, const float* dry, const float* mix, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto y = dry[i] + (wet[i] - dry[i]) * mix[i];
+        wet[i] = std::abs (y) <= std::numeric_limits<float>::max() ? y : 0.0f;
+    }
 }
 
 } // namespace
@@ -172,46 +200,39 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     // The latency is fixed between prepares.
     const bool undelayed = engine->latency() == 0;
 
-    if (! instrument)
+    // The frames run in stretches: the input side for the whole stretch, the engine
+    // over it, then the output side. Only the engine's work depends on the frame
+    // before, so the two sides run as plain loops over the stretch.
+    for (int start = 0; start < numSamples; start += engineStretch)
     {
-        // Effects take no events between frames: the engine runs stretches of frames,
-        // smoothing the values itself before each frame exactly as below.
-        for (int start = 0; start < numSamples; start += engineStretch)
+        const int n = juce::jmin (engineStretch, numSamples - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : stretchRight.data();
+        if (right == nullptr)
+            std::copy (l, l + n, r);
+        takeInputs (l, r, n, undelayed, inPeak);
+
+        if (! instrument)
         {
-            const int n = juce::jmin (engineStretch, numSamples - start);
-            float* l = left + start;
-            float* r = right != nullptr ? right + start : stretchRight.data();
+            // Effects take no events between frames: the engine smooths the values
+            // itself before each frame exactly as below.
+            engine->processBlock (l, r, n, targets.data(), smoothedValues.data(), count, smoothingCoefficient);
+        }
+        else
+        {
             for (int i = 0; i < n; ++i)
             {
-                if (right == nullptr)
-                    r[i] = l[i];
-                stretchDry[(size_t) i] = takeInput (l[i], r[i], undelayed, inPeak);
+                for (; nextEvent != endEvent && (*nextEvent).samplePosition <= start + i; ++nextEvent)
+                    handleMidi ((*nextEvent).getMessage());
+
+                for (int k = 0; k < count; ++k)
+                    smoothedValues[(size_t) k] = vesksuite::smoothToward (smoothedValues[(size_t) k], targets[(size_t) k],
+                                                                          smoothingCoefficient);
+                engine->process (l[i], r[i], smoothedValues.data());
             }
-            engine->processBlock (l, r, n, targets.data(), smoothedValues.data(), count, smoothingCoefficient);
-            for (int i = 0; i < n; ++i)
-                finishFrame (l[i], r[i], stretchDry[(size_t) i], wetTarget, analysis, outPeak);
         }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            for (; nextEvent != endEvent && (*nextEvent).samplePosition <= i; ++nextEvent)
-                handleMidi ((*nextEvent).getMessage());
 
-            for (int n = 0; n < count; ++n)
-                smoothedValues[(size_t) n] = vesksuite::smoothToward (smoothedValues[(size_t) n], targets[(size_t) n],
-                                                                      smoothingCoefficient);
-
-            float l = left[i];
-            float r = right != nullptr ? right[i] : l;
-            const auto dry = takeInput (l, r, undelayed, inPeak);
-            engine->process (l, r, smoothedValues.data());
-            finishFrame (l, r, dry, wetTarget, analysis, outPeak);
-            left[i] = l;
-            if (right != nullptr)
-                right[i] = r;
-        }
+        finishStretch (l, r, n, wetTarget, analysis, outPeak);
     }
 
     // Events stamped at or past the block's end (hosts flush events in blocks of 0
@@ -229,45 +250,66 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     midi.clear();
 }
 
-Processor::DryPair Processor::takeInput (float l, float r, bool undelayed, float& inPeak) noexcept
+void Processor::takeInputs (const float* l, const float* r, int n, bool undelayed, float& inPeak) noexcept
 {
-    inPeak = juce::jmax (inPeak, std::abs (l), std::abs (r));
+    inPeak = peakOf (r, n, peakOf (l, n, inPeak));
 
-    // The dry pair is the input of `latency` frames ago, or this frame's without latency.
-    dryLeft[dryIndex] = l;
-    dryRight[dryIndex] = r;
-    const size_t next = dryIndex + 1 == dryLeft.size() ? 0 : dryIndex + 1;
-    const DryPair dry = undelayed ? DryPair { l, r } : DryPair { dryLeft[next], dryRight[next] };
-    dryIndex = next;
-    return dry;
+    // Each frame's dry pair is the input of `latency` frames ago, or the frame's own
+    // without latency.
+    if (undelayed)
+    {
+        std::copy (l, l + n, stretchDryLeft.begin());
+        std::copy (r, r + n, stretchDryRight.begin());
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        dryLeft[dryIndex] = l[i];
+        dryRight[dryIndex] = r[i];
+        dryIndex = dryIndex + 1 == dryLeft.size() ? 0 : dryIndex + 1;
+        stretchDryLeft[(size_t) i] = dryLeft[dryIndex];
+        stretchDryRight[(size_t) i] = dryRight[dryIndex];
+    }
 }
 
-void Processor::finishFrame (float& l, float& r, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept
+void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool analysis, float& outPeak) noexcept
 {
-    wetMix = vesksuite::smoothToward (wetMix, wetTarget, smoothingCoefficient);
-    l = dry.left + (l - dry.left) * wetMix;
-    r = dry.right + (r - dry.right) * wetMix;
-    if (! std::isfinite (l)) l = 0.0f;
-    if (! std::isfinite (r)) r = 0.0f;
+    // The bypass mix glides frame by frame while it moves and holds still otherwise.
+    if (wetMix == wetTarget)
+    {
+        std::fill (stretchMix.begin(), stretchMix.begin() + n, wetMix);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            stretchMix[(size_t) i] = wetMix = vesksuite::smoothToward (wetMix, wetTarget, smoothingCoefficient);
+    }
+    mixAndClean (l, stretchDryLeft.data(), stretchMix.data(), n);
+    mixAndClean (r, stretchDryRight.data(), stretchMix.data(), n);
 
     if (analysis)
     {
-        const auto write = fifoWrite.load (std::memory_order_relaxed);
-        if (write - fifoRead.load (std::memory_order_acquire) <= analysisCapacity - 1)
+        for (int i = 0; i < n; ++i)
         {
-            analysisFifo[write % analysisCapacity] = { l, r };
-            fifoWrite.store (write + 1, std::memory_order_release);
+            const auto write = fifoWrite.load (std::memory_order_relaxed);
+            if (write - fifoRead.load (std::memory_order_acquire) <= analysisCapacity - 1)
+            {
+                analysisFifo[write % analysisCapacity] = { l[i], r[i] };
+                fifoWrite.store (write + 1, std::memory_order_release);
+            }
         }
     }
 
-    if (++sampleCounter % 8 == 0)
+    // Every eighth frame of the left channel feeds the waveform, counted across blocks.
+    for (auto i = (int) (waveformStride - 1 - sampleCounter % waveformStride); i < n; i += (int) waveformStride)
     {
         const auto write = waveformWrite.load (std::memory_order_relaxed);
-        waveform[write % waveformSize] = l;
+        waveform[write % waveformSize] = l[i];
         waveformWrite.store (write + 1, std::memory_order_release);
     }
+    sampleCounter += (std::uint32_t) n;
 
-    outPeak = juce::jmax (outPeak, std::abs (l), std::abs (r));
+    outPeak = peakOf (r, n, peakOf (l, n, outPeak));
 }
 
 void Processor::handleMidi (const juce::MidiMessage& message)

@@ -98,14 +98,10 @@ public:
 
 private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
-    // The two halves of every frame around the engine: the input peak and the dry
-    // ring before it, the bypass mix, the clean-up and the feeds after it.
-    struct DryPair
-    {
-        float left, right;
-    };
-    DryPair takeInput (float left, float right, bool undelayed, float& inPeak) noexcept;
-    void finishFrame (float& left, float& right, DryPair dry, float wetTarget, bool analysis, float& outPeak) noexcept;
+    // The two sides of a stretch of frames around the engine: the input peak and the
+    // dry pairs before it, the bypass mix, the clean-up and the feeds after it.
+    void takeInputs (const float* left, const float* right, int count, bool undelayed, float& inPeak) noexcept;
+    void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, float& outPeak) noexcept;
     void handleMidi (const juce::MidiMessage& message);
     void forgetNotes() noexcept;
     void deliverHostControllers();
@@ -128,10 +124,12 @@ private:
     std::vector<float> dryRight = std::vector<float> (1, 0.0f);
     std::size_t dryIndex = 0;
     std::array<float, vesksuite::maxParameters> smoothedValues {};
-    // Effects hand the engine stretches of up to this many frames; the dry pairs and,
-    // for a mono layout, the copied right channel wait here meanwhile.
+    // Frames run in stretches of up to this many; each frame's dry pair, its bypass
+    // mix and, for a mono layout, the copied right channel wait here meanwhile.
     static constexpr int engineStretch = 256;
-    std::array<DryPair, engineStretch> stretchDry {};
+    std::array<float, engineStretch> stretchDryLeft {};
+    std::array<float, engineStretch> stretchDryRight {};
+    std::array<float, engineStretch> stretchMix {};
     std::array<float, engineStretch> stretchRight {};
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
@@ -184,6 +182,8 @@ public:
     void readWaveform (float* destination) const noexcept;
 
 private:
+    // Every eighth frame feeds the waveform; the count runs on across blocks.
+    static constexpr std::uint32_t waveformStride = 8;
     std::uint32_t sampleCounter = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)

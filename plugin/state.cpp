@@ -208,12 +208,18 @@ Processor::LoadResult Processor::loadPreset (const juce::File& file)
 
 void Processor::installResponse (std::vector<float> samples, double rate, const juce::String& name)
 {
+    // Resampled before the audio is held up, at the rate of the last prepare; should
+    // a prepare change the rate meanwhile, it is done again for the new rate.
+    const auto preparedRate = currentSampleRate.load();
+    auto resampled = samples.empty() ? std::vector<float>() : resampleResponse (samples, rate, preparedRate);
+
     suspendProcessing (true);
     {
         const juce::ScopedLock lock (getCallbackLock());
         if (! samples.empty())
         {
-            const auto resampled = resampleResponse (samples, rate, sampleRate);
+            if (sampleRate != preparedRate)
+                resampled = resampleResponse (samples, rate, sampleRate);
             if (! resampled.empty())
                 engine->setImpulseResponse (resampled);
         }

@@ -50,18 +50,6 @@ inline float lowPass (float& state, float x, double coefficient) noexcept
     return state;
 }
 
-// The same low-pass on `count` independent states at once, a step each: written
-// without branches, so that the steps run several to an instruction.
-inline void lowPassEach (float* state, const float* x, float* y, int count, double coefficient) noexcept
-{
-    const auto feed = static_cast<float> (1.0 - coefficient);
-    for (int k = 0; k < count; ++k)
-    {
-        const auto next = state[k] + (x[k] - state[k]) * feed;
-        y[k] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
-    }
-}
-
 // Gain of a recirculating path of `delaySamples` so that it falls by 60 dB in
 // `decaySeconds`; held below 1 so no loop can grow.
 inline double decayGain (double delaySamples, double decaySeconds, double sampleRate) noexcept
@@ -102,6 +90,21 @@ inline void schroederAllpassRun (DelayLine& line, DelayLine::Tap tap, float gain
         x[t] = v;
     }
     line.writeRun (delayed, count);
+}
+
+// The low-pass on `lines` independent states, each over its own run of `count`
+// frames from x[k] into y[k]: frame by frame across the states, so that the
+// independent steps overlap. Each state steps exactly as lowPass steps it.
+inline void lowPassRuns (float* state, const float (*x)[maxRun], float (*y)[maxRun], int lines, int count,
+                         double coefficient) noexcept
+{
+    const auto feed = static_cast<float> (1.0 - coefficient);
+    for (int t = 0; t < count; ++t)
+        for (int k = 0; k < lines; ++k)
+        {
+            const auto next = state[k] + (x[k][t] - state[k]) * feed;
+            y[k][t] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
+        }
 }
 
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
@@ -223,6 +226,32 @@ public:
 private:
     int framesToSync = 0;
 };
+
+// A pitch-shifting voice on `line`: two taps half a cycle apart sweep a window of
+// `window` frames that starts `offset` frames back, crossfaded by a raised cosine
+// so each fades out as it wraps. Over a run of frames: each frame the phase takes
+// its `step` (whose turn is `turn`), the taps read, and `in` is written; for runs
+// no longer than the line's longestSweptRun (offset).
+inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step, const Rotation& turn, double window,
+                      double offset, const float* in, float* out, int count) noexcept
+{
+    double delayP[maxRun], delayQ[maxRun];
+    float fade[maxRun];
+    for (int t = 0; t < count; ++t)
+    {
+        phase = wrapStep (phase + step);
+        delayP[t] = std::max (1.0, phase * window + offset);
+        delayQ[t] = std::max (1.0, wrapStep (phase + 0.5) * window + offset);
+        sweep.follow (phase, turn);
+        fade[t] = static_cast<float> (0.5 - 0.5 * sweep.cosine);
+    }
+    float tapP[maxRun], tapQ[maxRun];
+    line.readRun (delayP, tapP, count);
+    line.readRun (delayQ, tapQ, count);
+    line.writeRun (in, count);
+    for (int t = 0; t < count; ++t)
+        out[t] = tapQ[t] * (1.0f - fade[t]) + tapP[t] * fade[t];
+}
 
 // A stretch of frames that runs with the same parameters, processed in place: each
 // routine reads its input frame by frame and hands back the dry and wet pair, which

@@ -36,15 +36,27 @@ public:
     // The sample written `delay` frames ago, linearly interpolated. Taken before this
     // frame's write, a delay of 1 gives the previous frame's sample. The delay is
     // raised to 1 first (a NaN counts as too short) and then lowered to n - 2.
-    float read (double delay) const noexcept { return readAt (writeIndex, delay); }
-
-    // What `read (delay)` will give `ahead` frames from now (less than the line's length),
-    // when those frames write nothing it reads: the delay longer than `ahead` + 1. A
-    // stretch of frames can so take all its reads before it writes.
-    float readAhead (double delay, std::int32_t ahead) const noexcept
+    float read (double delay) const noexcept
     {
-        const auto index = writeIndex + ahead;
-        return readAt (index >= size ? index - size : index, delay);
+        const auto n = size;
+        if (! (delay >= 1.0))
+            delay = 1.0;
+        if (delay > longest)
+            delay = longest;
+
+        auto position = writeIndex - delay;
+        if (position < 0.0)
+            position += n;
+        // Only rounding can land exactly on n here; that is the wrap point.
+        if (position >= n)
+            return samples[0];
+
+        const auto i = static_cast<std::int32_t> (position);
+        const auto fraction = static_cast<float> (position - i);
+        const auto j = i + 1 == n ? 0 : i + 1;
+        const auto a = samples[static_cast<std::size_t> (i)];
+        const auto b = samples[static_cast<std::size_t> (j)];
+        return a + (b - a) * fraction;
     }
 
     // A read at a delay that holds still for a stretch of frames: the clamping and the
@@ -125,66 +137,47 @@ public:
         }
     }
 
-    // Reads `count` lines at a delay each, as `read` would, but stage by stage across
-    // the lines, so that the position arithmetic runs several lines to a step.
-    static void readEach (const DelayLine* lines, const double* delays, float* out, int count) noexcept
+    // The reads of `count` frames in a row at a delay each, as `read (delays[t])` gives
+    // them frame by frame while the frames are written, for runs no longer than
+    // `longestSweptRun` of the shortest delay: then every sample a run reads was
+    // written before it. The position arithmetic is read's, step for step.
+    void readRun (const double* delays, float* out, int count) const noexcept
     {
-        constexpr int most = 8;
-        double position[most];
-        for (int k = 0; k < count && k < most; ++k)
+        for (int t = 0; t < count; ++t)
         {
-            auto delay = delays[k];
+            auto delay = delays[t];
             delay = delay >= 1.0 ? delay : 1.0;
-            delay = delay > lines[k].longest ? lines[k].longest : delay;
-            const auto p = lines[k].writeIndex - delay;
-            position[k] = p < 0.0 ? p + lines[k].size : p;
-        }
-        std::int32_t whole[most];
-        float fraction[most];
-        for (int k = 0; k < count && k < most; ++k)
-        {
+            delay = delay > longest ? longest : delay;
+            const auto w = writeIndex + t < size ? writeIndex + t : writeIndex + t - size;
+            auto position = w - delay;
+            position = position < 0.0 ? position + size : position;
             // Only rounding can land a position exactly on n: that is sample 0.
-            const auto wraps = position[k] >= lines[k].size;
-            const auto i = static_cast<std::int32_t> (position[k]);
-            whole[k] = wraps ? 0 : i;
-            fraction[k] = wraps ? 0.0f : static_cast<float> (position[k] - i);
+            const auto wraps = position >= size;
+            const auto i = wraps ? 0 : static_cast<std::int32_t> (position);
+            const auto fraction = static_cast<float> (position - i);
+            const auto j = i + 1 == size ? 0 : i + 1;
+            const auto a = samples[static_cast<std::size_t> (i)];
+            const auto b = samples[static_cast<std::size_t> (j)];
+            out[t] = wraps ? a : a + (b - a) * fraction;
         }
-        for (int k = 0; k < count && k < most; ++k)
-        {
-            const auto& line = lines[k];
-            const auto i = whole[k];
-            const auto j = i + 1 == line.size ? 0 : i + 1;
-            const auto a = line.samples[static_cast<std::size_t> (i)];
-            const auto b = line.samples[static_cast<std::size_t> (j)];
-            out[k] = a + (b - a) * fraction[k];
-        }
+    }
+
+    // The longest run `readRun` may take at delays never below `shortestDelay` (as
+    // this line holds them), with a frame to spare for rounding in the delays.
+    int longestSweptRun (double shortestDelay) const noexcept
+    {
+        const auto shortest = std::min (shortestDelay, longest);
+        return shortest >= 3.0 ? static_cast<int> (shortest) - 2 : 1;
+    }
+
+    // The reads at `tap` of the last `count` frames written, each as `read (tap)` gives
+    // it just after that frame's write: taken once the whole run is written.
+    void readWrittenRun (Tap tap, float* out, int count) const noexcept
+    {
+        readRun (Tap { tap.whole + count - 1, tap.fraction }, out, count);
     }
 
 private:
-    // `read` for a frame whose write index is `index`.
-    float readAt (std::int32_t index, double delay) const noexcept
-    {
-        const auto n = size;
-        if (! (delay >= 1.0))
-            delay = 1.0;
-        if (delay > longest)
-            delay = longest;
-
-        auto position = index - delay;
-        if (position < 0.0)
-            position += n;
-        // Only rounding can land exactly on n here; that is the wrap point.
-        if (position >= n)
-            return samples[0];
-
-        const auto i = static_cast<std::int32_t> (position);
-        const auto fraction = static_cast<float> (position - i);
-        const auto j = i + 1 == n ? 0 : i + 1;
-        const auto a = samples[static_cast<std::size_t> (i)];
-        const auto b = samples[static_cast<std::size_t> (j)];
-        return a + (b - a) * fraction;
-    }
-
     std::vector<float> samples;
     std::int32_t size = 0;
     double longest = 0.0; // the longest delay a read takes, size - 2

@@ -25,13 +25,6 @@ constexpr int tapCount = 4;
 // The tape's right head sways 0.11 of a cycle after the left one.
 const tb::Rotation tapeRightOffset = tb::Rotation::of (0.11);
 
-// The most frames a stretch may take when every read of it lies more than
-// `shortestDelay` frames back: it then reads only what was written before it.
-int stretchBelow (double shortestDelay) noexcept
-{
-    return std::max (1, std::min (tb::maxRun, static_cast<int> (shortestDelay) - 2));
-}
-
 } // namespace
 
 void TimeEngine::processEcho (const float* parameters, const FrameRun& run)
@@ -62,34 +55,38 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
     const auto lfoTurn = tb::Rotation::of (lfoStep);
 
     // Stretches shorter than the shortest swayed delay take all their taps before
-    // they write, and saturate what they write four at a time.
-    const auto longest = stretchBelow (time - wow);
+    // they write, and saturate what they write several at a time.
+    const auto longest = std::min (tb::maxRun, longLines[0].longestSweptRun (time - wow));
     for (int start = 0; start < run.count; start += longest)
     {
         const auto count = std::min (longest, run.count - start);
-        StereoFrame in[tb::maxRun], tap[tb::maxRun];
+        StereoFrame in[tb::maxRun];
+        double delay[2][tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
             in[f] = run.input (start + f);
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
             lfoSweep.follow (lfoPhase, lfoTurn);
-            tap[f] = { longLines[0].readAhead (time + wow * lfoSweep.sine, f),
-                       longLines[1].readAhead (time + wow * lfoSweep.sineAt (tapeRightOffset), f) };
+            delay[0][f] = time + wow * lfoSweep.sine;
+            delay[1][f] = time + wow * lfoSweep.sineAt (tapeRightOffset);
         }
+        float tap[2][tb::maxRun];
+        longLines[0].readRun (delay[0], tap[0], count);
+        longLines[1].readRun (delay[1], tap[1], count);
 
         // Both channels' recordings in one run: the left's, then the right's.
         float recorded[2 * tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
-            recorded[f] = tb::lowPass (filterState[0], tap[f].left, pole) * feedback + in[f].left;
-            recorded[count + f] = tb::lowPass (filterState[1], tap[f].right, pole) * feedback + in[f].right;
+            recorded[f] = tb::lowPass (filterState[0], tap[0][f], pole) * feedback + in[f].left;
+            recorded[count + f] = tb::lowPass (filterState[1], tap[1][f], pole) * feedback + in[f].right;
         }
         tb::saturateRun (recorded, 2 * count, drive);
         longLines[0].writeRun (recorded, count);
         longLines[1].writeRun (recorded + count, count);
 
         for (int f = 0; f < count; ++f)
-            run.output (start + f, in[f], tb::applyWidth (tap[f], width));
+            run.output (start + f, in[f], tb::applyWidth ({ tap[0][f], tap[1][f] }, width));
     }
 }
 
@@ -112,18 +109,23 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
     const auto cutoff = std::min (parameters[3], (0.45f - 0.3f * colour) * static_cast<float> (clock));
     const auto pole = onePolePole (cutoff);
 
-    // In stretches shorter than the delay, saturated four at a time as the tape is.
-    const auto longest = stretchBelow (delay);
+    // In stretches shorter than the delay, saturated several at a time as the tape is.
+    const auto longest = std::min (tb::maxRun, longLines[0].longestSweptRun (delay));
+    double delays[tb::maxRun];
+    std::fill (std::begin (delays), std::end (delays), delay);
     for (int start = 0; start < run.count; start += longest)
     {
         const auto count = std::min (longest, run.count - start);
+        float taps[2][tb::maxRun];
+        longLines[0].readRun (delays, taps[0], count);
+        longLines[1].readRun (delays, taps[1], count);
         StereoFrame in[tb::maxRun], filtered[tb::maxRun];
         float recorded[2 * tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
             in[f] = run.input (start + f);
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            const StereoFrame tap { longLines[0].readAhead (delay, f), longLines[1].readAhead (delay, f) };
+            const StereoFrame tap { taps[0][f], taps[1][f] };
 
             clockPhase += clockStep;
             if (clockPhase >= 1.0)

@@ -124,6 +124,36 @@ timeblocks::StereoFrame TimeEngine::predelay (const PredelayTap& tap, StereoFram
     return out;
 }
 
+// The predelay over a run of frames: `left` and `right` delayed into `preLeft` and
+// `preRight`, as predelay gives them frame by frame. Predelays shorter than the
+// run go frame by frame, so they never shorten a routine's runs.
+void TimeEngine::predelayRun (const PredelayTap& tap, const float* left, const float* right, float* preLeft,
+                              float* preRight, int count)
+{
+    if (tap.active && count > DelayLine::longestRun (tap.tap))
+    {
+        for (int f = 0; f < count; ++f)
+        {
+            const auto out = predelay (tap, { left[f], right[f] });
+            preLeft[f] = out.left;
+            preRight[f] = out.right;
+        }
+        return;
+    }
+    if (tap.active)
+    {
+        longLines[0].readRun (tap.tap, preLeft, count);
+        longLines[1].readRun (tap.tap, preRight, count);
+    }
+    else
+    {
+        std::copy (left, left + count, preLeft);
+        std::copy (right, right + count, preRight);
+    }
+    longLines[0].writeRun (left, count);
+    longLines[1].writeRun (right, count);
+}
+
 // Eight (or four) lines fed back through I - (2/N) ones, each damped by a one-pole
 // and scaled by its decay gain. The chamber (31), the room (34, with early
 // reflections) and the pitch-fed chamber (40, with a shifted line mean fed back).
@@ -181,63 +211,93 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     }
     const auto late = early ? parameters[shape.earlyLateParameter] : 1.0f;
 
-    for (int i = 0; i < run.count; ++i)
+    // Runs of frames shorter than every delay of the network go through each stage
+    // whole: everything a run reads was written before it. (The early reflections
+    // read what the run itself wrote, once it is written.)
+    auto longest = std::min ({ tb::maxRun, DelayLine::longestRun (diffusionLeft), DelayLine::longestRun (diffusionRight) });
+    for (int k = 0; k < n; ++k)
+        longest = std::min (longest, DelayLine::longestRun (lineTap[k]));
+    if (pitched)
+        longest = std::min (longest, midLines[0].longestSweptRun (windowOffset));
+
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        const auto pre = predelay (predelayRead, in);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-
-        const auto diffusedLeft = tb::schroederAllpass (shortLines[0], diffusionLeft, diffusion, pre.left);
-        const auto diffusedRight = tb::schroederAllpass (shortLines[1], diffusionRight, diffusion, pre.right);
-
-        float y[8];
-        auto sum = 0.0f;
-        for (int k = 0; k < n; ++k)
+        const auto count = std::min (longest, run.count - start);
+        float dryLeft[tb::maxRun], dryRight[tb::maxRun], diffused[2][tb::maxRun];
+        for (int f = 0; f < count; ++f)
         {
-            y[k] = tb::lowPass (filterState[k], tankLines[k].read (lineTap[k]), pole);
-            sum += y[k];
+            const auto in = run.input (start + f);
+            dryLeft[f] = in.left;
+            dryRight[f] = in.right;
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
         }
-        const auto reflection = 2.0f * sum / static_cast<float> (n);
+        predelayRun (predelayRead, dryLeft, dryRight, diffused[0], diffused[1], count);
+        tb::schroederAllpassRun (shortLines[0], diffusionLeft, diffusion, diffused[0], count);
+        tb::schroederAllpassRun (shortLines[1], diffusionRight, diffusion, diffused[1], count);
+
+        float read[8][tb::maxRun], y[8][tb::maxRun];
+        for (int k = 0; k < n; ++k)
+            tankLines[k].readRun (lineTap[k], read[k], count);
+        tb::lowPassRuns (filterState, read, y, n, count, pole);
+        float sum[tb::maxRun], reflection[tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            sum[f] = 0.0f;
+            for (int k = 0; k < n; ++k)
+                sum[f] += y[k][f];
+            reflection[f] = 2.0f * sum[f] / static_cast<float> (n);
+        }
 
         // The mean of the lines, shifted with two crossfaded taps on a mid line.
-        auto shifted = 0.0f;
+        float shifted[tb::maxRun];
         if (pitched)
         {
-            voicePhase[0] = tb::wrapStep (voicePhase[0] + pitchStep);
-            const auto phase1 = voicePhase[0];
-            const auto phase2 = tb::wrapStep (phase1 + 0.5);
-            const auto tap1 = midLines[0].read (std::max (1.0, phase1 * window + windowOffset));
-            const auto tap2 = midLines[0].read (std::max (1.0, phase2 * window + windowOffset));
-            midLines[0].write (sum / 8.0f);
-            voiceSweep[0].follow (phase1, pitchTurn);
-            const auto fade = static_cast<float> (0.5 - 0.5 * voiceSweep[0].cosine);
-            shifted = tap2 * (1.0f - fade) + tap1 * fade;
+            float mean[tb::maxRun];
+            for (int f = 0; f < count; ++f)
+                mean[f] = sum[f] / 8.0f;
+            tb::shiftRun (midLines[0], voicePhase[0], voiceSweep[0], pitchStep, pitchTurn, window, windowOffset, mean,
+                          shifted, count);
         }
 
-        StereoFrame out { 0.0f, 0.0f };
+        float out[2][tb::maxRun];
+        std::fill (out[0], out[0] + count, 0.0f);
+        std::fill (out[1], out[1] + count, 0.0f);
         for (int k = 0; k < n; ++k)
         {
-            const auto even = k % 2 == 0;
-            const auto input = networkInputGain * (even ? diffusedLeft : diffusedRight);
-            auto recirculated = y[k] - reflection;
-            if (pitched)
-                recirculated = recirculated * (1.0f - feedback) - (even ? 1.0f : -1.0f) * feedback * shifted;
-            tankLines[k].write (tuning.lineGain[k] * recirculated + input);
-            (even ? out.left : out.right) += networkOutputGain * y[k];
+            const auto side = k % 2;
+            const auto sign = side == 0 ? 1.0f : -1.0f;
+            float feed[tb::maxRun];
+            for (int f = 0; f < count; ++f)
+            {
+                const auto input = networkInputGain * diffused[side][f];
+                auto recirculated = y[k][f] - reflection[f];
+                if (pitched)
+                    recirculated = recirculated * (1.0f - feedback) - sign * feedback * shifted[f];
+                feed[f] = tuning.lineGain[k] * recirculated + input;
+                out[side][f] += networkOutputGain * y[k][f];
+            }
+            tankLines[k].writeRun (feed, count);
         }
 
         if (early)
         {
-            // The taps read the predelay lines after this frame's write.
-            StereoFrame reflections { 0.0f, 0.0f };
+            // The taps read the predelay lines as they stand after each frame's write.
+            float reflections[2][tb::maxRun], tap[tb::maxRun];
+            std::fill (reflections[0], reflections[0] + count, 0.0f);
+            std::fill (reflections[1], reflections[1] + count, 0.0f);
             for (int k = 0; k < earlyTapCount; ++k)
-            {
-                reflections.left += earlyWeights[k] * longLines[k % 2].read (earlyTap[0][k]);
-                reflections.right += earlyWeights[k] * longLines[(k + 1) % 2].read (earlyTap[1][k]);
-            }
-            out = { reflections.left * (1.0f - late) + out.left * late, reflections.right * (1.0f - late) + out.right * late };
+                for (int side = 0; side < 2; ++side)
+                {
+                    longLines[(k + side) % 2].readWrittenRun (earlyTap[side][k], tap, count);
+                    for (int f = 0; f < count; ++f)
+                        reflections[side][f] += earlyWeights[k] * tap[f];
+                }
+            for (int side = 0; side < 2; ++side)
+                for (int f = 0; f < count; ++f)
+                    out[side][f] = reflections[side][f] * (1.0f - late) + out[side][f] * late;
         }
-        run.output (i, in, tb::applyWidth (out, width));
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, { dryLeft[f], dryRight[f] }, tb::applyWidth ({ out[0][f], out[1][f] }, width));
     }
 }
 
@@ -268,33 +328,66 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
     const DelayLine::Tap diffusion[4] = { shortLines[0].tapAt (ms (12.7)), shortLines[0].tapAt (ms (4.3)),
                                           shortLines[0].tapAt (ms (14.7)), shortLines[0].tapAt (ms (5.3)) };
 
-    for (int i = 0; i < run.count; ++i)
-    {
-        const auto in = run.input (i);
-        const auto pre = predelay (predelayRead, in);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
+    // Runs of frames shorter than every delay of the hall go through each stage
+    // whole: everything a run reads was written before it.
+    auto longest = tb::maxRun;
+    for (const auto& tap : diffusion)
+        longest = std::min (longest, DelayLine::longestRun (tap));
+    for (int k = 0; k < 8; ++k)
+        longest = std::min (longest, tankLines[k].longestSweptRun (ms (tuning.lineDelay[k] - modulationMs)));
 
-        // Stage by stage across the eight combs, so each stage runs several combs to a step.
-        double delay[8];
+    for (int start = 0; start < run.count; start += longest)
+    {
+        const auto count = std::min (longest, run.count - start);
+        float dryLeft[tb::maxRun], dryRight[tb::maxRun], preLeft[tb::maxRun], preRight[tb::maxRun];
+        double sine[tb::maxRun], cosine[tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            const auto in = run.input (start + f);
+            dryLeft[f] = in.left;
+            dryRight[f] = in.right;
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            sine[f] = lfoSweep.sine;
+            cosine[f] = lfoSweep.cosine;
+        }
+        predelayRun (predelayRead, dryLeft, dryRight, preLeft, preRight, count);
+
+        // Each comb's swept reads, then the damping across all eight, frame by frame.
+        float read[8][tb::maxRun], damped[8][tb::maxRun];
         for (int k = 0; k < 8; ++k)
-            delay[k] = ms (tuning.lineDelay[k] + modulationMs * lfoSweep.sineAt (hallSweepOffsets[k]));
-        float read[8], damped[8];
-        DelayLine::readEach (tankLines, delay, read, 8);
-        tb::lowPassEach (filterState, read, damped, 8, pole);
-        StereoFrame out { 0.0f, 0.0f };
+        {
+            double delay[tb::maxRun];
+            const auto& offset = hallSweepOffsets[k];
+            for (int f = 0; f < count; ++f)
+                delay[f] = ms (tuning.lineDelay[k] + modulationMs * (sine[f] * offset.cosine + cosine[f] * offset.sine));
+            tankLines[k].readRun (delay, read[k], count);
+        }
+        tb::lowPassRuns (filterState, read, damped, 8, count, pole);
+
+        float outLeft[tb::maxRun], outRight[tb::maxRun];
+        std::fill (outLeft, outLeft + count, 0.0f);
+        std::fill (outRight, outRight + count, 0.0f);
         for (int k = 0; k < 8; ++k)
         {
             const auto even = k % 2 == 0;
-            tankLines[k].write (damped[k] * tuning.lineGain[k] + 0.22f * (even ? pre.left : pre.right));
-            (even ? out.left : out.right) += 0.35f * read[k];
+            const auto* pre = even ? preLeft : preRight;
+            auto* out = even ? outLeft : outRight;
+            float feed[tb::maxRun];
+            for (int f = 0; f < count; ++f)
+            {
+                feed[f] = damped[k][f] * tuning.lineGain[k] + 0.22f * pre[f];
+                out[f] += 0.35f * read[k][f];
+            }
+            tankLines[k].writeRun (feed, count);
         }
 
-        out.left = tb::schroederAllpass (shortLines[1], diffusion[1], 0.55f,
-                                         tb::schroederAllpass (shortLines[0], diffusion[0], 0.65f, out.left));
-        out.right = tb::schroederAllpass (shortLines[3], diffusion[3], 0.55f,
-                                          tb::schroederAllpass (shortLines[2], diffusion[2], 0.65f, out.right));
-        run.output (i, in, tb::applyWidth (out, width));
+        tb::schroederAllpassRun (shortLines[0], diffusion[0], 0.65f, outLeft, count);
+        tb::schroederAllpassRun (shortLines[1], diffusion[1], 0.55f, outLeft, count);
+        tb::schroederAllpassRun (shortLines[2], diffusion[2], 0.65f, outRight, count);
+        tb::schroederAllpassRun (shortLines[3], diffusion[3], 0.55f, outRight, count);
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, { dryLeft[f], dryRight[f] }, tb::applyWidth ({ outLeft[f], outRight[f] }, width));
     }
 }
 

@@ -71,6 +71,8 @@ private:
     };
     PredelayTap predelayTap (float milliseconds) const noexcept;
     StereoFrame predelay (const PredelayTap& tap, StereoFrame in);
+    void predelayRun (const PredelayTap& tap, const float* left, const float* right, float* preLeft, float* preRight,
+                      int count);
     void processChamber (const float* parameters, const FrameRun& run);
     void processHall (const float* parameters, const FrameRun& run);
     void processPlate (const float* parameters, const FrameRun& run);

@@ -296,15 +296,19 @@ TEST (AudioCycle, InstrumentsIgnoreTheirInputAndHearNotesBeforeTheirSample)
     p.prepareToPlay (48000.0, 64);
     engine->calls.clear();
 
-    juce::AudioBuffer<float> buffer (2, 16);
-    for (int i = 0; i < 16; ++i)
+    // A block longer than the processor's stretches, with a note in each of them.
+    juce::AudioBuffer<float> buffer (2, 600);
+    for (int i = 0; i < 600; ++i)
         buffer.setSample (0, i, 1.0f);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127), 5);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 127), 300);
     p.processBlock (buffer, midi);
-    ASSERT_EQ (engine->calls.size(), 2u);
+    ASSERT_EQ (engine->calls.size(), 4u);
     EXPECT_EQ (engine->calls[0], "on 64 1.000000");
     EXPECT_EQ (engine->calls[1], "at 5"); // delivered before the sixth process call
+    EXPECT_EQ (engine->calls[2], "on 67 1.000000");
+    EXPECT_EQ (engine->calls[3], "at 300");
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
 }

@@ -1,10 +1,8 @@
 #include "engines/dynamics/dynamics_engine.h"
-#include "engines/smoothing_step.h"
+#include "support/blocks_against_frames.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 // The block process against the frame process: every product of the engine, its
@@ -15,13 +13,6 @@ namespace
 {
 
 using vesksuite::DynamicsEngine;
-
-std::uint32_t bits (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
 
 class DynamicsBlockProcess : public ::testing::TestWithParam<int>
 {
@@ -38,7 +29,7 @@ TEST_P (DynamicsBlockProcess, MatchesFrameByFrameBitForBit)
 
     const auto& descriptor = block.getDescriptor();
     const auto count = descriptor.parameterCount;
-    std::vector<float> targets, blockValues, frameValues;
+    std::vector<float> targets, blockValues;
     for (int n = 0; n < count; ++n)
     {
         const auto& spec = descriptor.parameters[n];
@@ -47,42 +38,15 @@ TEST_P (DynamicsBlockProcess, MatchesFrameByFrameBitForBit)
     }
     if (count > 0)
         targets[0] = descriptor.parameters[0].maximum * 2.0f + 1.0f; // held to the range
-    frameValues = blockValues;
     const auto coefficient = 0.002f;
 
-    std::uint32_t noise = 99u;
-    const int sizes[] = { 512, 0, 1, 37, 3, 700 };
-    std::vector<float> left, right;
-    for (int pass = 0; pass < 60; ++pass)
-    {
-        const auto n = sizes[pass % 6];
-        left.resize (static_cast<std::size_t> (n));
-        right.resize (left.size());
-        for (auto* channel : { &left, &right })
-            for (auto& x : *channel)
-            {
-                noise = noise * 1664525u + 1013904223u;
-                x = (static_cast<float> (noise >> 8) * 0x1.0p-23f - 1.0f) * (pass % 3 == 0 ? 0.01f : 0.9f);
-            }
-        auto expectedLeft = left, expectedRight = right;
-        block.processBlock (left.data(), right.data(), n, targets.data(), blockValues.data(), count, coefficient);
-        for (int i = 0; i < n; ++i)
-        {
-            for (int k = 0; k < count; ++k)
-                frameValues[(std::size_t) k] = vesksuite::smoothToward (frameValues[(std::size_t) k],
-                                                                        targets[(std::size_t) k], coefficient);
-            frames.process (expectedLeft[(std::size_t) i], expectedRight[(std::size_t) i], frameValues.data());
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            ASSERT_EQ (bits (left[(std::size_t) i]), bits (expectedLeft[(std::size_t) i])) << "pass " << pass << " frame " << i;
-            ASSERT_EQ (bits (right[(std::size_t) i]), bits (expectedRight[(std::size_t) i])) << "pass " << pass << " frame " << i;
-        }
-        ASSERT_EQ (blockValues, frameValues);
-        EXPECT_EQ (block.gainReduction(), frames.gainReduction());
-        for (int band = 0; band < 4; ++band)
-            EXPECT_EQ (block.bandValue (band), frames.bandValue (band));
-    }
+    vesktest::expectBlocksMatchFrames (block, frames, blockValues, 60, coefficient, false,
+                                       [&] (int) -> const std::vector<float>& { return targets; },
+                                       [&] (int pass) {
+                                           EXPECT_EQ (block.gainReduction(), frames.gainReduction()) << "pass " << pass;
+                                           for (int band = 0; band < 4; ++band)
+                                               EXPECT_EQ (block.bandValue (band), frames.bandValue (band)) << "pass " << pass;
+                                       });
 }
 
 } // namespace

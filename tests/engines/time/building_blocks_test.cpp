@@ -30,25 +30,27 @@ TEST (TimeBuildingBlocks, PhaseStaysWithinOneCycleForEitherDirection)
     }
 }
 
-// The bank of low-passes steps each state exactly as the single one does, the flush
-// of tiny states included.
-TEST (TimeBuildingBlocks, LowPassEachStepsEveryStateAsLowPassDoes)
+// The bank of low-passes over a run steps each state exactly as the single one
+// does, the flush of tiny states included.
+TEST (TimeBuildingBlocks, LowPassRunsStepEveryStateAsLowPassDoes)
 {
     const auto a = tb::onePoleCoefficient (700.0, 44100.0);
     float bank[8] = { 0.0f, 1.0f, -1.0f, 3.0e-25f, -2.0e-20f, 0.5f, 1.0e-30f, -0.25f };
     float single[8];
     std::copy (std::begin (bank), std::end (bank), single);
-    for (int i = 0; i < 400; ++i)
+    for (int start = 0; start < 400; start += 13)
     {
-        float x[8], y[8];
+        const auto count = std::min (13, 400 - start);
+        float x[8][tb::maxRun], y[8][tb::maxRun];
         for (int k = 0; k < 8; ++k)
-            x[k] = i < 200 && k % 3 == 0 ? std::sin (0.1f * static_cast<float> (i + k)) : 0.0f;
-        tb::lowPassEach (bank, x, y, 8, a);
+            for (int t = 0; t < count; ++t)
+                x[k][t] = start + t < 200 && k % 3 == 0 ? std::sin (0.1f * static_cast<float> (start + t + k)) : 0.0f;
+        tb::lowPassRuns (bank, x, y, 8, count, a);
+        for (int t = 0; t < count; ++t)
+            for (int k = 0; k < 8; ++k)
+                ASSERT_EQ (y[k][t], tb::lowPass (single[k], x[k][t], a)) << "frame " << start + t << ", state " << k;
         for (int k = 0; k < 8; ++k)
-        {
-            ASSERT_EQ (y[k], tb::lowPass (single[k], x[k], a)) << "step " << i << ", state " << k;
             ASSERT_EQ (bank[k], single[k]);
-        }
     }
 }
 

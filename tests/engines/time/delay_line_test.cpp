@@ -80,56 +80,70 @@ TEST (DelayLineTap, ReadsAsTheDelayDoesAtEveryWriteIndex)
     }
 }
 
-// A read taken ahead gives, bit for bit, what the plain read gives that many frames
-// later, as long as those frames write nothing it reads: across the wrap, at
-// fractional delays and at delays held to the ends.
-TEST (DelayLine, ReadAheadGivesTheReadThatManyFramesLater)
+// Swept reads over runs against the same reads frame by frame, on short lines that
+// wrap many times: every run as long as the shortest delay allows, at sweeps that
+// stay in range, that are held to the line's ends, and at delays that are not
+// numbers, give the same outputs bit for bit.
+TEST (DelayLineRun, SweptReadsMatchReadFrameByFrame)
 {
-    constexpr int length = 16;
-    DelayLine line;
-    line.setLength (length);
-    const double delays[] = { 5.0, 5.25, 7.5, 9.999, 14.0, 0.2, 30.0, std::numeric_limits<double>::quiet_NaN() };
-    for (int frame = 1; frame <= 3 * length; ++frame)
+    struct Sweep
     {
-        line.write (static_cast<float> (frame * frame % 23) - 11.0f);
-        for (const auto d : delays)
+        double centre, depth;
+    };
+    const Sweep sweeps[] = { { 6.0, 2.5 }, { 13.2, 0.7 }, { 2.0, 1.5 }, { 30.0, 5.0 }, { 1.0e9, 1.0 },
+                             { std::numeric_limits<double>::quiet_NaN(), 1.0 } };
+    for (const auto& sweep : sweeps)
+    {
+        DelayLine byRun, byFrame;
+        byRun.setLength (23);
+        byFrame.setLength (23);
+        const auto longest = std::min (32, byRun.longestSweptRun (sweep.centre - sweep.depth));
+        int frame = 0;
+        for (int run = 0; run < 40; ++run)
         {
-            // Every delay from 5 on lies more than 3 + 1 frames back.
-            const auto lastAhead = std::isfinite (d) && d >= 5.0 ? 3 : 0;
-            float ahead[4];
-            for (int k = 0; k <= lastAhead; ++k)
-                ahead[k] = line.readAhead (d, k);
-            auto later = line;
-            for (int k = 0; k <= lastAhead; ++k)
+            const auto count = 1 + run % longest;
+            double delay[32];
+            float x[32], out[32];
+            for (int t = 0; t < count; ++t)
             {
-                EXPECT_EQ (ahead[k], later.read (d)) << "frame " << frame << ", delay " << d << ", " << k << " ahead";
-                later.write (1000.0f);
+                delay[t] = sweep.centre + sweep.depth * std::sin (0.37 * (frame + t));
+                x[t] = static_cast<float> ((frame + t) * (frame + t) % 29) - 14.0f;
+            }
+            byRun.readRun (delay, out, count);
+            byRun.writeRun (x, count);
+            for (int t = 0; t < count; ++t, ++frame)
+            {
+                ASSERT_EQ (out[t], byFrame.read (delay[t])) << "centre " << sweep.centre << ", frame " << frame;
+                byFrame.write (x[t]);
             }
         }
     }
 }
 
-// A bank of lines of different lengths read side by side gives each line's own
-// read, bit for bit, at fractional, whole, out-of-range and NaN delays.
-TEST (DelayLineBank, ReadEachGivesEveryLinesOwnRead)
+// Reads at a tap taken once a run is written give what the tap reads just after
+// each frame's write.
+TEST (DelayLineRun, ReadsAfterTheRunGiveTheReadsAfterEachWrite)
 {
-    DelayLine lines[8];
-    for (int k = 0; k < 8; ++k)
-        lines[k].setLength (9 + 3 * k);
-    const double delays[][8] = {
-        { 1.0, 1.25, 2.5, 4.75, 7.0, 13.999, 14.0, 20.5 },
-        { 0.2, -1.0, 30.0, std::numeric_limits<double>::quiet_NaN(), 6.5, 1.0e9, 3.0, 1.0000001 },
-    };
-    for (int frame = 1; frame <= 80; ++frame)
+    for (const double d : { 1.0, 1.5, 4.25, 9.0 })
     {
-        for (int k = 0; k < 8; ++k)
-            lines[k].write (static_cast<float> ((frame + k) * frame % 29) - 14.0f);
-        for (const auto& delay : delays)
+        DelayLine byRun, byFrame;
+        byRun.setLength (19);
+        byFrame.setLength (19);
+        const auto tap = byRun.tapAt (d);
+        int frame = 0;
+        for (int run = 0; run < 30; ++run)
         {
-            float out[8];
-            DelayLine::readEach (lines, delay, out, 8);
-            for (int k = 0; k < 8; ++k)
-                EXPECT_EQ (out[k], lines[k].read (delay[k])) << "frame " << frame << ", line " << k;
+            const auto count = 1 + run % 7;
+            float x[8], out[8];
+            for (int t = 0; t < count; ++t)
+                x[t] = static_cast<float> ((frame + t) * 7 % 31) - 15.0f;
+            byRun.writeRun (x, count);
+            byRun.readWrittenRun (tap, out, count);
+            for (int t = 0; t < count; ++t, ++frame)
+            {
+                byFrame.write (x[t]);
+                ASSERT_EQ (out[t], byFrame.read (tap)) << "delay " << d << ", frame " << frame;
+            }
         }
     }
 }
