@@ -11,7 +11,7 @@
 
 // Eight lanes where the compiler has vector types of its own and can build a routine
 // for AVX2 beside the baseline; it is taken only on processors that have AVX2.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
  #include <cstring>
  #define VESK_TANH_LANES_AVX2 1
 #endif
