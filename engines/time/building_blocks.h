@@ -186,6 +186,30 @@ struct Rotation
                  a * (1.0 - a2 * (1.0 / 6.0) * (1.0 - a2 * (1.0 / 20.0) * (1.0 - a2 * (1.0 / 42.0)
                  * (1.0 - a2 * (1.0 / 72.0))))) };
     }
+
+    // ofStep for each of `count` steps, the same values: the series runs for every
+    // step side by side, and the library then only for the rare large ones.
+    static void ofSteps (const double* cycles, double* cosines, double* sines, int count) noexcept
+    {
+        for (int t = 0; t < count; ++t)
+        {
+            const auto a = twoPi * cycles[t];
+            const auto a2 = a * a;
+            cosines[t] = 1.0 - a2 * 0.5 * (1.0 - a2 * (1.0 / 12.0) * (1.0 - a2 * (1.0 / 30.0) * (1.0 - a2 * (1.0 / 56.0)
+                         * (1.0 - a2 * (1.0 / 90.0)))));
+            sines[t] = a * (1.0 - a2 * (1.0 / 6.0) * (1.0 - a2 * (1.0 / 20.0) * (1.0 - a2 * (1.0 / 42.0)
+                       * (1.0 - a2 * (1.0 / 72.0)))));
+        }
+        for (int t = 0; t < count; ++t)
+        {
+            const auto a = twoPi * cycles[t];
+            if (! (std::fabs (a) < 0.05))
+            {
+                cosines[t] = std::cos (a);
+                sines[t] = std::sin (a);
+            }
+        }
+    }
 };
 
 // The sine and cosine of 2 pi times a phase in cycles that moves on a little every
@@ -212,6 +236,21 @@ public:
         cosine = std::cos (angle);
         sine = std::sin (angle);
         framesToSync = syncInterval;
+    }
+
+    // Follows a stretch of `count` phases (at most maxRun), each `steps[t]` on from
+    // the one before, as `follow (phases[t], Rotation::ofStep (steps[t]))` frame by
+    // frame does, and gives each frame's sine: for an oscillator whose speed moves
+    // every frame, with the turns of the whole stretch worked out first.
+    void followSteps (const double* phases, const double* steps, double* sines, int count) noexcept
+    {
+        double turnCosine[maxRun], turnSine[maxRun];
+        Rotation::ofSteps (steps, turnCosine, turnSine, count);
+        for (int t = 0; t < count; ++t)
+        {
+            follow (phases[t], { turnCosine[t], turnSine[t] });
+            sines[t] = sine;
+        }
     }
 
     void forget() noexcept { framesToSync = 0; }

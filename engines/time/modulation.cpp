@@ -231,42 +231,67 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     if (tuning.extraMemo.changed ({ acceleration }))
         tuning.extra[0] = 1.0 - std::exp (-1.0 / (acceleration * sampleRate));
 
-    for (int i = 0; i < run.count; ++i)
+    // A stretch at a time, as long as the horn's shortest read allows: first the
+    // rotors' sines and the split signal for every frame, then the swept reads of
+    // the whole stretch, and last the lines' writes and the mix.
+    const auto stretch = std::min (tb::maxRun, longLines[0].longestSweptRun (hornDelay - hornSwing));
+    for (int begin = 0; begin < run.count; begin += stretch)
     {
-        const auto in = run.input (i);
-        rotorSpeed = rotorSpeed + (target - rotorSpeed) * tuning.extra[0];
-        const auto hornStep = rotorSpeed / sampleRate;
-        const auto drumStep = drumToHornSpeed * rotorSpeed / sampleRate;
-        lfoPhase = tb::wrapStep (lfoPhase + hornStep);
-        rotorPhase = tb::wrapStep (rotorPhase + drumStep);
-        lfoSweep.follow (lfoPhase, tb::Rotation::ofStep (hornStep));
-        rotorSweep.follow (rotorPhase, tb::Rotation::ofStep (drumStep));
+        const auto n = std::min (stretch, run.count - begin);
+        double hornStep[tb::maxRun], drumStep[tb::maxRun], hornPhase[tb::maxRun], drumPhase[tb::maxRun];
+        for (int t = 0; t < n; ++t)
+        {
+            rotorSpeed = rotorSpeed + (target - rotorSpeed) * tuning.extra[0];
+            hornStep[t] = rotorSpeed / sampleRate;
+            drumStep[t] = drumToHornSpeed * rotorSpeed / sampleRate;
+            hornPhase[t] = lfoPhase = tb::wrapStep (lfoPhase + hornStep[t]);
+            drumPhase[t] = rotorPhase = tb::wrapStep (rotorPhase + drumStep[t]);
+        }
+        double hornSine[tb::maxRun], drumSine[tb::maxRun];
+        lfoSweep.followSteps (hornPhase, hornStep, hornSine, n);
+        rotorSweep.followSteps (drumPhase, drumStep, drumSine, n);
 
-        const auto mono = tb::saturate ((in.left + in.right) * 0.5f, drive);
-        const auto low = tb::lowPass (filterState[0], mono, pole);
-        const auto high = mono - low;
+        float high[tb::maxRun], low[tb::maxRun];
+        for (int t = 0; t < n; ++t)
+        {
+            const auto in = run.input (begin + t);
+            high[t] = (in.left + in.right) * 0.5f;
+        }
+        tb::saturateRun (high, n, drive);
+        for (int t = 0; t < n; ++t)
+        {
+            low[t] = tb::lowPass (filterState[0], high[t], pole);
+            high[t] -= low[t];
+        }
 
         // The microphone opposite sees each rotor half a turn on: the sines' negatives.
-        const double hornSine[2] = { lfoSweep.sine, -lfoSweep.sine };
-        const double drumSine[2] = { rotorSweep.sine, -rotorSweep.sine };
-
-        float hornTap[2], drumTap[2];
-        for (int side = 0; side < 2; ++side)
+        double delays[4][tb::maxRun];
+        for (int t = 0; t < n; ++t)
         {
-            hornTap[side] = longLines[0].read (hornDelay + hornSwing * hornSine[side]);
-            drumTap[side] = longLines[1].read (drumDelay + drumSwing * drumSine[side]);
+            delays[0][t] = hornDelay + hornSwing * hornSine[t];
+            delays[1][t] = hornDelay + hornSwing * -hornSine[t];
+            delays[2][t] = drumDelay + drumSwing * drumSine[t];
+            delays[3][t] = drumDelay + drumSwing * -drumSine[t];
         }
-        longLines[0].write (high);
-        longLines[1].write (low);
+        float taps[4][tb::maxRun];
+        for (int r = 0; r < 4; ++r)
+            longLines[r / 2].readRun (delays[r], taps[r], n);
+        longLines[0].writeRun (high, n);
+        longLines[1].writeRun (low, n);
 
-        float out[2];
-        for (int side = 0; side < 2; ++side)
+        for (int t = 0; t < n; ++t)
         {
-            const auto hornGain = static_cast<float> (1.0 + 0.5 * mic * hornSine[side]);
-            const auto drumGain = static_cast<float> (1.0 + 0.25 * mic * drumSine[side]);
-            out[side] = hornGain * hornTap[side] * hornLevel + drumGain * drumTap[side] * drumLevel;
+            float out[2];
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto sine = side == 0 ? 1.0 : -1.0;
+                const auto hornGain = static_cast<float> (1.0 + 0.5 * mic * (sine * hornSine[t]));
+                const auto drumGain = static_cast<float> (1.0 + 0.25 * mic * (sine * drumSine[t]));
+                out[side] = hornGain * taps[side][t] * hornLevel + drumGain * taps[2 + side][t] * drumLevel;
+            }
+            const auto in = run.input (begin + t);
+            run.output (begin + t, in, { out[0], out[1] });
         }
-        run.output (i, in, { out[0], out[1] });
     }
 }
 

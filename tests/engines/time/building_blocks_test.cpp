@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -231,6 +232,54 @@ TEST (TimeBuildingBlocks, TurnsAgreeWithTheLibrarysSineAndCosine)
             EXPECT_NEAR (turn.cosine, std::cos (angle), 1.0e-15) << cycles;
             EXPECT_NEAR (turn.sine, std::sin (angle), 1.0e-15 * std::max (1.0, std::fabs (angle))) << cycles;
         }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The turns of a stretch, worked out side by side, are ofStep's bit for bit: small
+// steps from the series, large, infinite and NaN ones from the library.
+TEST (TimeBuildingBlocks, TurnsOfAStretchAreOfStepsOwn)
+{
+    const double steps[] = { 0.0, 1.0e-9, 1.6e-5, -1.6e-5, 7.9e-4, 0.0079, -0.0079, 0.05, 0.37, -2.5,
+                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    constexpr int count = static_cast<int> (std::size (steps));
+    double cosines[count], sines[count];
+    tb::Rotation::ofSteps (steps, cosines, sines, count);
+    for (int t = 0; t < count; ++t)
+    {
+        const auto turn = tb::Rotation::ofStep (steps[t]);
+        EXPECT_TRUE (cosines[t] == turn.cosine || (std::isnan (cosines[t]) && std::isnan (turn.cosine))) << steps[t];
+        EXPECT_TRUE (sines[t] == turn.sine || (std::isnan (sines[t]) && std::isnan (turn.sine))) << steps[t];
+    }
+}
+
+// A phasor whose speed moves every frame follows a stretch as it follows frame by
+// frame, across its resynchronisations with the library.
+TEST (TimeBuildingBlocks, PhasorFollowsAStretchOfMovingStepsAsFrameByFrame)
+{
+    tb::Phasor byFrame, byStretch;
+    double phase = 0.0, speed = 0.0;
+    for (int stretch = 0; stretch < 40; ++stretch)
+    {
+        const int count = 1 + (stretch * 7) % tb::maxRun;
+        double phases[tb::maxRun], steps[tb::maxRun], sines[tb::maxRun];
+        for (int t = 0; t < count; ++t)
+        {
+            speed += (6.3 - speed) * 0.01;
+            steps[t] = speed / 44100.0;
+            phases[t] = phase = tb::wrapStep (phase + steps[t]);
+        }
+        byStretch.followSteps (phases, steps, sines, count);
+        for (int t = 0; t < count; ++t)
+        {
+            byFrame.follow (phases[t], tb::Rotation::ofStep (steps[t]));
+            ASSERT_EQ (sines[t], byFrame.sine) << "stretch " << stretch << ", frame " << t;
+        }
+        ASSERT_EQ (byStretch.cosine, byFrame.cosine);
     }
 }
 
