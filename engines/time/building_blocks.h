@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Small pieces shared by the Time engine's product routines. Every routine uses
 // these exact forms, so two products that filter, diffuse or modulate the same way
@@ -105,6 +106,86 @@ inline void lowPassRuns (float* state, const float (*x)[maxRun], float (*y)[maxR
             const auto next = state[k] + (x[k][t] - state[k]) * feed;
             y[k][t] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
         }
+}
+
+// The first-order all-pass coefficient (1 - t) / (1 + t), t = tan (angle), rounded
+// to float, for each of `count` angles: the float the library's tan gives, without
+// its cost. The tangent comes from its sine and cosine series (good to about 1e-15
+// up to 0.4 pi, which moves the double coefficient by a few hundred units in its
+// last place at most); when the coefficient lies so near the middle between two
+// floats that this could round it the other way, or so near 0 that it is all
+// rounding, or the angle lies outside the series' range, the library decides.
+inline void allpassCoefficients (const double* angles, float* out, int count) noexcept
+{
+    constexpr int most = 128;
+    const auto n = std::min (count, most);
+    double coefficient[most];
+    for (int t = 0; t < n; ++t)
+    {
+        const auto w = angles[t];
+        const auto w2 = w * w;
+        const auto sine = w * (1.0 - w2 * (1.0 / 6.0) * (1.0 - w2 * (1.0 / 20.0) * (1.0 - w2 * (1.0 / 42.0)
+                          * (1.0 - w2 * (1.0 / 72.0) * (1.0 - w2 * (1.0 / 110.0) * (1.0 - w2 * (1.0 / 156.0)
+                          * (1.0 - w2 * (1.0 / 210.0) * (1.0 - w2 * (1.0 / 272.0) * (1.0 - w2 * (1.0 / 342.0))))))))));
+        const auto cosine = 1.0 - w2 * 0.5 * (1.0 - w2 * (1.0 / 12.0) * (1.0 - w2 * (1.0 / 30.0) * (1.0 - w2 * (1.0 / 56.0)
+                            * (1.0 - w2 * (1.0 / 90.0) * (1.0 - w2 * (1.0 / 132.0) * (1.0 - w2 * (1.0 / 182.0)
+                            * (1.0 - w2 * (1.0 / 240.0) * (1.0 - w2 * (1.0 / 306.0) * (1.0 - w2 * (1.0 / 380.0))))))))));
+        const auto tangent = sine / cosine;
+        coefficient[t] = (1.0 - tangent) / (1.0 + tangent);
+        out[t] = static_cast<float> (coefficient[t]);
+    }
+    // The 29 bits a double loses on its way to a float: within 2^16 of the half-way
+    // pattern, a few hundred units of error could tip the rounding.
+    constexpr std::uint64_t dropped = (std::uint64_t { 1 } << 29) - 1;
+    constexpr std::uint64_t halfWay = std::uint64_t { 1 } << 28;
+    constexpr std::uint64_t margin = std::uint64_t { 1 } << 16;
+    for (int t = 0; t < n; ++t)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &coefficient[t], sizeof bits);
+        const auto low = bits & dropped;
+        const auto nearHalfWay = low + margin > halfWay && low < halfWay + margin;
+        if (nearHalfWay || ! (std::fabs (coefficient[t]) >= 1.0 / 64.0) || ! (std::fabs (angles[t]) <= 1.3))
+        {
+            const auto tangent = std::tan (angles[t]);
+            out[t] = static_cast<float> ((1.0 - tangent) / (1.0 + tangent));
+        }
+    }
+}
+
+// First-order all-pass stages on two channels side by side, in place on `x`: in
+// each stage y = z - k x, the state z becomes x + k y (flushed) and y goes on. The
+// two channels' states sit in pairs, and where the processor has vector registers
+// both channels take each step in one instruction, the same floats as one by one.
+inline void allpassStagesPair (float (*states)[2], int stages, const float* k, float* x) noexcept
+{
+#if VESK_TANH_LANES_SSE2
+    const auto pair = [] (const float* p) { return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)); };
+    const auto store = [] (float* p, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); };
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto threshold = _mm_set1_ps (flushThreshold);
+    const auto pole = pair (k);
+    auto v = pair (x);
+    for (int i = 0; i < stages; ++i)
+    {
+        const auto y = _mm_sub_ps (pair (states[i]), _mm_mul_ps (pole, v));
+        const auto z = _mm_add_ps (v, _mm_mul_ps (pole, y));
+        const auto tiny = _mm_cmplt_ps (_mm_and_ps (z, magnitude), threshold);
+        store (states[i], _mm_andnot_ps (tiny, z));
+        v = y;
+    }
+    store (x, v);
+#else
+    for (int i = 0; i < stages; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto y = states[i][c] - k[c] * x[c];
+            states[i][c] = flushTiny (x[c] + k[c] * y);
+            x[c] = y;
+        }
+    }
+#endif
 }
 
 // Keeps a phase in cycles within [0, 1) for either sign of travel.

@@ -88,23 +88,50 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
         rightGain[k] = (1.0f + ensemblePans[k] * panWidth) / count;
     }
 
-    for (int i = 0; i < run.count; ++i)
+    // A stretch at a time, as long as the shortest read allows: the sweep's sine and
+    // cosine for every frame, then each voice's reads of the stretch weighed into
+    // the sums (voice by voice, as the frames add them), and last the writes.
+    const auto stretch = std::min (tb::maxRun, longLines[0].longestSweptRun (centre - depth));
+    for (int begin = 0; begin < run.count; begin += stretch)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
-
-        StereoFrame sum { 0.0f, 0.0f };
-        for (int k = 0; k < used; ++k)
+        const auto n = std::min (stretch, run.count - begin);
+        double sine[tb::maxRun], cosine[tb::maxRun];
+        for (int t = 0; t < n; ++t)
         {
-            const auto tap = longLines[k % 2].read (depth * lfoSweep.sineAt (ensembleOffsets[k]) + centre);
-            sum.left += leftGain[k] * tap;
-            sum.right += rightGain[k] * tap;
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            sine[t] = lfoSweep.sine;
+            cosine[t] = lfoSweep.cosine;
         }
 
-        longLines[0].write (in.left);
-        longLines[1].write (in.right);
-        run.output (i, in, tb::applyWidth (sum, width));
+        float sumLeft[tb::maxRun] {}, sumRight[tb::maxRun] {};
+        for (int k = 0; k < used; ++k)
+        {
+            // The voice's sweep: the sine its offset further on (Phasor::sineAt).
+            const auto& offset = ensembleOffsets[k];
+            double delays[tb::maxRun];
+            for (int t = 0; t < n; ++t)
+                delays[t] = depth * (sine[t] * offset.cosine + cosine[t] * offset.sine) + centre;
+            float taps[tb::maxRun];
+            longLines[k % 2].readRun (delays, taps, n);
+            for (int t = 0; t < n; ++t)
+            {
+                sumLeft[t] += leftGain[k] * taps[t];
+                sumRight[t] += rightGain[k] * taps[t];
+            }
+        }
+
+        float inLeft[tb::maxRun], inRight[tb::maxRun];
+        for (int t = 0; t < n; ++t)
+        {
+            const auto in = run.input (begin + t);
+            inLeft[t] = in.left;
+            inRight[t] = in.right;
+        }
+        longLines[0].writeRun (inLeft, n);
+        longLines[1].writeRun (inRight, n);
+        for (int t = 0; t < n; ++t)
+            run.output (begin + t, { inLeft[t], inRight[t] }, tb::applyWidth ({ sumLeft[t], sumRight[t] }, width));
     }
 }
 
@@ -121,28 +148,53 @@ void TimeEngine::processFlanger (const float* parameters, const FrameRun& run)
     const auto polarity = parameters[5];
     const double compensation = latencySamples;
 
-    const auto flange = [&] (int channel, double sine, float input)
+    // A stretch at a time, as long as the shortest sweep allows: the dry reads at the
+    // latency and the swept reads of the whole stretch, then the writes, each line's
+    // feedback from its own reads.
+    const auto shortest = tb::millisecondsToSamples (offsetMs - depthMs + behindMs, sampleRate) + compensation;
+    const auto stretch = std::min (tb::maxRun, tankLines[0].longestSweptRun (shortest));
+    const auto dryTap = longLines[0].tapAt (compensation);
+    for (int begin = 0; begin < run.count; begin += stretch)
     {
-        auto centreMs = offsetMs + depthMs * sine;
-        centreMs += behindMs;
-        const auto tap = tankLines[channel].read (tb::millisecondsToSamples (centreMs, sampleRate) + compensation);
-        longLines[channel].write (input);
-        tankLines[channel].write (tap * feedback + input);
-        return tap;
-    };
+        const auto n = std::min (stretch, run.count - begin);
+        double sine[2][tb::maxRun];
+        for (int t = 0; t < n; ++t)
+        {
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            sine[0][t] = lfoSweep.sine;
+            sine[1][t] = lfoSweep.sineAt (flangerRightOffset);
+        }
 
-    for (int i = 0; i < run.count; ++i)
-    {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
+        float in[2][tb::maxRun];
+        for (int t = 0; t < n; ++t)
+        {
+            const auto frame = run.input (begin + t);
+            in[0][t] = frame.left;
+            in[1][t] = frame.right;
+        }
 
-        StereoFrame dry;
-        dry.left = longLines[0].read (compensation);
-        const auto tapLeft = flange (0, lfoSweep.sine, in.left);
-        dry.right = longLines[1].read (compensation);
-        const auto tapRight = flange (1, lfoSweep.sineAt (flangerRightOffset), in.right);
-        run.output (i, dry, { tapLeft * polarity, tapRight * polarity });
+        float dry[2][tb::maxRun], tap[2][tb::maxRun];
+        for (int c = 0; c < 2; ++c)
+        {
+            double delays[tb::maxRun];
+            for (int t = 0; t < n; ++t)
+            {
+                auto centreMs = offsetMs + depthMs * sine[c][t];
+                centreMs += behindMs;
+                delays[t] = tb::millisecondsToSamples (centreMs, sampleRate) + compensation;
+            }
+            longLines[c].readRun (dryTap, dry[c], n);
+            tankLines[c].readRun (delays, tap[c], n);
+            longLines[c].writeRun (in[c], n);
+            float fed[tb::maxRun];
+            for (int t = 0; t < n; ++t)
+                fed[t] = tap[c][t] * feedback + in[c][t];
+            tankLines[c].writeRun (fed, n);
+        }
+
+        for (int t = 0; t < n; ++t)
+            run.output (begin + t, { dry[0][t], dry[1][t] }, { tap[0][t] * polarity, tap[1][t] * polarity });
     }
 }
 
@@ -166,13 +218,13 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
 
     // The sweep's coefficients for a chunk of frames first, then the stages over the
-    // chunk: the library's exp2 and tan run back to back instead of waiting on the
-    // stages' long chain of dependent steps, frame by frame.
+    // chunk: the library's exp2 runs back to back, and the tangents side by side,
+    // instead of waiting on the stages' long chain of dependent steps, frame by frame.
     constexpr int chunk = 64;
-    float k[chunk][2];
     for (int begin = 0; begin < run.count; begin += chunk)
     {
         const auto end = std::min (run.count, begin + chunk);
+        double angle[chunk][2];
         for (int f = begin; f < end; ++f)
         {
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
@@ -181,27 +233,17 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
             for (int c = 0; c < 2; ++c)
             {
                 const auto cutoff = std::max (20.0, std::exp2 (3.0 * depth * sweep[c]) * centre);
-                const auto t = std::tan (std::min (0.4 * sampleRate, cutoff) * pi / sampleRate);
-                k[f - begin][c] = static_cast<float> ((1.0 - t) / (1.0 + t));
+                angle[f - begin][c] = std::min (0.4 * sampleRate, cutoff) * pi / sampleRate;
             }
         }
+        float k[chunk][2];
+        tb::allpassCoefficients (angle[0], k[0], 2 * (end - begin));
 
         for (int f = begin; f < end; ++f)
         {
             const auto in = run.input (f);
-            const auto* pole = k[f - begin];
-            // Both channels step through the stages side by side: two independent chains.
             float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
-            for (int i = 0; i < stages; ++i)
-            {
-                for (int c = 0; c < 2; ++c)
-                {
-                    auto& z = allpassState[i][c];
-                    const auto y = z - pole[c] * x[c];
-                    z = tb::flushTiny (x[c] + pole[c] * y);
-                    x[c] = y;
-                }
-            }
+            tb::allpassStagesPair (allpassState, stages, k[f - begin], x);
             feedbackState[0] = tb::flushTiny (x[0]);
             feedbackState[1] = tb::flushTiny (x[1]);
             run.output (f, in, { feedbackState[0], feedbackState[1] });

@@ -284,3 +284,69 @@ TEST (TimeBuildingBlocks, PhasorFollowsAStretchOfMovingStepsAsFrameByFrame)
 }
 
 } // namespace
+
+namespace
+{
+
+// The all-pass coefficients are the floats the library's tangent gives, for every
+// angle a sweep can reach (a dense sweep and random ones), near the coefficient's
+// zero at a quarter turn, and outside the series' range.
+TEST (TimeBuildingBlocks, AllpassCoefficientsAreTheLibrarysFloats)
+{
+    std::vector<double> angles;
+    for (int i = 1; i <= 200000; ++i)
+        angles.push_back (0.4 * 3.14159265358979323846 * i / 200000.0);
+    std::uint64_t state = 7;
+    for (int i = 0; i < 200000; ++i)
+    {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        angles.push_back (1.3 * static_cast<double> (state >> 11) * 0x1.0p-53);
+    }
+    for (const double near : { 0.7853981633974483, 0.7853981633974483 + 1.0e-9, 0.7853981633974483 - 1.0e-12 })
+        angles.push_back (near);
+    for (const double outside : { 0.0, 1.4, 2.0, -0.3, 20.0, std::numeric_limits<double>::infinity() })
+        angles.push_back (outside);
+
+    std::vector<float> fast (angles.size());
+    for (std::size_t begin = 0; begin < angles.size(); begin += 100)
+        tb::allpassCoefficients (angles.data() + begin, fast.data() + begin,
+                                 static_cast<int> (std::min<std::size_t> (100, angles.size() - begin)));
+    for (std::size_t i = 0; i < angles.size(); ++i)
+    {
+        const auto t = std::tan (angles[i]);
+        const auto expected = static_cast<float> ((1.0 - t) / (1.0 + t));
+        ASSERT_TRUE (fast[i] == expected || (std::isnan (fast[i]) && std::isnan (expected))) << "angle " << angles[i];
+    }
+}
+
+// The pair of all-pass chains steps both channels as one stage after another on
+// each would, tiny states flushed and a NaN carried along in its own channel.
+TEST (TimeBuildingBlocks, AllpassStagesPairStepsEachChannelAsAlone)
+{
+    float states[12][2] {}, single[12][2] {};
+    const float k[2] = { 0.73f, -0.41f };
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        const auto stages = frame < 300 ? 2 + frame % 11 : 12;
+        float x[2] = { frame < 200 ? std::sin (0.1f * frame) : 0.0f, frame == 250 ? NAN : frame < 200 ? 0.5f : 1.0e-30f };
+        float expected[2] = { x[0], x[1] };
+        tb::allpassStagesPair (states, stages, k, x);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < stages; ++i)
+            {
+                const auto y = single[i][c] - k[c] * expected[c];
+                single[i][c] = tb::flushTiny (expected[c] + k[c] * y);
+                expected[c] = y;
+            }
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_TRUE (x[c] == expected[c] || (std::isnan (x[c]) && std::isnan (expected[c]))) << frame;
+            for (int i = 0; i < 12; ++i)
+                ASSERT_TRUE (states[i][c] == single[i][c] || (std::isnan (states[i][c]) && std::isnan (single[i][c])))
+                    << "frame " << frame << ", stage " << i;
+        }
+    }
+    EXPECT_EQ (states[0][0], 0.0f) << "a silent tail flushes to exact zeros";
+}
+
+} // namespace
