@@ -1,11 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define VESK_TANH_LANES_SSE2 1
+#endif
+
+// Eight lanes where the compiler has vector types of its own and can build a routine
+// for AVX2 beside the baseline; it is taken only on processors that have AVX2.
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
+ #include <cstring>
+ #define VESK_TANH_LANES_AVX2 1
 #endif
 
 namespace vesksuite
@@ -115,6 +123,20 @@ inline __m128 expm1 (__m128 x) noexcept
     y = select (asFloats (_mm_cmpeq_epi32 (magnitudeBits, whole (0x7f800000))), select (asFloats (negative), splat (-1.0f), x), y);
     return select (_mm_cmpunord_ps (x, x), _mm_add_ps (x, x), y);
 }
+
+// singlePrecisionTanh in four lanes: both routes worked out, each lane's own picked.
+inline __m128 tanh (__m128 in) noexcept
+{
+    const auto sign = fromBits (0x80000000u);
+    const auto magnitude = _mm_andnot_ps (sign, in);
+    const auto belowOne = _mm_cmplt_ps (magnitude, splat (1.0f));
+    const auto t = expm1 (_mm_or_ps (_mm_mul_ps (splat (2.0f), magnitude), _mm_and_ps (belowOne, sign)));
+    const auto d = _mm_add_ps (t, splat (2.0f));
+    auto y = select (belowOne, _mm_div_ps (_mm_xor_ps (t, sign), d), _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), d)));
+    y = select (_mm_cmplt_ps (magnitude, splat (22.0f)), y, splat (1.0f));
+    y = _mm_or_ps (y, _mm_and_ps (in, sign));
+    return select (_mm_cmpunord_ps (in, in), in, y);
+}
 } // namespace tanhlanes
 #endif
 
@@ -124,20 +146,180 @@ inline __m128 expm1 (__m128 x) noexcept
 inline void singlePrecisionTanh4 (float* x) noexcept
 {
 #if VESK_TANH_LANES_SSE2
-    using namespace tanhlanes;
-    const auto in = _mm_loadu_ps (x);
-    const auto sign = fromBits (0x80000000u);
-    const auto magnitude = _mm_andnot_ps (sign, in);
-    const auto belowOne = _mm_cmplt_ps (magnitude, splat (1.0f));
-    const auto t = expm1 (_mm_or_ps (_mm_mul_ps (splat (2.0f), magnitude), _mm_and_ps (belowOne, sign)));
-    const auto d = _mm_add_ps (t, splat (2.0f));
-    auto y = select (belowOne, _mm_div_ps (_mm_xor_ps (t, sign), d), _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), d)));
-    y = select (_mm_cmplt_ps (magnitude, splat (22.0f)), y, splat (1.0f));
-    y = _mm_or_ps (y, _mm_and_ps (in, sign));
-    _mm_storeu_ps (x, select (_mm_cmpunord_ps (in, in), in, y));
+    _mm_storeu_ps (x, tanhlanes::tanh (_mm_loadu_ps (x)));
 #else
     for (int i = 0; i < 4; ++i)
         x[i] = singlePrecisionTanh (x[i]);
+#endif
+}
+
+#if VESK_TANH_LANES_AVX2
+// The same routine written once for any number of lanes, in the compiler's own
+// vector types: every operation is the lane-wise one the four-lane form above
+// spells out, so each lane gives the library's float. Its pieces are built for
+// AVX2 and always inlined into the AVX2 routine below.
+namespace widelanes
+{
+ #define VESK_LANES_INLINE inline __attribute__ ((always_inline, target ("avx2")))
+
+VESK_LANES_INLINE float fromBits (std::uint32_t b) noexcept
+{
+    float f;
+    std::memcpy (&f, &b, sizeof f);
+    return f;
+}
+
+template <typename F, typename I>
+VESK_LANES_INLINE F select (I mask, F a, F b) noexcept
+{
+    return (F) ((mask & (I) a) | (~mask & (I) b));
+}
+
+template <typename I>
+VESK_LANES_INLINE I selectWhole (I mask, I a, I b) noexcept
+{
+    return (mask & a) | (~mask & b);
+}
+
+// F holds the floats, I and U whole numbers of their width, signed and unsigned (the
+// exponent arithmetic wraps, as the bit patterns it works on do).
+template <typename F, typename I, typename U>
+VESK_LANES_INLINE F expm1 (F x) noexcept
+{
+    const auto bits = (I) x;
+    const I magnitudeBits = bits & 0x7fffffff;
+    const I negative = bits < 0;
+    const F one = F {} + 1.0f, half = F {} + 0.5f;
+
+    // x = k ln2 + r, with r = hi - lo and c what that subtraction rounded away; k
+    // is +-1 below 1.5 ln2 and 0 (x left as it is) up to 0.5 ln2.
+    auto k = __builtin_convertvector (fromBits (0x3fb8aa3b) * x + select (negative, F {} - 0.5f, half), I);
+    k = selectWhole<I> (magnitudeBits < 0x3f851592, selectWhole<I> (negative, I {} - 1, I {} + 1), k);
+    const I reduced = magnitudeBits > 0x3eb17218;
+    k = reduced & k;
+    const auto kf = __builtin_convertvector (k, F);
+    const F hi = x - kf * fromBits (0x3f317180);
+    const F lo = kf * fromBits (0x3717f7d1);
+    const F r = select (reduced, hi - lo, x);
+    const auto c = (F) (reduced & (I) ((hi - r) - lo));
+
+    // The rational approximation on r.
+    const F hfx = half * r;
+    const F hxs = r * hfx;
+    F q = hxs * fromBits (0xb457edbb);
+    q = hxs * (fromBits (0x36867e54) + q);
+    q = hxs * (fromBits (0xb8a670cd) + q);
+    q = hxs * (fromBits (0x3ad00d01) + q);
+    q = hxs * (fromBits (0xbd088889) + q);
+    const F r1 = one + q;
+    const F t = 3.0f - r1 * hfx;
+    const F e = hxs * ((r1 - t) / (6.0f - r * t));
+
+    // Put back together for each k: 0, -1, 1, far out (scaled by 2^k at the end),
+    // 2 to 22 and 23 to 56 (scaled by 2^k through the exponent bits).
+    const F atZero = r - (r * e - hxs);
+    const F ec = (r * (e - c) - c) - hxs;
+    const F atMinusOne = half * (r - ec) - half;
+    const F atOne = select (r < -0.25f, -2.0f * (ec - (r + half)), one + 2.0f * (r - ec));
+    const U exponent = (U) k << 23;
+    const auto twoToMinusK = (F) ((0x7fu - (U) k) << 23);
+    const F farOut = (F) ((U) (one - (ec - r)) + exponent) - one;
+    const auto middle = (F) ((U) ((one - twoToMinusK) - (ec - r)) + exponent);
+    const auto high = (F) ((U) ((r - (ec + twoToMinusK)) + one) + exponent);
+
+    F y = select (k < 23, middle, high);
+    y = select ((k < -1) | (k > 56), farOut, y);
+    y = select (k == 1, atOne, y);
+    y = select (k == -1, atMinusOne, y);
+    y = select (k == 0, atZero, y);
+
+    // Below 2^-25 x itself; from 27 ln2 down -1; past the top infinity; the
+    // infinities and NaN their own values.
+    y = select (magnitudeBits < 0x33000000, x, y);
+    y = select ((magnitudeBits > 0x4195b843) & negative, F {} - 1.0f, y);
+    y = select ((magnitudeBits > 0x42b17217) & (x > fromBits (0x42b17180)), F {} + HUGE_VALF, y);
+    y = select (magnitudeBits == 0x7f800000, select (negative, F {} - 1.0f, x), y);
+    return select (x != x, x + x, y);
+}
+
+// singlePrecisionTanh in lanes. Both routes divide by expm1 + 2, one of -expm1 and
+// one of 2, so a single division of the lane's own numerator serves them both.
+template <typename F, typename I, typename U>
+VESK_LANES_INLINE F tanh (F in) noexcept
+{
+    const I sign = I {} + static_cast<std::int32_t> (0x80000000u);
+    const auto magnitude = (F) ((I) in & ~sign);
+    const I belowOne = magnitude < 1.0f;
+    const F t = expm1<F, I, U> ((F) ((I) (2.0f * magnitude) | (belowOne & sign)));
+    const F quotient = select (belowOne, (F) ((I) t ^ sign), F {} + 2.0f) / (t + 2.0f);
+    F y = select (belowOne, quotient, 1.0f - quotient);
+    y = select (magnitude < 22.0f, y, F {} + 1.0f);
+    y = (F) ((I) y | ((I) in & sign));
+    return select (in != in, in, y);
+}
+
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Wholes8 __attribute__ ((vector_size (32)));
+typedef std::uint32_t Naturals8 __attribute__ ((vector_size (32)));
+
+// tanh (drive x) / drive on the eight floats at `x`, in place.
+VESK_LANES_INLINE void scaledTanh8 (float* x, float drive) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, x, sizeof v);
+    v = tanh<Floats8, Wholes8, Naturals8> (drive * v) / drive;
+    std::memcpy (x, &v, sizeof v);
+}
+
+ #undef VESK_LANES_INLINE
+
+// scaledTanhRun eight at a time, for processors with AVX2.
+__attribute__ ((target ("avx2"))) inline void scaledTanhRunAvx2 (float* x, int count, float drive) noexcept
+{
+    auto t = 0;
+    for (; t + 8 <= count; t += 8)
+        scaledTanh8 (x + t, drive);
+    if (t < count)
+    {
+        float rest[8] {};
+        std::copy (x + t, x + count, rest);
+        scaledTanh8 (rest, drive);
+        std::copy (rest, rest + (count - t), x + t);
+    }
+}
+
+inline bool hasAvx2() noexcept
+{
+    return __builtin_cpu_supports ("avx2");
+}
+} // namespace widelanes
+#endif
+
+// singlePrecisionTanh (drive * x) / drive on `count` floats in place, the same floats
+// as one at a time: eight or four to a pass of the lanes where the processor has
+// them, the last few with zeros beside them.
+inline void scaledTanhRun (float* x, int count, float drive) noexcept
+{
+#if VESK_TANH_LANES_AVX2
+    if (widelanes::hasAvx2())
+        return widelanes::scaledTanhRunAvx2 (x, count, drive);
+#endif
+#if VESK_TANH_LANES_SSE2
+    const auto scale = _mm_set1_ps (drive);
+    const auto pass = [&] (__m128 v) { return _mm_div_ps (tanhlanes::tanh (_mm_mul_ps (scale, v)), scale); };
+    auto t = 0;
+    for (; t + 4 <= count; t += 4)
+        _mm_storeu_ps (x + t, pass (_mm_loadu_ps (x + t)));
+    if (t < count)
+    {
+        float rest[4] {};
+        std::copy (x + t, x + count, rest);
+        _mm_storeu_ps (rest, pass (_mm_loadu_ps (rest)));
+        std::copy (rest, rest + (count - t), x + t);
+    }
+#else
+    for (int t = 0; t < count; ++t)
+        x[t] = singlePrecisionTanh (drive * x[t]) / drive;
 #endif
 }
 

@@ -220,22 +220,10 @@ inline float saturate (float x, float drive) noexcept
     return saturate (drive * x) / drive;
 }
 
-// saturate (x, drive) over a run in place, the same floats. The tanh's two routes,
-// below 1 and from 1 on, share one expm1 whose argument is chosen by selection, and
-// the route is kept by selection too: on a busy signal near the knee a branch is
-// guessed wrong about every other frame, which costs more than the spare division.
+// saturate (x, drive) over a run in place, the same floats, several to a step.
 inline void saturateRun (float* x, int count, float drive) noexcept
 {
-    for (int t = 0; t < count; ++t)
-    {
-        const auto driven = drive * x[t];
-        const auto magnitude = std::fabs (driven);
-        const auto below = magnitude < 1.0f;
-        const auto e = std::expm1 (below ? -2.0f * magnitude : 2.0f * std::min (magnitude, 22.0f));
-        const auto y = below ? -e / (e + 2.0f) : magnitude < 22.0f ? 1.0f - 2.0f / (e + 2.0f) : 1.0f;
-        const auto tanh = std::isnan (driven) ? driven : std::copysign (y, driven);
-        x[t] = tanh / drive;
-    }
+    scaledTanhRun (x, count, drive);
 }
 
 // Linear congruential generator; gives a uniform sample in [-1, 1) from the top

@@ -54,18 +54,39 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
     const auto lfoStep = echoOscillatorHz / sampleRate;
     const auto lfoTurn = tb::Rotation::of (lfoStep);
 
-    for (int i = 0; i < run.count; ++i)
+    // Stretches shorter than the shortest swayed delay take all their taps before
+    // they write, and saturate what they write several at a time.
+    const auto longest = std::min (tb::maxRun, longLines[0].longestSweptRun (time - wow));
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
+        const auto count = std::min (longest, run.count - start);
+        StereoFrame in[tb::maxRun];
+        double delay[2][tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            in[f] = run.input (start + f);
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            delay[0][f] = time + wow * lfoSweep.sine;
+            delay[1][f] = time + wow * lfoSweep.sineAt (tapeRightOffset);
+        }
+        float tap[2][tb::maxRun];
+        longLines[0].readRun (delay[0], tap[0], count);
+        longLines[1].readRun (delay[1], tap[1], count);
 
-        const StereoFrame tap { longLines[0].read (time + wow * lfoSweep.sine),
-                                longLines[1].read (time + wow * lfoSweep.sineAt (tapeRightOffset)) };
+        // Both channels' recordings in one run: the left's, then the right's.
+        float recorded[2 * tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            recorded[f] = tb::lowPass (filterState[0], tap[0][f], pole) * feedback + in[f].left;
+            recorded[count + f] = tb::lowPass (filterState[1], tap[1][f], pole) * feedback + in[f].right;
+        }
+        tb::saturateRun (recorded, 2 * count, drive);
+        longLines[0].writeRun (recorded, count);
+        longLines[1].writeRun (recorded + count, count);
 
-        longLines[0].write (tb::saturate (tb::lowPass (filterState[0], tap.left, pole) * feedback + in.left, drive));
-        longLines[1].write (tb::saturate (tb::lowPass (filterState[1], tap.right, pole) * feedback + in.right, drive));
-        run.output (i, in, tb::applyWidth (tap, width));
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, in[f], tb::applyWidth ({ tap[0][f], tap[1][f] }, width));
     }
 }
 
@@ -88,29 +109,45 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
     const auto cutoff = std::min (parameters[3], (0.45f - 0.3f * colour) * static_cast<float> (clock));
     const auto pole = onePolePole (cutoff);
 
-    for (int i = 0; i < run.count; ++i)
+    // In stretches shorter than the delay, saturated several at a time as the tape is.
+    const auto longest = std::min (tb::maxRun, longLines[0].longestSweptRun (delay));
+    double delays[tb::maxRun];
+    std::fill (std::begin (delays), std::end (delays), delay);
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        const StereoFrame tap { longLines[0].read (delay), longLines[1].read (delay) };
-
-        clockPhase += clockStep;
-        if (clockPhase >= 1.0)
+        const auto count = std::min (longest, run.count - start);
+        float taps[2][tb::maxRun];
+        longLines[0].readRun (delays, taps[0], count);
+        longLines[1].readRun (delays, taps[1], count);
+        StereoFrame in[tb::maxRun], filtered[tb::maxRun];
+        float recorded[2 * tb::maxRun];
+        for (int f = 0; f < count; ++f)
         {
-            clockPhase -= 1.0;
-            heldSample[0] = tap.left;
-            heldSample[1] = tap.right;
-        }
+            in[f] = run.input (start + f);
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            const StereoFrame tap { taps[0][f], taps[1][f] };
 
-        const StereoFrame filtered {
-            tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
-            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole)
-        };
-        const auto noiseLeft = tb::nextNoise (noiseState);
-        longLines[0].write (tb::saturate (in.left + filtered.left * feedback + noiseLeft * noise));
-        const auto noiseRight = tb::nextNoise (noiseState);
-        longLines[1].write (tb::saturate (in.right + filtered.right * feedback + noiseRight * noise));
-        run.output (i, in, tb::applyWidth (filtered, width));
+            clockPhase += clockStep;
+            if (clockPhase >= 1.0)
+            {
+                clockPhase -= 1.0;
+                heldSample[0] = tap.left;
+                heldSample[1] = tap.right;
+            }
+
+            filtered[f] = { tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
+                            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole) };
+            const auto noiseLeft = tb::nextNoise (noiseState);
+            recorded[f] = in[f].left + filtered[f].left * feedback + noiseLeft * noise;
+            const auto noiseRight = tb::nextNoise (noiseState);
+            recorded[count + f] = in[f].right + filtered[f].right * feedback + noiseRight * noise;
+        }
+        tb::saturateRun (recorded, 2 * count, 1.0f);
+        longLines[0].writeRun (recorded, count);
+        longLines[1].writeRun (recorded + count, count);
+
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, in[f], tb::applyWidth (filtered[f], width));
     }
 }
 

@@ -424,24 +424,24 @@ void TimeEngine::processMicroPitch (const float* parameters, const FrameRun& run
     const double step[2] = { (1.0 - tuning.extra[0]) / window, (1.0 - tuning.extra[1]) / window };
     const tb::Rotation turn[2] = { tb::Rotation::of (step[0]), tb::Rotation::of (step[1]) };
 
-    for (int i = 0; i < run.count; ++i)
+    // Runs of frames shorter than the delay in front of the window go through each
+    // voice whole: everything a run reads was written before it.
+    const auto longest = std::min ({ tb::maxRun, midLines[0].longestSweptRun (base), midLines[1].longestSweptRun (base) });
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        const float input[2] = { in.left, in.right };
-        float out[2];
-        for (int v = 0; v < 2; ++v)
+        const auto count = std::min (longest, run.count - start);
+        float input[2][tb::maxRun], out[2][tb::maxRun];
+        for (int f = 0; f < count; ++f)
         {
-            voicePhase[v] = tb::wrapStep (voicePhase[v] + step[v]);
-            const auto p = voicePhase[v];
-            const auto q = tb::wrapStep (p + 0.5);
-            const auto tapP = midLines[v].read (std::max (1.0, p * window + base));
-            const auto tapQ = midLines[v].read (std::max (1.0, q * window + base));
-            midLines[v].write (input[v]);
-            voiceSweep[v].follow (p, turn[v]);
-            const auto fade = static_cast<float> (0.5 - 0.5 * voiceSweep[v].cosine);
-            out[v] = tapQ * (1.0f - fade) + tapP * fade;
+            const auto in = run.input (start + f);
+            input[0][f] = in.left;
+            input[1][f] = in.right;
         }
-        run.output (i, in, applyBalance (tb::applyWidth ({ out[0], out[1] }, spread), balance));
+        for (int v = 0; v < 2; ++v)
+            tb::shiftRun (midLines[v], voicePhase[v], voiceSweep[v], step[v], turn[v], window, base, input[v], out[v], count);
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, { input[0][f], input[1][f] },
+                        applyBalance (tb::applyWidth ({ out[0][f], out[1][f] }, spread), balance));
     }
 }
 

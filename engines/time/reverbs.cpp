@@ -483,16 +483,18 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
     for (int start = 0; start < run.count; start += longest)
     {
         const auto count = std::min (longest, run.count - start);
-        StereoFrame in[tb::maxRun];
-        float input[tb::maxRun];
+        float dryLeft[tb::maxRun], dryRight[tb::maxRun], input[tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
-            in[f] = run.input (start + f);
-            // No predelay, but the long lines keep the dry signal like every reverb's.
-            predelay ({}, in[f]);
+            const auto in = run.input (start + f);
+            dryLeft[f] = in.left;
+            dryRight[f] = in.right;
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            input[f] = 0.3f * (in[f].left + in[f].right);
+            input[f] = 0.3f * (in.left + in.right);
         }
+        // No predelay, but the long lines keep the dry signal like every reverb's.
+        float unused[2][tb::maxRun];
+        predelayRun ({}, dryLeft, dryRight, unused[0], unused[1], count);
 
         // Each waveguide's loop read, damped, added to the input and saturated, then
         // smeared by its four all-passes and written back.
@@ -514,7 +516,7 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
         {
             const StereoFrame out { 0.5f * reads[0][f] - 0.25f * reads[1][f] + 0.5f * reads[2][f],
                                     -0.25f * reads[0][f] + 0.5f * reads[1][f] + 0.5f * reads[2][f] };
-            run.output (start + f, in[f], tb::applyWidth (out, width));
+            run.output (start + f, { dryLeft[f], dryRight[f] }, tb::applyWidth (out, width));
         }
     }
 }

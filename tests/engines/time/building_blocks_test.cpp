@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -86,7 +87,8 @@ TEST (TimeBuildingBlocks, AllpassRunsMatchTheAllpassFrameByFrame)
 }
 
 // The run-wise saturation gives saturate's floats: across the knee at 1, the end of
-// the curve at 22, tiny, huge, infinite and NaN inputs, for several drives.
+// the curve at 22, tiny, huge, infinite and NaN inputs, for several drives, on the
+// widest lanes the processor running the test has.
 TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
 {
     std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 1.0f, -1.0f, 22.0f, -22.0f, 1.0e30f,
@@ -94,6 +96,15 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
                                 std::numeric_limits<float>::quiet_NaN() };
     for (int i = -30000; i <= 30000; ++i)
         inputs.push_back (static_cast<float> (i) * 0.001f);
+    // And a sweep through every kind of float: both signs, subnormals, every
+    // exponent, the infinities and NaNs.
+    for (std::uint64_t bits = 0; bits < (std::uint64_t (1) << 32); bits += 65521)
+    {
+        const auto pattern = static_cast<std::uint32_t> (bits);
+        float f;
+        std::memcpy (&f, &pattern, sizeof f);
+        inputs.push_back (f);
+    }
     for (const auto knee : { 1.0f, 22.0f })
     {
         auto x = knee, y = knee;
@@ -104,10 +115,12 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
             inputs.insert (inputs.end(), { x, y, -x, -y });
         }
     }
+    // Runs of every length up to maxRun, so the lanes' last, part-filled pass is crossed too.
     for (const auto drive : { 1.0f, 0.5f, 2.7f, 10.0f })
-        for (std::size_t start = 0; start < inputs.size(); start += tb::maxRun)
+        for (std::size_t start = 0, run = 0; start < inputs.size(); start += run)
         {
-            const auto count = static_cast<int> (std::min<std::size_t> (tb::maxRun, inputs.size() - start));
+            run = run % tb::maxRun + 1;
+            const auto count = static_cast<int> (std::min<std::size_t> (run, inputs.size() - start));
             float x[tb::maxRun];
             std::copy (inputs.begin() + static_cast<std::ptrdiff_t> (start),
                        inputs.begin() + static_cast<std::ptrdiff_t> (start) + count, x);

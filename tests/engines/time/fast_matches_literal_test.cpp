@@ -78,6 +78,60 @@ struct Noise
     }
 };
 
+// Runs the fast and the literal engine side by side at `rate` over `seconds` of
+// noise, the values gliding from the defaults to `targets`, and checks they stay
+// within the tolerance.
+void expectFastMatchesLiteral (int id, const std::vector<float>& targets, double rate, double seconds)
+{
+    const auto count = targets.size();
+    TimeEngine fast (id);
+    LiteralTimeEngine literal (id);
+    fast.prepare (rate);
+    literal.prepare (rate);
+    ASSERT_EQ (fast.latency(), literal.latency());
+
+    // The processor's smoothing, a 15 ms one-pole from the defaults: inside the
+    // fast engine's block process, and step by step here for the literal one.
+    const auto coefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.015 * rate)));
+    auto fastValues = defaults (id);
+    auto literalValues = fastValues;
+    Noise noise { 12345u };
+
+    const auto frames = static_cast<std::size_t> (seconds * rate);
+    const std::size_t blockSizes[] = { 512, 1, 37, 256, 1000, 3 };
+    std::vector<float> left (1000), right (1000);
+    double largest = 0.0;
+    std::size_t where = 0;
+    for (std::size_t start = 0, block = 0; start < frames; start += left.size(), ++block)
+    {
+        left.resize (std::min (blockSizes[block % 6], frames - start));
+        right.resize (left.size());
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise.next();
+            right[i] = noise.next();
+        }
+        auto expectedLeft = left, expectedRight = right;
+        fast.processBlock (left.data(), right.data(), static_cast<int> (left.size()), targets.data(), fastValues.data(),
+                           static_cast<int> (count), coefficient);
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            for (std::size_t n = 0; n < count; ++n)
+                literalValues[n] = vesksuite::smoothToward (literalValues[n], targets[n], coefficient);
+            literal.process (expectedLeft[i], expectedRight[i], literalValues.data());
+            const auto difference = std::max (std::fabs (double (left[i]) - expectedLeft[i]),
+                                              std::fabs (double (right[i]) - expectedRight[i]));
+            if (! (difference <= largest))
+            {
+                largest = difference;
+                where = start + i;
+            }
+        }
+    }
+    ASSERT_EQ (fastValues, literalValues) << "the smoothing inside the block process";
+    EXPECT_LE (largest, tolerance) << id << " at " << rate << " Hz, largest at frame " << where;
+}
+
 class FastMatchesLiteral : public ::testing::TestWithParam<Demanding>
 {
 };
@@ -87,57 +141,26 @@ INSTANTIATE_TEST_SUITE_P (TimeEngine, FastMatchesLiteral, ::testing::ValuesIn (s
 
 TEST_P (FastMatchesLiteral, WithinAMillionthOverTenSecondsOfNoise)
 {
-    const auto& setting = GetParam();
-    const auto count = setting.values.size();
     for (const double rate : { 44100.0, 96000.0 })
-    {
-        TimeEngine fast (setting.id);
-        LiteralTimeEngine literal (setting.id);
-        fast.prepare (rate);
-        literal.prepare (rate);
-        ASSERT_EQ (fast.latency(), literal.latency());
+        expectFastMatchesLiteral (GetParam().id, GetParam().values, rate, seconds);
+}
 
-        // The processor's smoothing, a 15 ms one-pole from the defaults: inside the
-        // fast engine's block process, and step by step here for the literal one.
-        const auto coefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.015 * rate)));
-        auto fastValues = defaults (setting.id);
-        auto literalValues = fastValues;
-        Noise noise { 12345u };
-
-        const auto frames = static_cast<std::size_t> (seconds * rate);
-        const std::size_t blockSizes[] = { 512, 1, 37, 256, 1000, 3 };
-        std::vector<float> left (1000), right (1000);
-        double largest = 0.0;
-        std::size_t where = 0;
-        for (std::size_t start = 0, block = 0; start < frames; start += left.size(), ++block)
-        {
-            left.resize (std::min (blockSizes[block % 6], frames - start));
-            right.resize (left.size());
-            for (std::size_t i = 0; i < left.size(); ++i)
-            {
-                left[i] = noise.next();
-                right[i] = noise.next();
-            }
-            auto expectedLeft = left, expectedRight = right;
-            fast.processBlock (left.data(), right.data(), static_cast<int> (left.size()), setting.values.data(),
-                               fastValues.data(), static_cast<int> (count), coefficient);
-            for (std::size_t i = 0; i < left.size(); ++i)
-            {
-                for (std::size_t n = 0; n < count; ++n)
-                    literalValues[n] = vesksuite::smoothToward (literalValues[n], setting.values[n], coefficient);
-                literal.process (expectedLeft[i], expectedRight[i], literalValues.data());
-                const auto difference = std::max (std::fabs (double (left[i]) - expectedLeft[i]),
-                                                  std::fabs (double (right[i]) - expectedRight[i]));
-                if (! (difference <= largest))
-                {
-                    largest = difference;
-                    where = start + i;
-                }
-            }
-        }
-        ASSERT_EQ (fastValues, literalValues) << "the smoothing inside the block process";
-        EXPECT_LE (largest, tolerance) << rate << " Hz, largest at frame " << where;
-    }
+// Routines that run stretches of frames stage by stage shorten the stretches to
+// their shortest delays: the shortest predelays, sizes and voice delays, at the
+// lowest rate, where those delays are fewest frames.
+TEST (FastMatchesLiteralAtShortDelays, WithinAMillionth)
+{
+    const Demanding shortest[] = {
+        { 31, { 0.4f, 12.0f, 0.02f, 18000.0f, 0.8f, 2.0f, 1.0f } },
+        { 34, { 0.3f, 0.5f, 18000.0f, 12.0f, 0.02f, 2.0f, 1.0f } },
+        { 34, { 0.3f, 0.5f, 18000.0f, 12.0f, 0.0f, 2.0f, 1.0f } },
+        { 35, { 0.5f, 12.0f, 1.0f, 2.0f, 18000.0f, 0.3f, 1.0f } },
+        { 40, { -12.0f, 12.0f, 0.8f, 18000.0f, 0.5f, 2.0f, 1.0f } },
+        { 47, { 30.0f, 1.0f, 1.0f, 10.0f, -0.3f, 1.0f } },
+    };
+    for (const auto& setting : shortest)
+        for (const double rate : { 8000.0, 44100.0 })
+            expectFastMatchesLiteral (setting.id, setting.values, rate, 1.0);
 }
 
 } // namespace
