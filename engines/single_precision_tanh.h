@@ -295,18 +295,14 @@ inline bool hasAvx2() noexcept
 } // namespace widelanes
 #endif
 
-// singlePrecisionTanh (drive * x) / drive on `count` floats in place, the same floats
-// as one at a time: eight or four to a pass of the lanes where the processor has
-// them, the last few with zeros beside them.
-inline void scaledTanhRun (float* x, int count, float drive) noexcept
-{
-#if VESK_TANH_LANES_AVX2
-    if (widelanes::hasAvx2())
-        return widelanes::scaledTanhRunAvx2 (x, count, drive);
-#endif
 #if VESK_TANH_LANES_SSE2
+namespace tanhlanes
+{
+// scaledTanhRun four at a time, for processors with SSE2.
+inline void scaledTanhRun4 (float* x, int count, float drive) noexcept
+{
     const auto scale = _mm_set1_ps (drive);
-    const auto pass = [&] (__m128 v) { return _mm_div_ps (tanhlanes::tanh (_mm_mul_ps (scale, v)), scale); };
+    const auto pass = [&] (__m128 v) { return _mm_div_ps (tanh (_mm_mul_ps (scale, v)), scale); };
     auto t = 0;
     for (; t + 4 <= count; t += 4)
         _mm_storeu_ps (x + t, pass (_mm_loadu_ps (x + t)));
@@ -317,6 +313,21 @@ inline void scaledTanhRun (float* x, int count, float drive) noexcept
         _mm_storeu_ps (rest, pass (_mm_loadu_ps (rest)));
         std::copy (rest, rest + (count - t), x + t);
     }
+}
+} // namespace tanhlanes
+#endif
+
+// singlePrecisionTanh (drive * x) / drive on `count` floats in place, the same floats
+// as one at a time: eight or four to a pass of the lanes where the processor has
+// them, the last few with zeros beside them.
+inline void scaledTanhRun (float* x, int count, float drive) noexcept
+{
+#if VESK_TANH_LANES_AVX2
+    if (widelanes::hasAvx2())
+        return widelanes::scaledTanhRunAvx2 (x, count, drive);
+#endif
+#if VESK_TANH_LANES_SSE2
+    tanhlanes::scaledTanhRun4 (x, count, drive);
 #else
     for (int t = 0; t < count; ++t)
         x[t] = singlePrecisionTanh (drive * x[t]) / drive;

@@ -327,11 +327,27 @@ public:
     {
         double turnCosine[maxRun], turnSine[maxRun];
         Rotation::ofSteps (steps, turnCosine, turnSine, count);
+        // The vector is followed in locals, as `sines` could be where it is kept.
+        auto s = sine, c = cosine;
         for (int t = 0; t < count; ++t)
         {
-            follow (phases[t], { turnCosine[t], turnSine[t] });
-            sines[t] = sine;
+            if (--framesToSync > 0)
+            {
+                const auto turned = c * turnCosine[t] - s * turnSine[t];
+                s = s * turnCosine[t] + c * turnSine[t];
+                c = turned;
+            }
+            else
+            {
+                const auto angle = twoPi * phases[t];
+                c = std::cos (angle);
+                s = std::sin (angle);
+                framesToSync = syncInterval;
+            }
+            sines[t] = s;
         }
+        sine = s;
+        cosine = c;
     }
 
     void forget() noexcept { framesToSync = 0; }

@@ -239,15 +239,19 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         float k[chunk][2];
         tb::allpassCoefficients (angle[0], k[0], 2 * (end - begin));
 
+        // The fed-back pair runs in locals, as the output could be where it is kept.
+        float fedBack[2] = { feedbackState[0], feedbackState[1] };
         for (int f = begin; f < end; ++f)
         {
             const auto in = run.input (f);
-            float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
+            float x[2] = { in.left + feedback * fedBack[0], in.right + feedback * fedBack[1] };
             tb::allpassStagesPair (allpassState, stages, k[f - begin], x);
-            feedbackState[0] = tb::flushTiny (x[0]);
-            feedbackState[1] = tb::flushTiny (x[1]);
-            run.output (f, in, { feedbackState[0], feedbackState[1] });
+            fedBack[0] = tb::flushTiny (x[0]);
+            fedBack[1] = tb::flushTiny (x[1]);
+            run.output (f, in, { fedBack[0], fedBack[1] });
         }
+        feedbackState[0] = fedBack[0];
+        feedbackState[1] = fedBack[1];
     }
 }
 
@@ -272,6 +276,7 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
 
     if (tuning.extraMemo.changed ({ acceleration }))
         tuning.extra[0] = 1.0 - std::exp (-1.0 / (acceleration * sampleRate));
+    const auto approach = tuning.extra[0];
 
     // A stretch at a time, as long as the horn's shortest read allows: first the
     // rotors' sines and the split signal for every frame, then the swept reads of
@@ -281,14 +286,19 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     {
         const auto n = std::min (stretch, run.count - begin);
         double hornStep[tb::maxRun], drumStep[tb::maxRun], hornPhase[tb::maxRun], drumPhase[tb::maxRun];
+        // The speed and the phases run in locals, as the arrays could be where they are kept.
+        auto speed = rotorSpeed, horn = lfoPhase, drum = rotorPhase;
         for (int t = 0; t < n; ++t)
         {
-            rotorSpeed = rotorSpeed + (target - rotorSpeed) * tuning.extra[0];
-            hornStep[t] = rotorSpeed / sampleRate;
-            drumStep[t] = drumToHornSpeed * rotorSpeed / sampleRate;
-            hornPhase[t] = lfoPhase = tb::wrapStep (lfoPhase + hornStep[t]);
-            drumPhase[t] = rotorPhase = tb::wrapStep (rotorPhase + drumStep[t]);
+            speed = speed + (target - speed) * approach;
+            hornStep[t] = speed / sampleRate;
+            drumStep[t] = drumToHornSpeed * speed / sampleRate;
+            hornPhase[t] = horn = tb::wrapStep (horn + hornStep[t]);
+            drumPhase[t] = drum = tb::wrapStep (drum + drumStep[t]);
         }
+        rotorSpeed = speed;
+        lfoPhase = horn;
+        rotorPhase = drum;
         double hornSine[tb::maxRun], drumSine[tb::maxRun];
         lfoSweep.followSteps (hornPhase, hornStep, hornSine, n);
         rotorSweep.followSteps (drumPhase, drumStep, drumSine, n);

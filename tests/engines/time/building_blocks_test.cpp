@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -88,7 +89,8 @@ TEST (TimeBuildingBlocks, AllpassRunsMatchTheAllpassFrameByFrame)
 
 // The run-wise saturation gives saturate's floats: across the knee at 1, the end of
 // the curve at 22, tiny, huge, infinite and NaN inputs, for several drives, on the
-// widest lanes the processor running the test has.
+// widest lanes the processor running the test has and on the four-lane form those
+// processors pass over.
 TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
 {
     std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 1.0f, -1.0f, 22.0f, -22.0f, 1.0e30f,
@@ -115,26 +117,33 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
             inputs.insert (inputs.end(), { x, y, -x, -y });
         }
     }
+    std::vector<std::pair<const char*, void (*) (float*, int, float) noexcept>> runs { { "widest", tb::saturateRun } };
+#if VESK_TANH_LANES_SSE2
+    runs.push_back ({ "four lanes", vesksuite::tanhlanes::scaledTanhRun4 });
+#endif
     // Runs of every length up to maxRun, so the lanes' last, part-filled pass is crossed too.
-    for (const auto drive : { 1.0f, 0.5f, 2.7f, 10.0f })
-        for (std::size_t start = 0, run = 0; start < inputs.size(); start += run)
-        {
-            run = run % tb::maxRun + 1;
-            const auto count = static_cast<int> (std::min<std::size_t> (run, inputs.size() - start));
-            float x[tb::maxRun];
-            std::copy (inputs.begin() + static_cast<std::ptrdiff_t> (start),
-                       inputs.begin() + static_cast<std::ptrdiff_t> (start) + count, x);
-            tb::saturateRun (x, count, drive);
-            for (int t = 0; t < count; ++t)
+    for (const auto& [name, saturateRun] : runs)
+    {
+        for (const auto drive : { 1.0f, 0.5f, 2.7f, 10.0f })
+            for (std::size_t start = 0, run = 0; start < inputs.size(); start += run)
             {
-                const auto input = inputs[start + static_cast<std::size_t> (t)];
-                const auto expected = tb::saturate (input, drive);
-                if (std::isnan (expected))
-                    ASSERT_TRUE (std::isnan (x[t])) << input;
-                else
-                    ASSERT_EQ (x[t], expected) << "x = " << input << ", drive " << drive;
+                run = run % tb::maxRun + 1;
+                const auto count = static_cast<int> (std::min<std::size_t> (run, inputs.size() - start));
+                float x[tb::maxRun];
+                std::copy (inputs.begin() + static_cast<std::ptrdiff_t> (start),
+                           inputs.begin() + static_cast<std::ptrdiff_t> (start) + count, x);
+                saturateRun (x, count, drive);
+                for (int t = 0; t < count; ++t)
+                {
+                    const auto input = inputs[start + static_cast<std::size_t> (t)];
+                    const auto expected = tb::saturate (input, drive);
+                    if (std::isnan (expected))
+                        ASSERT_TRUE (std::isnan (x[t])) << name << ": " << input;
+                    else
+                        ASSERT_EQ (x[t], expected) << name << ": x = " << input << ", drive " << drive;
+                }
             }
-        }
+    }
 }
 
 TEST (TimeBuildingBlocks, OnePoleSettlesOnItsInputAndFlushesTinyStates)
