@@ -165,7 +165,9 @@ inline void allpassStagesPair (float (*states)[2], int stages, const float* k, f
     const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const auto threshold = _mm_set1_ps (flushThreshold);
     const auto pole = pair (k);
-    auto v = pair (x);
+    // The signal pair goes in and out lane by lane: it has just been worked out one
+    // float at a time, and a wide load of two narrow stores would stall the chain.
+    auto v = _mm_setr_ps (x[0], x[1], 0.0f, 0.0f);
     for (int i = 0; i < stages; ++i)
     {
         const auto y = _mm_sub_ps (pair (states[i]), _mm_mul_ps (pole, v));
@@ -174,7 +176,8 @@ inline void allpassStagesPair (float (*states)[2], int stages, const float* k, f
         store (states[i], _mm_andnot_ps (tiny, z));
         v = y;
     }
-    store (x, v);
+    x[0] = _mm_cvtss_f32 (v);
+    x[1] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
     for (int i = 0; i < stages; ++i)
     {
@@ -330,24 +333,29 @@ public:
         // The vector is followed in locals, as `sines` could be where it is kept.
         auto s = sine, c = cosine;
         for (int t = 0; t < count; ++t)
-        {
-            if (--framesToSync > 0)
-            {
-                const auto turned = c * turnCosine[t] - s * turnSine[t];
-                s = s * turnCosine[t] + c * turnSine[t];
-                c = turned;
-            }
-            else
-            {
-                const auto angle = twoPi * phases[t];
-                c = std::cos (angle);
-                s = std::sin (angle);
-                framesToSync = syncInterval;
-            }
-            sines[t] = s;
-        }
+            sines[t] = turnOrSync (c, s, turnCosine[t], turnSine[t], phases[t]);
         sine = s;
         cosine = c;
+    }
+
+    // followSteps for two phasors at once: each frame's turn waits on the one
+    // before, so the two chains run side by side rather than one after the other.
+    static void followSteps (Phasor& a, const double* phasesA, const double* stepsA, double* sinesA, Phasor& b,
+                             const double* phasesB, const double* stepsB, double* sinesB, int count) noexcept
+    {
+        double turnCosine[2][maxRun], turnSine[2][maxRun];
+        Rotation::ofSteps (stepsA, turnCosine[0], turnSine[0], count);
+        Rotation::ofSteps (stepsB, turnCosine[1], turnSine[1], count);
+        auto sa = a.sine, ca = a.cosine, sb = b.sine, cb = b.cosine;
+        for (int t = 0; t < count; ++t)
+        {
+            sinesA[t] = a.turnOrSync (ca, sa, turnCosine[0][t], turnSine[0][t], phasesA[t]);
+            sinesB[t] = b.turnOrSync (cb, sb, turnCosine[1][t], turnSine[1][t], phasesB[t]);
+        }
+        a.sine = sa;
+        a.cosine = ca;
+        b.sine = sb;
+        b.cosine = cb;
     }
 
     void forget() noexcept { framesToSync = 0; }
@@ -360,6 +368,26 @@ public:
     double cosine = 1.0;
 
 private:
+    // One frame of followSteps on the vector (c, s): the turn, or the library's
+    // values at `phase` when the vector is due to be taken afresh.
+    double turnOrSync (double& c, double& s, double turnCosine, double turnSine, double phase) noexcept
+    {
+        if (--framesToSync > 0)
+        {
+            const auto turned = c * turnCosine - s * turnSine;
+            s = s * turnCosine + c * turnSine;
+            c = turned;
+        }
+        else
+        {
+            const auto angle = twoPi * phase;
+            c = std::cos (angle);
+            s = std::sin (angle);
+            framesToSync = syncInterval;
+        }
+        return s;
+    }
+
     int framesToSync = 0;
 };
 

@@ -279,30 +279,12 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     const auto approach = tuning.extra[0];
 
     // A stretch at a time, as long as the horn's shortest read allows: first the
-    // rotors' sines and the split signal for every frame, then the swept reads of
+    // split signal and the rotors' sines for every frame, then the swept reads of
     // the whole stretch, and last the lines' writes and the mix.
     const auto stretch = std::min (tb::maxRun, longLines[0].longestSweptRun (hornDelay - hornSwing));
     for (int begin = 0; begin < run.count; begin += stretch)
     {
         const auto n = std::min (stretch, run.count - begin);
-        double hornStep[tb::maxRun], drumStep[tb::maxRun], hornPhase[tb::maxRun], drumPhase[tb::maxRun];
-        // The speed and the phases run in locals, as the arrays could be where they are kept.
-        auto speed = rotorSpeed, horn = lfoPhase, drum = rotorPhase;
-        for (int t = 0; t < n; ++t)
-        {
-            speed = speed + (target - speed) * approach;
-            hornStep[t] = speed / sampleRate;
-            drumStep[t] = drumToHornSpeed * speed / sampleRate;
-            hornPhase[t] = horn = tb::wrapStep (horn + hornStep[t]);
-            drumPhase[t] = drum = tb::wrapStep (drum + drumStep[t]);
-        }
-        rotorSpeed = speed;
-        lfoPhase = horn;
-        rotorPhase = drum;
-        double hornSine[tb::maxRun], drumSine[tb::maxRun];
-        lfoSweep.followSteps (hornPhase, hornStep, hornSine, n);
-        rotorSweep.followSteps (drumPhase, drumStep, drumSine, n);
-
         float high[tb::maxRun], low[tb::maxRun];
         for (int t = 0; t < n; ++t)
         {
@@ -310,11 +292,30 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
             high[t] = (in.left + in.right) * 0.5f;
         }
         tb::saturateRun (high, n, drive);
+
+        // The rotors' speed and the crossover's low-pass are two chains of steps, each
+        // waiting on the frame before: in one loop they run side by side. They, and
+        // the phases, run in locals, as the arrays could be where they are kept.
+        double hornStep[tb::maxRun], drumStep[tb::maxRun], hornPhase[tb::maxRun], drumPhase[tb::maxRun];
+        auto speed = rotorSpeed, horn = lfoPhase, drum = rotorPhase;
+        auto crossover = filterState[0];
         for (int t = 0; t < n; ++t)
         {
-            low[t] = tb::lowPass (filterState[0], high[t], pole);
+            speed = speed + (target - speed) * approach;
+            hornStep[t] = speed / sampleRate;
+            drumStep[t] = drumToHornSpeed * speed / sampleRate;
+            hornPhase[t] = horn = tb::wrapStep (horn + hornStep[t]);
+            drumPhase[t] = drum = tb::wrapStep (drum + drumStep[t]);
+
+            low[t] = tb::lowPass (crossover, high[t], pole);
             high[t] -= low[t];
         }
+        rotorSpeed = speed;
+        lfoPhase = horn;
+        rotorPhase = drum;
+        filterState[0] = crossover;
+        double hornSine[tb::maxRun], drumSine[tb::maxRun];
+        tb::Phasor::followSteps (lfoSweep, hornPhase, hornStep, hornSine, rotorSweep, drumPhase, drumStep, drumSine, n);
 
         // The microphone opposite sees each rotor half a turn on: the sines' negatives.
         double delays[4][tb::maxRun];
