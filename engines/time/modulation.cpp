@@ -224,20 +224,20 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     for (int begin = 0; begin < run.count; begin += chunk)
     {
         const auto end = std::min (run.count, begin + chunk);
-        double angle[chunk][2];
+        double angle[2 * chunk];
         for (int f = begin; f < end; ++f)
         {
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
             lfoSweep.follow (lfoPhase, lfoTurn);
             const double sweep[2] = { lfoSweep.sine, lfoSweep.sineAt (rightOffset) };
             for (int c = 0; c < 2; ++c)
-            {
-                const auto cutoff = std::max (20.0, std::exp2 (3.0 * depth * sweep[c]) * centre);
-                angle[f - begin][c] = std::min (0.4 * sampleRate, cutoff) * pi / sampleRate;
-            }
+                angle[2 * (f - begin) + c] = std::exp2 (3.0 * depth * sweep[c]); // the cut-off over the centre
         }
+        // The cut-offs' angles in a loop of their own, where the divisions go two at a time.
+        for (int f = 0; f < 2 * (end - begin); ++f)
+            angle[f] = std::min (0.4 * sampleRate, std::max (20.0, angle[f] * centre)) * pi / sampleRate;
         float k[chunk][2];
-        tb::allpassCoefficients (angle[0], k[0], 2 * (end - begin));
+        tb::allpassCoefficients (angle, k[0], 2 * (end - begin));
 
         // The fed-back pair runs in locals, as the output could be where it is kept.
         float fedBack[2] = { feedbackState[0], feedbackState[1] };
