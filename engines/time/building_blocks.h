@@ -103,8 +103,7 @@ inline void lowPassRuns (float* state, const float (*x)[maxRun], float (*y)[maxR
     for (int t = 0; t < count; ++t)
         for (int k = 0; k < lines; ++k)
         {
-            const auto next = state[k] + (x[k][t] - state[k]) * feed;
-            y[k][t] = state[k] = std::fabs (next) < flushThreshold ? 0.0f : next;
+            y[k][t] = state[k] = flushTiny (state[k] + (x[k][t] - state[k]) * feed);
         }
 }
 
@@ -264,6 +263,12 @@ struct Rotation
         const auto a = twoPi * cycles;
         if (! (std::fabs (a) < 0.05))
             return { std::cos (a), std::sin (a) };
+        return ofSmallAngle (a);
+    }
+
+    // The series of ofStep for an angle `a` in radians below 0.05.
+    static Rotation ofSmallAngle (double a) noexcept
+    {
         const auto a2 = a * a;
         return { 1.0 - a2 * 0.5 * (1.0 - a2 * (1.0 / 12.0) * (1.0 - a2 * (1.0 / 30.0) * (1.0 - a2 * (1.0 / 56.0)
                  * (1.0 - a2 * (1.0 / 90.0))))),
@@ -277,12 +282,9 @@ struct Rotation
     {
         for (int t = 0; t < count; ++t)
         {
-            const auto a = twoPi * cycles[t];
-            const auto a2 = a * a;
-            cosines[t] = 1.0 - a2 * 0.5 * (1.0 - a2 * (1.0 / 12.0) * (1.0 - a2 * (1.0 / 30.0) * (1.0 - a2 * (1.0 / 56.0)
-                         * (1.0 - a2 * (1.0 / 90.0)))));
-            sines[t] = a * (1.0 - a2 * (1.0 / 6.0) * (1.0 - a2 * (1.0 / 20.0) * (1.0 - a2 * (1.0 / 42.0)
-                       * (1.0 - a2 * (1.0 / 72.0)))));
+            const auto turn = ofSmallAngle (twoPi * cycles[t]);
+            cosines[t] = turn.cosine;
+            sines[t] = turn.sine;
         }
         for (int t = 0; t < count; ++t)
         {

@@ -51,16 +51,8 @@ public:
         auto position = writeIndex - delay;
         if (position < 0.0)
             position += n;
-        // Only rounding can land exactly on n here; that is the wrap point.
-        if (position >= n)
-            return samples[0];
-
         const auto i = static_cast<std::int32_t> (position);
-        const auto fraction = static_cast<float> (position - i);
-        const auto j = i + 1 == n ? 0 : i + 1;
-        const auto a = samples[static_cast<std::size_t> (i)];
-        const auto b = samples[static_cast<std::size_t> (j)];
-        return a + (b - a) * fraction;
+        return between (i, static_cast<float> (position - i));
     }
 
     // A read at a delay that holds still for a stretch of frames: the clamping and the
@@ -164,16 +156,8 @@ public:
             alignas (16) std::int32_t i[4];
             _mm_store_ps (fraction, _mm_cvtpd_ps (_mm_sub_pd (position, _mm_cvtepi32_pd (whole))));
             _mm_store_si128 (reinterpret_cast<__m128i*> (i), whole);
-            for (int k = 0; k < 2; ++k)
-            {
-                // Only rounding can land a position exactly on n: that is sample 0.
-                const auto wraps = i[k] == size;
-                const auto older = wraps ? 0 : i[k];
-                const auto newer = older + 1 == size ? 0 : older + 1;
-                const auto a = samples[static_cast<std::size_t> (older)];
-                const auto b = samples[static_cast<std::size_t> (newer)];
-                out[t + k] = wraps ? a : a + (b - a) * fraction[k];
-            }
+            out[t] = between (i[0], fraction[0]);
+            out[t + 1] = between (i[1], fraction[1]);
         }
 #endif
         for (; t < count; ++t)
@@ -184,14 +168,8 @@ public:
             const auto w = writeIndex + t < size ? writeIndex + t : writeIndex + t - size;
             auto position = w - delay;
             position = position < 0.0 ? position + size : position;
-            // Only rounding can land a position exactly on n: that is sample 0.
-            const auto wraps = position >= size;
-            const auto i = wraps ? 0 : static_cast<std::int32_t> (position);
-            const auto fraction = static_cast<float> (position - i);
-            const auto j = i + 1 == size ? 0 : i + 1;
-            const auto a = samples[static_cast<std::size_t> (i)];
-            const auto b = samples[static_cast<std::size_t> (j)];
-            out[t] = wraps ? a : a + (b - a) * fraction;
+            const auto i = static_cast<std::int32_t> (position);
+            out[t] = between (i, static_cast<float> (position - i));
         }
     }
 
@@ -211,6 +189,20 @@ public:
     }
 
 private:
+    // The sample `fraction` of the way from sample `whole` to the one after it, sample
+    // 0 coming after the last. Only rounding lands a read's position exactly on the
+    // end, at `whole` == size: that is sample 0 itself, picked by selection rather
+    // than a branch, which costs the swept reads dearly.
+    float between (std::int32_t whole, float fraction) const noexcept
+    {
+        const auto wraps = whole == size;
+        const auto older = wraps ? 0 : whole;
+        const auto newer = older + 1 == size ? 0 : older + 1;
+        const auto a = samples[static_cast<std::size_t> (older)];
+        const auto b = samples[static_cast<std::size_t> (newer)];
+        return wraps ? a : a + (b - a) * fraction;
+    }
+
     std::vector<float> samples;
     std::int32_t size = 0;
     double longest = 0.0; // the longest delay a read takes, size - 2
