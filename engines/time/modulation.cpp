@@ -337,12 +337,12 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         // Each rotor's gain swings by its sine, the far side's the other way.
         for (int t = 0; t < n; ++t)
         {
-            const auto horn = 0.5 * mic * hornSine[t];
-            const auto drum = 0.25 * mic * drumSine[t];
-            const auto left = static_cast<float> (1.0 + horn) * taps[0][t] * hornLevel
-                              + static_cast<float> (1.0 + drum) * taps[2][t] * drumLevel;
-            const auto right = static_cast<float> (1.0 - horn) * taps[1][t] * hornLevel
-                               + static_cast<float> (1.0 - drum) * taps[3][t] * drumLevel;
+            const auto hornGainSwing = 0.5 * mic * hornSine[t];
+            const auto drumGainSwing = 0.25 * mic * drumSine[t];
+            const auto left = static_cast<float> (1.0 + hornGainSwing) * taps[0][t] * hornLevel
+                              + static_cast<float> (1.0 + drumGainSwing) * taps[2][t] * drumLevel;
+            const auto right = static_cast<float> (1.0 - hornGainSwing) * taps[1][t] * hornLevel
+                               + static_cast<float> (1.0 - drumGainSwing) * taps[3][t] * drumLevel;
             run.output (begin + t, { inLeft[t], inRight[t] }, { left, right });
         }
     }
