@@ -87,7 +87,7 @@ inline float schroederAllpass (DelayLine& line, DelayLine::Tap tap, float gain, 
 }
 
 // The most frames a run of the run-wise blocks below takes at once.
-constexpr int maxRun = 32;
+constexpr int maxRun = 64;
 
 // The all-pass over a run of frames in place, each x turned into its v: what
 // schroederAllpass gives frame by frame, for runs of at most maxRun frames and

@@ -22,8 +22,8 @@ public:
     // storage is too small, so call it from prepare, never while processing.
     void setLength (std::int32_t length)
     {
-        samples.assign (static_cast<std::size_t> (length < 3 ? 3 : length), 0.0f);
-        size = static_cast<std::int32_t> (samples.size());
+        size = length < 3 ? 3 : length;
+        samples.assign (static_cast<std::size_t> (size) + guards, 0.0f);
         longest = size - 2;
         writeIndex = 0;
     }
@@ -33,6 +33,8 @@ public:
     void write (float x) noexcept
     {
         samples[static_cast<std::size_t> (writeIndex)] = x;
+        if (writeIndex < guards)
+            samples[static_cast<std::size_t> (writeIndex + size)] = x;
         if (++writeIndex == size)
             writeIndex = 0;
     }
@@ -79,12 +81,8 @@ public:
     float read (Tap tap) const noexcept
     {
         auto older = writeIndex - tap.whole;
-        auto newer = older + 1; // at most writeIndex, as a tap is at least a frame back
         older += older < 0 ? size : 0;
-        newer += newer < 0 ? size : 0;
-        const auto a = samples[static_cast<std::size_t> (older)];
-        const auto b = samples[static_cast<std::size_t> (newer)];
-        return a + (b - a) * tap.fraction;
+        return between (older, tap.fraction);
     }
 
     // The reads of `count` frames in a row at a tap, as `read (tap)` gives them frame
@@ -96,21 +94,16 @@ public:
         older += older < 0 ? size : 0;
         for (int t = 0; t < count;)
         {
-            // Frames whose two neighbours lie before the end of the buffer, then the
-            // one whose newer neighbour is sample 0.
-            const auto straight = std::min (count - t, size - 1 - older);
+            // The frames up to the end of the buffer (the last one's newer neighbour is
+            // sample 0's copy), then on from the start.
+            const auto straight = std::min (count - t, size - older);
             const auto* s = samples.data() + older;
             for (int k = 0; k < straight; ++k)
                 out[t + k] = s[k] + (s[k + 1] - s[k]) * tap.fraction;
             t += straight;
             older += straight;
-            if (t < count)
-            {
-                out[t] = samples[static_cast<std::size_t> (older)]
-                         + (samples[0] - samples[static_cast<std::size_t> (older)]) * tap.fraction;
-                ++t;
+            if (older == size)
                 older = 0;
-            }
         }
     }
 
@@ -131,6 +124,8 @@ public:
             if (writeIndex == size)
                 writeIndex = 0;
         }
+        samples[static_cast<std::size_t> (size)] = samples[0];
+        samples[static_cast<std::size_t> (size) + 1] = samples[1];
     }
 
     // The reads of `count` frames in a row at a delay each, as `read (delays[t])` gives
@@ -141,23 +136,38 @@ public:
     {
         int t = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-        // Two frames to an instruction up to the loads: maxpd and minpd clamp as the
-        // comparisons below do (a NaN delay takes the lower bound).
+        // Four frames at a time: the positions two to an instruction (maxpd and minpd
+        // clamp as the comparisons below do, a NaN delay taking the lower bound), each
+        // frame's two neighbours in one load, and the four interpolations in one go.
         const auto one = _mm_set1_pd (1.0), most = _mm_set1_pd (longest), n = _mm_set1_pd (size);
-        for (; t + 2 <= count; t += 2)
+        const auto split = [&] (int first, __m128i& whole, __m128& fraction)
         {
-            const auto delay = _mm_min_pd (_mm_max_pd (_mm_loadu_pd (delays + t), one), most);
-            const auto w0 = writeIndex + t < size ? writeIndex + t : writeIndex + t - size;
+            const auto delay = _mm_min_pd (_mm_max_pd (_mm_loadu_pd (delays + first), one), most);
+            const auto w0 = writeIndex + first < size ? writeIndex + first : writeIndex + first - size;
             const auto w1 = w0 + 1 < size ? w0 + 1 : w0 + 1 - size;
             auto position = _mm_sub_pd (_mm_set_pd (w1, w0), delay);
             position = _mm_add_pd (position, _mm_and_pd (_mm_cmplt_pd (position, _mm_setzero_pd()), n));
-            const auto whole = _mm_cvttpd_epi32 (position);
-            alignas (16) float fraction[4];
+            whole = _mm_cvttpd_epi32 (position);
+            fraction = _mm_cvtpd_ps (_mm_sub_pd (position, _mm_cvtepi32_pd (whole)));
+        };
+        const auto neighbours = [this] (std::int32_t whole)
+        {
+            return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (samples.data() + whole)));
+        };
+        for (; t + 4 <= count; t += 4)
+        {
+            __m128i wholeLow, wholeHigh;
+            __m128 fractionLow, fractionHigh;
+            split (t, wholeLow, fractionLow);
+            split (t + 2, wholeHigh, fractionHigh);
             alignas (16) std::int32_t i[4];
-            _mm_store_ps (fraction, _mm_cvtpd_ps (_mm_sub_pd (position, _mm_cvtepi32_pd (whole))));
-            _mm_store_si128 (reinterpret_cast<__m128i*> (i), whole);
-            out[t] = between (i[0], fraction[0]);
-            out[t + 1] = between (i[1], fraction[1]);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (i), _mm_unpacklo_epi64 (wholeLow, wholeHigh));
+            const auto low = _mm_unpacklo_ps (neighbours (i[0]), neighbours (i[1]));   // a0 a1 b0 b1
+            const auto high = _mm_unpacklo_ps (neighbours (i[2]), neighbours (i[3]));  // a2 a3 b2 b3
+            const auto older = _mm_movelh_ps (low, high);
+            const auto newer = _mm_movehl_ps (high, low);
+            const auto fraction = _mm_movelh_ps (fractionLow, fractionHigh);
+            _mm_storeu_ps (out + t, _mm_add_ps (older, _mm_mul_ps (_mm_sub_ps (newer, older), fraction)));
         }
 #endif
         for (; t < count; ++t)
@@ -190,18 +200,19 @@ public:
 
 private:
     // The sample `fraction` of the way from sample `whole` to the one after it, sample
-    // 0 coming after the last. Only rounding lands a read's position exactly on the
-    // end, at `whole` == size: that is sample 0 itself, picked by selection rather
-    // than a branch, which costs the swept reads dearly.
+    // 0 coming after the last (its copy past the end). Only rounding lands a read's
+    // position exactly on the end, at `whole` == size with no fraction: the copies
+    // of samples 0 and 1 make that sample 0 itself.
     float between (std::int32_t whole, float fraction) const noexcept
     {
-        const auto wraps = whole == size;
-        const auto older = wraps ? 0 : whole;
-        const auto newer = older + 1 == size ? 0 : older + 1;
-        const auto a = samples[static_cast<std::size_t> (older)];
-        const auto b = samples[static_cast<std::size_t> (newer)];
-        return wraps ? a : a + (b - a) * fraction;
+        const auto a = samples[static_cast<std::size_t> (whole)];
+        const auto b = samples[static_cast<std::size_t> (whole) + 1];
+        return a + (b - a) * fraction;
     }
+
+    // Samples 0 and 1 are kept again past the end, so that every read finds both its
+    // neighbours side by side, without a test for the wrap.
+    static constexpr std::int32_t guards = 2;
 
     std::vector<float> samples;
     std::int32_t size = 0;

@@ -303,10 +303,12 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     for (int begin = 0; begin < run.count; begin += stretch)
     {
         const auto n = std::min (stretch, run.count - begin);
-        float high[tb::maxRun], low[tb::maxRun];
+        float high[tb::maxRun], low[tb::maxRun], inLeft[tb::maxRun], inRight[tb::maxRun];
         for (int t = 0; t < n; ++t)
         {
             const auto in = run.input (begin + t);
+            inLeft[t] = in.left;
+            inRight[t] = in.right;
             high[t] = (in.left + in.right) * 0.5f;
         }
         tb::saturateRun (high, n, drive);
@@ -350,18 +352,16 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         longLines[0].writeRun (high, n);
         longLines[1].writeRun (low, n);
 
+        // Each rotor's gain swings by its sine, the far side's the other way.
         for (int t = 0; t < n; ++t)
         {
-            float out[2];
-            for (int side = 0; side < 2; ++side)
-            {
-                const auto sine = side == 0 ? 1.0 : -1.0;
-                const auto hornGain = static_cast<float> (1.0 + 0.5 * mic * (sine * hornSine[t]));
-                const auto drumGain = static_cast<float> (1.0 + 0.25 * mic * (sine * drumSine[t]));
-                out[side] = hornGain * taps[side][t] * hornLevel + drumGain * taps[2 + side][t] * drumLevel;
-            }
-            const auto in = run.input (begin + t);
-            run.output (begin + t, in, { out[0], out[1] });
+            const auto hornGainSwing = 0.5 * mic * hornSine[t];
+            const auto drumGainSwing = 0.25 * mic * drumSine[t];
+            const auto left = static_cast<float> (1.0 + hornGainSwing) * taps[0][t] * hornLevel
+                              + static_cast<float> (1.0 + drumGainSwing) * taps[2][t] * drumLevel;
+            const auto right = static_cast<float> (1.0 - hornGainSwing) * taps[1][t] * hornLevel
+                               + static_cast<float> (1.0 - drumGainSwing) * taps[3][t] * drumLevel;
+            run.output (begin + t, { inLeft[t], inRight[t] }, { left, right });
         }
     }
 }

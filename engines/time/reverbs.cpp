@@ -416,31 +416,60 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
     const DelayLine::Tap loopDiffusion[2] = { shortTap (23.0), shortTap (29.0) };
     const DelayLine::Tap outputTap[2] = { tankLines[0].tapAt (ms (39.0)), tankLines[0].tapAt (ms (46.0)) };
 
-    for (int i = 0; i < run.count; ++i)
+    // Runs of frames shorter than every delay of the plate go through each stage
+    // whole: everything a run reads was written before it. The tanks' output taps
+    // read the left tank as it stands after each frame's write and the right one
+    // before, as the frames take them.
+    auto longest = std::min (tb::maxRun, tankLines[0].longestSweptRun (ms (79.0 - depthMs)));
+    for (const auto& tap : inputDiffusion)
+        longest = std::min (longest, DelayLine::longestRun (tap));
+    for (const auto& tap : loopDiffusion)
+        longest = std::min (longest, DelayLine::longestRun (tap));
+    for (const auto& tap : outputTap)
+        longest = std::min (longest, DelayLine::longestRun (tap));
+
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        const auto pre = predelay (predelayRead, in);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        lfoSweep.follow (lfoPhase, lfoTurn);
+        const auto count = std::min (longest, run.count - start);
+        float dryLeft[tb::maxRun], dryRight[tb::maxRun], diffused[2][tb::maxRun];
+        double delays[2][tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            const auto in = run.input (start + f);
+            dryLeft[f] = in.left;
+            dryRight[f] = in.right;
+            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
+            lfoSweep.follow (lfoPhase, lfoTurn);
+            delays[0][f] = ms (79.0 + depthMs * lfoSweep.sine);
+            delays[1][f] = ms (93.0 + depthMs * lfoSweep.sineAt (plateRightOffset));
+        }
+        predelayRun (predelayRead, dryLeft, dryRight, diffused[0], diffused[1], count);
+        for (int k = 0; k < 4; ++k)
+            tb::schroederAllpassRun (shortLines[k], inputDiffusion[k], diffusion, diffused[k / 2], count);
 
-        const auto diffusedLeft = tb::schroederAllpass (
-            shortLines[1], inputDiffusion[1], diffusion, tb::schroederAllpass (shortLines[0], inputDiffusion[0], diffusion, pre.left));
-        const auto diffusedRight = tb::schroederAllpass (
-            shortLines[3], inputDiffusion[3], diffusion, tb::schroederAllpass (shortLines[2], inputDiffusion[2], diffusion, pre.right));
+        float tank[2][tb::maxRun], damped[2][tb::maxRun];
+        tankLines[0].readRun (delays[0], tank[0], count);
+        tankLines[1].readRun (delays[1], tank[1], count);
+        tb::lowPassRuns (filterState, tank, damped, 2, count, pole);
 
-        const auto tankLeft = tankLines[0].read (ms (79.0 + depthMs * lfoSweep.sine));
-        const auto tankRight = tankLines[1].read (ms (93.0 + depthMs * lfoSweep.sineAt (plateRightOffset)));
-        const auto dampedLeft = tb::lowPass (filterState[0], tankLeft, pole);
-        const auto dampedRight = tb::lowPass (filterState[1], tankRight, pole);
+        // Each tank is fed by the other's damped output and its own side's diffusion.
+        float feed[2][tb::maxRun], tap[2][tb::maxRun];
+        for (int k = 0; k < 2; ++k)
+        {
+            for (int f = 0; f < count; ++f)
+                feed[k][f] = tuning.lineGain[k] * damped[1 - k][f] + 0.5f * diffused[k][f];
+            tb::schroederAllpassRun (shortLines[4 + k], loopDiffusion[k], diffusion, feed[k], count);
+        }
+        tankLines[0].writeRun (feed[0], count);
+        tankLines[1].readRun (outputTap[0], tap[0], count);
+        tankLines[1].writeRun (feed[1], count);
+        tankLines[0].readWrittenRun (outputTap[1], tap[1], count);
 
-        StereoFrame out;
-        tankLines[0].write (tb::schroederAllpass (shortLines[4], loopDiffusion[0], diffusion,
-                                                  tuning.lineGain[0] * dampedRight + 0.5f * diffusedLeft));
-        out.left = dampedLeft + 0.3f * tankLines[1].read (outputTap[0]);
-        tankLines[1].write (tb::schroederAllpass (shortLines[5], loopDiffusion[1], diffusion,
-                                                  tuning.lineGain[1] * dampedLeft + 0.5f * diffusedRight));
-        out.right = dampedRight + 0.3f * tankLines[0].read (outputTap[1]);
-        run.output (i, in, tb::applyWidth (out, width));
+        for (int f = 0; f < count; ++f)
+        {
+            const StereoFrame out { damped[0][f] + 0.3f * tap[0][f], damped[1][f] + 0.3f * tap[1][f] };
+            run.output (start + f, { dryLeft[f], dryRight[f] }, tb::applyWidth (out, width));
+        }
     }
 }
 

@@ -63,6 +63,24 @@ TEST_F (FilledDelayLine, DelaysOutsideTheLineAreHeldToOneAndNMinusTwo)
         EXPECT_EQ (line.read (d), longest) << "d = " << d;
 }
 
+// The write index is 4: a delay a hair over 4 puts the read's position a hair before
+// sample 0, which rounds onto the end of the buffer. That is sample 0 itself (17),
+// whether read alone or in a run of swept reads, four at a time or one by one.
+TEST_F (FilledDelayLine, PositionsRoundedOntoTheEndReadSampleZero)
+{
+    EXPECT_EQ (line.read (std::nextafter (4.0, 5.0)), 17.0f);
+    double delays[5];
+    for (int t = 0; t < 5; ++t)
+        delays[t] = std::nextafter (4.0 + t, 10.0);
+    for (const int count : { 5, 4, 3, 1 })
+    {
+        float out[5] {};
+        line.readRun (delays, out, count);
+        for (int t = 0; t < count; ++t)
+            EXPECT_EQ (out[t], 17.0f) << "run of " << count << ", frame " << t;
+    }
+}
+
 // A tap fixed for a stretch reads what `read` reads at the same delay, frame after
 // frame as the write index crosses the wrap, including delays held to the ends.
 TEST (DelayLineTap, ReadsAsTheDelayDoesAtEveryWriteIndex)

@@ -152,6 +152,7 @@ TEST (FastMatchesLiteralAtShortDelays, WithinAMillionth)
 {
     const Demanding shortest[] = {
         { 31, { 0.4f, 12.0f, 0.02f, 18000.0f, 0.8f, 2.0f, 1.0f } },
+        { 32, { 12.0f, 0.8f, 0.02f, 18000.0f, 1.0f, 2.0f, 1.0f } },
         { 34, { 0.3f, 0.5f, 18000.0f, 12.0f, 0.02f, 2.0f, 1.0f } },
         { 34, { 0.3f, 0.5f, 18000.0f, 12.0f, 0.0f, 2.0f, 1.0f } },
         { 35, { 0.5f, 12.0f, 1.0f, 2.0f, 18000.0f, 0.3f, 1.0f } },
