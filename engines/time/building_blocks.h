@@ -7,11 +7,23 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Small pieces shared by the Time engine's product routines. Every routine uses
 // these exact forms, so two products that filter, diffuse or modulate the same way
 // also round the same way. Signals are single precision; phases, delay positions
 // and coefficients are double precision.
+
+// The few routines whose every call must be unrolled in place: a loop over frames
+// that calls one otherwise waits on a call in its one long chain of steps.
+#if defined(__GNUC__) || defined(__clang__)
+ #define VESK_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define VESK_ALWAYS_INLINE __forceinline
+#else
+ #define VESK_ALWAYS_INLINE inline
+#endif
+
 namespace vesksuite::timeblocks
 {
 
@@ -128,13 +140,112 @@ inline void lowPassRuns (float* state, const float (*x)[maxRun], float (*y)[maxR
         }
 }
 
+#if VESK_TANH_LANES_SSE2
+// Two doubles side by side, for the series below.
+struct DoublePair
+{
+    __m128d v;
+    explicit DoublePair (double x) noexcept : v (_mm_set1_pd (x)) {}
+    DoublePair (__m128d x) noexcept : v (x) {}
+};
+inline DoublePair operator+ (DoublePair a, DoublePair b) noexcept { return _mm_add_pd (a.v, b.v); }
+inline DoublePair operator- (DoublePair a, DoublePair b) noexcept { return _mm_sub_pd (a.v, b.v); }
+inline DoublePair operator* (DoublePair a, DoublePair b) noexcept { return _mm_mul_pd (a.v, b.v); }
+inline DoublePair operator/ (DoublePair a, DoublePair b) noexcept { return _mm_div_pd (a.v, b.v); }
+#endif
+
+// A constant stored twice, as a double or as a pair of lanes.
+template <typename Real>
+inline Real constantLanes (const double* twice) noexcept
+{
+    return twice[0];
+}
+
+#if VESK_TANH_LANES_SSE2
+template <>
+inline DoublePair constantLanes<DoublePair> (const double* twice) noexcept
+{
+    return _mm_load_pd (twice);
+}
+#endif
+
+// The tangent's sine and cosine series at the angles `w` (a double, or a pair of
+// them where the processor has vector registers), good to about 1e-15 up to 0.4 pi.
+// Both are nestings 1 - (w2 * (1 / n)) * inner, innermost first; each is taken as
+// 1 + (w2 * (-1 / n)) * inner, which gives the same double (negating is exact and
+// rounding symmetric) without a copy of the 1 at every step. The nestings can be
+// taken in parts (`nest`), so that a loop can spread one angle's long chain of
+// dependent steps over several of its rounds.
+template <typename Real>
+struct AllpassTangentSeries
+{
+    static constexpr int nestings = 10; // the cosine's; the sine has one fewer
+
+    Real w;
+    Real sine = constantLanes<Real> (one);
+    Real cosine = constantLanes<Real> (one);
+
+    explicit AllpassTangentSeries (Real angle) noexcept : w (angle) {}
+
+    // Takes the nestings from `first` up to (not including) `last`.
+    void nest (int first, int last) noexcept
+    {
+        const auto w2 = w * w;
+        for (int i = first; i < last; ++i)
+        {
+            if (i < nestings - 1)
+                sine = constantLanes<Real> (one) + (w2 * constantLanes<Real> (sineSteps[i])) * sine;
+            cosine = constantLanes<Real> (one) + (w2 * constantLanes<Real> (cosineSteps[i])) * cosine;
+        }
+    }
+
+    Real tangent() const noexcept { return (w * sine) / cosine; }
+
+    // 1 and the -1 / n of the nestings, innermost first, each written twice so a
+    // pair of lanes can load it at once.
+    alignas (16) static constexpr double one[2] = { 1.0, 1.0 };
+    alignas (16) static constexpr double sineSteps[nestings - 1][2] = {
+        { -1.0 / 342.0, -1.0 / 342.0 }, { -1.0 / 272.0, -1.0 / 272.0 }, { -1.0 / 210.0, -1.0 / 210.0 },
+        { -1.0 / 156.0, -1.0 / 156.0 }, { -1.0 / 110.0, -1.0 / 110.0 }, { -1.0 / 72.0, -1.0 / 72.0 },
+        { -1.0 / 42.0, -1.0 / 42.0 },   { -1.0 / 20.0, -1.0 / 20.0 },   { -1.0 / 6.0, -1.0 / 6.0 }
+    };
+    alignas (16) static constexpr double cosineSteps[nestings][2] = {
+        { -1.0 / 380.0, -1.0 / 380.0 }, { -1.0 / 306.0, -1.0 / 306.0 }, { -1.0 / 240.0, -1.0 / 240.0 },
+        { -1.0 / 182.0, -1.0 / 182.0 }, { -1.0 / 132.0, -1.0 / 132.0 }, { -1.0 / 90.0, -1.0 / 90.0 },
+        { -1.0 / 56.0, -1.0 / 56.0 },   { -1.0 / 30.0, -1.0 / 30.0 },   { -1.0 / 12.0, -1.0 / 12.0 },
+        { -0.5, -0.5 }
+    };
+};
+
+// When the series' coefficient lies so near the middle between two floats that its
+// error could round it the other way (within 2^16 of the half-way pattern in the
+// 29 bits a double loses on its way to a float, against a few hundred units of
+// error), or so near 0 that it is all rounding, or the angle lies outside the
+// series' range, the library decides.
+constexpr std::uint64_t allpassDroppedBits = (std::uint64_t { 1 } << 29) - 1;
+constexpr std::uint64_t allpassHalfWay = std::uint64_t { 1 } << 28;
+constexpr std::uint64_t allpassMargin = std::uint64_t { 1 } << 16;
+constexpr double allpassSmallest = 1.0 / 64.0;
+constexpr double allpassWidestAngle = 1.3;
+
+inline bool allpassSeriesUnsure (double angle, double coefficient) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &coefficient, sizeof bits);
+    const auto low = bits & allpassDroppedBits;
+    const auto nearHalfWay = low + allpassMargin > allpassHalfWay && low < allpassHalfWay + allpassMargin;
+    return nearHalfWay || ! (std::fabs (coefficient) >= allpassSmallest) || ! (std::fabs (angle) <= allpassWidestAngle);
+}
+
+inline float allpassCoefficientFromLibrary (double angle) noexcept
+{
+    const auto tangent = std::tan (angle);
+    return static_cast<float> ((1.0 - tangent) / (1.0 + tangent));
+}
+
 // The first-order all-pass coefficient (1 - t) / (1 + t), t = tan (angle), rounded
 // to float, for each of `count` angles: the float the library's tan gives, without
-// its cost. The tangent comes from its sine and cosine series (good to about 1e-15
-// up to 0.4 pi, which moves the double coefficient by a few hundred units in its
-// last place at most); when the coefficient lies so near the middle between two
-// floats that this could round it the other way, or so near 0 that it is all
-// rounding, or the angle lies outside the series' range, the library decides.
+// its cost (the series above, and the library where the series is unsure).
 inline void allpassCoefficients (const double* angles, float* out, int count) noexcept
 {
     constexpr int most = 128;
@@ -142,64 +253,170 @@ inline void allpassCoefficients (const double* angles, float* out, int count) no
     double coefficient[most];
     for (int t = 0; t < n; ++t)
     {
-        const auto w = angles[t];
-        const auto w2 = w * w;
-        const auto sine = w * (1.0 - w2 * (1.0 / 6.0) * (1.0 - w2 * (1.0 / 20.0) * (1.0 - w2 * (1.0 / 42.0)
-                          * (1.0 - w2 * (1.0 / 72.0) * (1.0 - w2 * (1.0 / 110.0) * (1.0 - w2 * (1.0 / 156.0)
-                          * (1.0 - w2 * (1.0 / 210.0) * (1.0 - w2 * (1.0 / 272.0) * (1.0 - w2 * (1.0 / 342.0))))))))));
-        const auto cosine = 1.0 - w2 * 0.5 * (1.0 - w2 * (1.0 / 12.0) * (1.0 - w2 * (1.0 / 30.0) * (1.0 - w2 * (1.0 / 56.0)
-                            * (1.0 - w2 * (1.0 / 90.0) * (1.0 - w2 * (1.0 / 132.0) * (1.0 - w2 * (1.0 / 182.0)
-                            * (1.0 - w2 * (1.0 / 240.0) * (1.0 - w2 * (1.0 / 306.0) * (1.0 - w2 * (1.0 / 380.0))))))))));
-        const auto tangent = sine / cosine;
+        AllpassTangentSeries<double> series (angles[t]);
+        series.nest (0, series.nestings);
+        const auto tangent = series.tangent();
         coefficient[t] = (1.0 - tangent) / (1.0 + tangent);
         out[t] = static_cast<float> (coefficient[t]);
     }
-    // The 29 bits a double loses on its way to a float: within 2^16 of the half-way
-    // pattern, a few hundred units of error could tip the rounding.
-    constexpr std::uint64_t dropped = (std::uint64_t { 1 } << 29) - 1;
-    constexpr std::uint64_t halfWay = std::uint64_t { 1 } << 28;
-    constexpr std::uint64_t margin = std::uint64_t { 1 } << 16;
     for (int t = 0; t < n; ++t)
-    {
-        std::uint64_t bits;
-        std::memcpy (&bits, &coefficient[t], sizeof bits);
-        const auto low = bits & dropped;
-        const auto nearHalfWay = low + margin > halfWay && low < halfWay + margin;
-        if (nearHalfWay || ! (std::fabs (coefficient[t]) >= 1.0 / 64.0) || ! (std::fabs (angles[t]) <= 1.3))
-        {
-            const auto tangent = std::tan (angles[t]);
-            out[t] = static_cast<float> ((1.0 - tangent) / (1.0 + tangent));
-        }
-    }
+        if (allpassSeriesUnsure (angles[t], coefficient[t]))
+            out[t] = allpassCoefficientFromLibrary (angles[t]);
 }
+
+
+// allpassCoefficients for one frame's two cut-offs (both channels), the same floats,
+// in two halves: `start` takes the angles and the first half of the series'
+// nestings, `finish` the rest and hands out the coefficients. Where the processor
+// has vector registers both series run side by side, and one test of the pair
+// finds the rare angles the library decides.
+class AllpassCoefficientPair
+{
+public:
+    static constexpr int firstHalf = 5;
+
+    // Starts on the cut-offs `ratios[c] * centre` in hertz, each held between 20 Hz
+    // and 0.4 of the rate, as angles pi * cut-off / rate.
+    void start (const double* ratios, double centre, double sampleRate) noexcept
+    {
+#if VESK_TANH_LANES_SSE2
+        // Both channels' angles in one register: the series waits on them.
+        const auto hertz = _mm_mul_pd (_mm_loadu_pd (ratios), _mm_set1_pd (centre));
+        const auto held = _mm_min_pd (_mm_max_pd (hertz, _mm_set1_pd (20.0)), _mm_set1_pd (0.4 * sampleRate));
+        series = AllpassTangentSeries<DoublePair> (_mm_div_pd (_mm_mul_pd (held, _mm_set1_pd (pi)), _mm_set1_pd (sampleRate)));
+        series.nest (0, firstHalf);
+#else
+        for (int c = 0; c < 2; ++c)
+        {
+            series[c] = AllpassTangentSeries<double> (std::min (0.4 * sampleRate, std::max (20.0, ratios[c] * centre)) * pi
+                                                      / sampleRate);
+            series[c].nest (0, firstHalf);
+        }
+#endif
+    }
+
+    void finish (float* out) noexcept
+    {
+#if VESK_TANH_LANES_SSE2
+        series.nest (firstHalf, series.nestings);
+        const auto tangent = series.tangent();
+        const DoublePair one (1.0);
+        const auto coefficient = ((one - tangent) / (one + tangent)).v;
+        _mm_storel_pi (reinterpret_cast<__m64*> (out), _mm_cvtpd_ps (coefficient));
+        // The dropped bits are the low 29 of each double's low half: near the
+        // half-way pattern when strictly between it less and plus the margin.
+        const auto low = _mm_and_si128 (_mm_castpd_si128 (coefficient), _mm_set1_epi32 (static_cast<int> (allpassDroppedBits)));
+        const auto nearHalfWay = _mm_and_si128 (
+            _mm_cmpgt_epi32 (low, _mm_set1_epi32 (static_cast<int> (allpassHalfWay - allpassMargin))),
+            _mm_cmplt_epi32 (low, _mm_set1_epi32 (static_cast<int> (allpassHalfWay + allpassMargin))));
+        const auto magnitude = _mm_castsi128_pd (_mm_set_epi32 (0x7fffffff, -1, 0x7fffffff, -1));
+        const auto outside = _mm_or_pd (_mm_cmpnge_pd (_mm_and_pd (coefficient, magnitude), _mm_set1_pd (allpassSmallest)),
+                                        _mm_cmpnle_pd (_mm_and_pd (series.w.v, magnitude), _mm_set1_pd (allpassWidestAngle)));
+        if ((_mm_movemask_ps (_mm_castsi128_ps (nearHalfWay)) & 0x5) == 0 && _mm_movemask_pd (outside) == 0)
+            return;
+        double angles[2], coefficients[2];
+        _mm_storeu_pd (angles, series.w.v);
+        _mm_storeu_pd (coefficients, coefficient);
+        for (int t = 0; t < 2; ++t)
+            if (allpassSeriesUnsure (angles[t], coefficients[t]))
+                out[t] = allpassCoefficientFromLibrary (angles[t]);
+#else
+        for (int c = 0; c < 2; ++c)
+        {
+            series[c].nest (firstHalf, series[c].nestings);
+            const auto tangent = series[c].tangent();
+            const auto coefficient = (1.0 - tangent) / (1.0 + tangent);
+            out[c] = allpassSeriesUnsure (series[c].w, coefficient) ? allpassCoefficientFromLibrary (series[c].w)
+                                                                    : static_cast<float> (coefficient);
+        }
+#endif
+    }
+
+private:
+    static constexpr double pi = twoPi / 2.0;
+#if VESK_TANH_LANES_SSE2
+    AllpassTangentSeries<DoublePair> series { DoublePair (0.0) };
+#else
+    AllpassTangentSeries<double> series[2] { AllpassTangentSeries<double> (0.0), AllpassTangentSeries<double> (0.0) };
+#endif
+};
 
 // First-order all-pass stages on two channels side by side, in place on `x`: in
 // each stage y = z - k x, the state z becomes x + k y (flushed) and y goes on. The
 // two channels' states sit in pairs, and where the processor has vector registers
 // both channels take each step in one instruction, the same floats as one by one.
-inline void allpassStagesPair (float (*states)[2], int stages, const float* k, float* x) noexcept
-{
 #if VESK_TANH_LANES_SSE2
-    const auto pair = [] (const float* p) { return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)); };
-    const auto store = [] (float* p, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); };
+namespace allpasslanes
+{
+inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+
+inline __m128 flushTiny (__m128 z) noexcept
+{
     const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto threshold = _mm_set1_ps (flushThreshold);
-    const auto pole = pair (k);
-    // The signal pair goes in and out lane by lane: it has just been worked out one
-    // float at a time, and a wide load of two narrow stores would stall the chain.
-    auto v = _mm_setr_ps (x[0], x[1], 0.0f, 0.0f);
-    for (int i = 0; i < stages; ++i)
+    return _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (z, magnitude), _mm_set1_ps (flushThreshold)), z);
+}
+
+// `Stages` stages on the pair in the low lanes of `v`, unrolled. Two stages' state
+// updates share one instruction each: their states lie side by side, so the low
+// lanes carry the first stage and the high lanes the second.
+template <int Stages>
+VESK_ALWAYS_INLINE __m128 stages (float (*states)[2], __m128 pole, __m128 v) noexcept
+{
+    const auto poles = _mm_movelh_ps (pole, pole);
+    for (int i = 0; i + 1 < Stages; i += 2)
     {
-        const auto y = _mm_sub_ps (pair (states[i]), _mm_mul_ps (pole, v));
-        const auto z = _mm_add_ps (v, _mm_mul_ps (pole, y));
-        const auto tiny = _mm_cmplt_ps (_mm_and_ps (z, magnitude), threshold);
-        store (states[i], _mm_andnot_ps (tiny, z));
+        const auto z = _mm_loadu_ps (states[i]);
+        const auto first = _mm_sub_ps (z, _mm_mul_ps (poles, v));
+        const auto second = _mm_sub_ps (_mm_movehl_ps (z, z), _mm_mul_ps (poles, first));
+        const auto updated = _mm_add_ps (_mm_movelh_ps (v, first), _mm_mul_ps (poles, _mm_movelh_ps (first, second)));
+        _mm_storeu_ps (states[i], flushTiny (updated));
+        v = second;
+    }
+    if (Stages % 2 != 0)
+    {
+        const auto y = _mm_sub_ps (loadPair (states[Stages - 1]), _mm_mul_ps (pole, v));
+        storePair (states[Stages - 1], flushTiny (_mm_add_ps (v, _mm_mul_ps (pole, y))));
         v = y;
     }
+    return v;
+}
+
+} // namespace allpasslanes
+#endif
+
+// Calls `body` with std::integral_constant<int, n> for a count n of stages from 1
+// to 12 (any other count does nothing), so that the stages run unrolled.
+template <typename Body>
+VESK_ALWAYS_INLINE void withStageCount (int count, Body&& body)
+{
+    switch (count)
+    {
+        case 1: return body (std::integral_constant<int, 1> {});
+        case 2: return body (std::integral_constant<int, 2> {});
+        case 3: return body (std::integral_constant<int, 3> {});
+        case 4: return body (std::integral_constant<int, 4> {});
+        case 5: return body (std::integral_constant<int, 5> {});
+        case 6: return body (std::integral_constant<int, 6> {});
+        case 7: return body (std::integral_constant<int, 7> {});
+        case 8: return body (std::integral_constant<int, 8> {});
+        case 9: return body (std::integral_constant<int, 9> {});
+        case 10: return body (std::integral_constant<int, 10> {});
+        case 11: return body (std::integral_constant<int, 11> {});
+        case 12: return body (std::integral_constant<int, 12> {});
+        default: return;
+    }
+}
+
+template <int Stages>
+VESK_ALWAYS_INLINE void allpassStagesPair (float (*states)[2], const float* k, float* x) noexcept
+{
+#if VESK_TANH_LANES_SSE2
+    const auto v = allpasslanes::stages<Stages> (states, allpasslanes::loadPair (k), _mm_setr_ps (x[0], x[1], 0.0f, 0.0f));
     x[0] = _mm_cvtss_f32 (v);
     x[1] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
-    for (int i = 0; i < stages; ++i)
+    for (int i = 0; i < Stages; ++i)
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -210,6 +427,70 @@ inline void allpassStagesPair (float (*states)[2], int stages, const float* k, f
     }
 #endif
 }
+
+VESK_ALWAYS_INLINE void allpassStagesPair (float (*states)[2], int stages, const float* k, float* x) noexcept
+{
+    withStageCount (stages, [&] (auto count) { allpassStagesPair<decltype (count)::value> (states, k, x); });
+}
+
+// A chain of all-pass stages on both channels whose output is fed back to its
+// input, x = in + feedback * (the last output), the output flushed: the phaser's
+// core. The fed-back pair stays in a register from frame to frame, as it is the
+// one value each frame waits on.
+class AllpassFeedbackPair
+{
+public:
+    AllpassFeedbackPair (float (*allpassStates)[2], int stageCount, float feedbackGain, const float* fedBack) noexcept
+        : states (allpassStates), stages (stageCount)
+    {
+#if VESK_TANH_LANES_SSE2
+        gain = _mm_set1_ps (feedbackGain);
+        fed = allpasslanes::loadPair (fedBack);
+#else
+        gain = feedbackGain;
+        fed = { fedBack[0], fedBack[1] };
+#endif
+    }
+
+    // One frame through the chain with the pair of coefficients `k`; returns the
+    // output, which is also what is fed back.
+    VESK_ALWAYS_INLINE StereoFrame step (StereoFrame in, const float* k) noexcept
+    {
+#if VESK_TANH_LANES_SSE2
+        const auto x = _mm_add_ps (_mm_unpacklo_ps (_mm_set_ss (in.left), _mm_set_ss (in.right)), _mm_mul_ps (gain, fed));
+        const auto pole = allpasslanes::loadPair (k);
+        __m128 y = x;
+        withStageCount (stages, [&] (auto count) { y = allpasslanes::stages<decltype (count)::value> (states, pole, x); });
+        fed = allpasslanes::flushTiny (y);
+        return { _mm_cvtss_f32 (fed), _mm_cvtss_f32 (_mm_shuffle_ps (fed, fed, _MM_SHUFFLE (1, 1, 1, 1))) };
+#else
+        float x[2] = { in.left + gain * fed.left, in.right + gain * fed.right };
+        allpassStagesPair (states, stages, k, x);
+        fed = { flushTiny (x[0]), flushTiny (x[1]) };
+        return fed;
+#endif
+    }
+
+    void save (float* fedBack) const noexcept
+    {
+#if VESK_TANH_LANES_SSE2
+        allpasslanes::storePair (fedBack, fed);
+#else
+        fedBack[0] = fed.left;
+        fedBack[1] = fed.right;
+#endif
+    }
+
+private:
+    float (*states)[2];
+    int stages;
+#if VESK_TANH_LANES_SSE2
+    __m128 gain, fed;
+#else
+    float gain;
+    StereoFrame fed;
+#endif
+};
 
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept

@@ -217,42 +217,60 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     }
     const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
 
-    // The sweep's coefficients for a chunk of frames first, then the stages over the
-    // chunk: the library's exp2 runs back to back, and the tangents side by side,
-    // instead of waiting on the stages' long chain of dependent steps, frame by frame.
-    constexpr int chunk = 64;
-    for (int begin = 0; begin < run.count; begin += chunk)
+    // The stages are one long chain of dependent steps, each frame waiting on the
+    // one before through the feedback, while the coefficients hang on the sweep
+    // alone. So the coefficients are worked out ahead, in the same loop as the
+    // stages of an earlier frame, and the processor fills the chain's idle cycles
+    // with them. Their own work is a chain too (the sweep, the library's exp2, the
+    // angles and the tangent's series), so it is cut in three parts, each taken
+    // for a frame two rounds after the part before: a frame's sweep six frames
+    // ahead of its stages, the first half of its series four, and the rest two.
+    // The sweep still moves on frame by frame in order, and every value is the one
+    // frame-by-frame work gives. The phase and its phasor run in locals, as the
+    // library's calls could reach the members.
+    constexpr int sweepAhead = 6, startAhead = 4, finishAhead = 2;
+    constexpr int ring = 8;
+    struct Pending
     {
-        const auto end = std::min (run.count, begin + chunk);
-        double angle[2 * chunk];
-        for (int f = begin; f < end; ++f)
-        {
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            lfoSweep.follow (lfoPhase, lfoTurn);
-            const double sweep[2] = { lfoSweep.sine, lfoSweep.sineAt (rightOffset) };
-            for (int c = 0; c < 2; ++c)
-                angle[2 * (f - begin) + c] = std::exp2 (3.0 * depth * sweep[c]); // the cut-off over the centre
-        }
-        // The cut-offs' angles in a loop of their own, where the divisions go two at a time.
-        for (int f = 0; f < 2 * (end - begin); ++f)
-            angle[f] = std::min (0.4 * sampleRate, std::max (20.0, angle[f] * centre)) * pi / sampleRate;
-        float k[chunk][2];
-        tb::allpassCoefficients (angle, k[0], 2 * (end - begin));
+        double ratio[2]; // each channel's cut-off over the centre
+        tb::AllpassCoefficientPair coefficients;
+        float k[2];
+    };
+    Pending pending[ring];
+    auto phase = lfoPhase;
+    auto sweep = lfoSweep;
+    const auto sweepFrame = [&] (int f) {
+        phase = tb::wrapStep (phase + lfoStep);
+        sweep.follow (phase, lfoTurn);
+        const double sines[2] = { sweep.sine, sweep.sineAt (rightOffset) };
+        for (int c = 0; c < 2; ++c)
+            pending[f % ring].ratio[c] = std::exp2 (3.0 * depth * sines[c]);
+    };
+    const auto startFrame = [&] (int f) { pending[f % ring].coefficients.start (pending[f % ring].ratio, centre, sampleRate); };
+    const auto finishFrame = [&] (int f) { pending[f % ring].coefficients.finish (pending[f % ring].k); };
 
-        // The fed-back pair runs in locals, as the output could be where it is kept.
-        float fedBack[2] = { feedbackState[0], feedbackState[1] };
-        for (int f = begin; f < end; ++f)
-        {
-            const auto in = run.input (f);
-            float x[2] = { in.left + feedback * fedBack[0], in.right + feedback * fedBack[1] };
-            tb::allpassStagesPair (allpassState, stages, k[f - begin], x);
-            fedBack[0] = tb::flushTiny (x[0]);
-            fedBack[1] = tb::flushTiny (x[1]);
-            run.output (f, in, { fedBack[0], fedBack[1] });
-        }
-        feedbackState[0] = fedBack[0];
-        feedbackState[1] = fedBack[1];
+    const auto count = run.count;
+    for (int f = 0; f < std::min (sweepAhead, count); ++f)
+        sweepFrame (f);
+    for (int f = 0; f < std::min (startAhead, count); ++f)
+        startFrame (f);
+    for (int f = 0; f < std::min (finishAhead, count); ++f)
+        finishFrame (f);
+    tb::AllpassFeedbackPair chain (allpassState, stages, feedback, feedbackState);
+    for (int f = 0; f < count; ++f)
+    {
+        if (f + finishAhead < count)
+            finishFrame (f + finishAhead);
+        if (f + startAhead < count)
+            startFrame (f + startAhead);
+        if (f + sweepAhead < count)
+            sweepFrame (f + sweepAhead);
+        const auto in = run.input (f);
+        run.output (f, in, chain.step (in, pending[f % ring].k));
     }
+    chain.save (feedbackState);
+    lfoPhase = phase;
+    lfoSweep = sweep;
 }
 
 // A horn (highs) and a drum (lows), each seen by two microphones on opposite sides,

@@ -329,6 +329,90 @@ TEST (TimeBuildingBlocks, AllpassCoefficientsAreTheLibrarysFloats)
     }
 }
 
+// The coefficient pair, worked out in its two halves, gives for each cut-off (over
+// the centre, held to 20 Hz and 0.4 of the rate) the library tangent's float at the
+// angle the cut-off makes: across every cut-off a sweep reaches at the rates the
+// engine runs at, near the coefficient's zero at a quarter of the rate, and for
+// cut-offs beyond either limit or not finite.
+TEST (TimeBuildingBlocks, AllpassCoefficientPairGivesTheLibrarysFloats)
+{
+    const auto expected = [] (double ratio, double centre, double rate)
+    {
+        const auto angle = std::min (0.4 * rate, std::max (20.0, ratio * centre)) * 3.14159265358979323846 / rate;
+        const auto t = std::tan (angle);
+        return static_cast<float> ((1.0 - t) / (1.0 + t));
+    };
+    std::uint64_t state = 11;
+    for (const double rate : { 8000.0, 44100.0, 96000.0, 768000.0 })
+    {
+        std::vector<double> ratios;
+        for (int i = 0; i <= 20000; ++i)
+            ratios.push_back (std::exp2 (-3.0 + 6.0 * i / 20000.0));
+        for (int i = 0; i < 20000; ++i)
+        {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            ratios.push_back (std::exp2 (-3.0 + 6.0 * static_cast<double> (state >> 11) * 0x1.0p-53));
+        }
+        for (const double near : { 1.0 - 1.0e-9, 1.0, 1.0 + 1.0e-12, 1.0e-30, 0.0, -1.0, 1.0e30,
+                                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+            ratios.push_back (near);
+        for (const double centre : { 100.0, 700.0, rate / 4.0 })
+            for (std::size_t i = 0; i + 1 < ratios.size(); i += 2)
+            {
+                tb::AllpassCoefficientPair pair;
+                pair.start (&ratios[i], centre, rate);
+                float k[2];
+                pair.finish (k);
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (k[c], expected (ratios[i + c], centre, rate))
+                        << "ratio " << ratios[i + c] << ", centre " << centre << ", rate " << rate;
+            }
+    }
+}
+
+// The chain with its output fed back steps as the plain loop over frames does: the
+// input plus the gain times the last (flushed) output, every stage on each
+// channel, at each stage count, with tiny signals that flush and a NaN on one side;
+// what it saves is the output it would feed back next.
+TEST (TimeBuildingBlocks, AllpassFeedbackPairStepsAsThePlainLoop)
+{
+    const auto same = [] (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+    for (int stages = 1; stages <= 12; ++stages)
+        for (const float gain : { 0.85f, -0.85f, 0.0f })
+        {
+            float states[12][2] {}, single[12][2] {};
+            float fedBack[2] = { 0.25f, -0.5f };
+            float expected[2] = { fedBack[0], fedBack[1] };
+            tb::AllpassFeedbackPair chain (states, stages, gain, fedBack);
+            std::uint32_t noise = 5;
+            for (int frame = 0; frame < 600; ++frame)
+            {
+                const float k[2] = { 0.9f * tb::nextNoise (noise), 0.9f * tb::nextNoise (noise) };
+                const auto scale = frame < 300 ? 1.0f : frame < 450 ? 1.0e-27f : 0.0f;
+                const float in[2] = { scale * tb::nextNoise (noise), frame == 200 ? NAN : scale * tb::nextNoise (noise) };
+                const auto out = chain.step ({ in[0], in[1] }, k);
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto x = in[c] + gain * expected[c];
+                    for (int i = 0; i < stages; ++i)
+                    {
+                        const auto y = single[i][c] - k[c] * x;
+                        single[i][c] = tb::flushTiny (x + k[c] * y);
+                        x = y;
+                    }
+                    expected[c] = tb::flushTiny (x);
+                }
+                ASSERT_TRUE (same (out.left, expected[0]) && same (out.right, expected[1]))
+                    << stages << " stages, gain " << gain << ", frame " << frame;
+                for (int i = 0; i < 12; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        ASSERT_TRUE (same (states[i][c], single[i][c])) << stages << " stages, frame " << frame << ", stage " << i;
+            }
+            chain.save (fedBack);
+            EXPECT_TRUE (same (fedBack[0], expected[0]) && same (fedBack[1], expected[1]));
+        }
+}
+
 // The pair of all-pass chains steps both channels as one stage after another on
 // each would, tiny states flushed and a NaN carried along in its own channel.
 TEST (TimeBuildingBlocks, AllpassStagesPairStepsEachChannelAsAlone)
@@ -337,7 +421,7 @@ TEST (TimeBuildingBlocks, AllpassStagesPairStepsEachChannelAsAlone)
     const float k[2] = { 0.73f, -0.41f };
     for (int frame = 0; frame < 1000; ++frame)
     {
-        const auto stages = frame < 300 ? 2 + frame % 11 : 12;
+        const auto stages = frame < 300 ? 1 + frame % 12 : 12;
         float x[2] = { frame < 200 ? std::sin (0.1f * frame) : 0.0f, frame == 250 ? NAN : frame < 200 ? 0.5f : 1.0e-30f };
         float expected[2] = { x[0], x[1] };
         tb::allpassStagesPair (states, stages, k, x);

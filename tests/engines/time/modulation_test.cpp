@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -139,6 +140,50 @@ TEST (Phaser, StagesAreAllPassesTurningNinetyDegreesAtTheCentre)
         for (bool right : { false, true })
             EXPECT_NEAR (amplitudeAt (output, right, 12000, 12000, 1000.0, rate), c.amplitude, 2.0e-3)
                 << c.stages << " stages, mix " << c.mix;
+    }
+}
+
+// The sweep's coefficients are worked out frames ahead of the stages, within each
+// block the engine is handed: any split of the audio into blocks, down to single
+// frames, gives the same floats. The sweep runs at its fastest and deepest, and the
+// values move mid-stream (stage count, rate, depth, feedback, centre and stereo
+// phase), gliding frame by frame and then steady.
+TEST (Phaser, BlockSizesDoNotChangeAFrame)
+{
+    const auto input = testNoise (6000, 61);
+    const std::vector<float> settings[] = {
+        { 12.0f, 10.0f, 1.0f, 0.85f, 3000.0f, 180.0f, 1.0f },
+        { 7.0f, 3.0f, 0.5f, -0.85f, 100.0f, 0.0f, 0.6f },
+        { 2.0f, 10.0f, 1.0f, 0.85f, 3000.0f, 45.0f, 1.0f },
+    };
+    constexpr std::size_t changeEvery = 2000;
+    const auto renderInBlocks = [&] (std::size_t block)
+    {
+        TimeEngine engine (43);
+        engine.prepare (rate);
+        std::vector<float> left, right;
+        for (const auto& frame : input)
+        {
+            left.push_back (frame.left);
+            right.push_back (frame.right);
+        }
+        auto values = settings[0];
+        for (std::size_t start = 0; start < input.size();)
+        {
+            const auto& targets = settings[start / changeEvery];
+            const auto end = std::min ({ start + block, input.size(), (start / changeEvery + 1) * changeEvery });
+            engine.processBlock (left.data() + start, right.data() + start, static_cast<int> (end - start), targets.data(),
+                                 values.data(), static_cast<int> (values.size()), 0.01f);
+            start = end;
+        }
+        return std::make_pair (left, right);
+    };
+    const auto frameByFrame = renderInBlocks (1);
+    for (const std::size_t block : { 2, 7, 64, 256, 4096 })
+    {
+        const auto output = renderInBlocks (block);
+        EXPECT_EQ (output.first, frameByFrame.first) << "blocks of " << block;
+        EXPECT_EQ (output.second, frameByFrame.second) << "blocks of " << block;
     }
 }
 
