@@ -13,6 +13,7 @@
 // for AVX2 beside the baseline; it is taken only on processors that have AVX2.
 #if (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
  #include <cstring>
+ #include <immintrin.h>
  #define VESK_TANH_LANES_AVX2 1
 #endif
 
@@ -182,8 +183,10 @@ VESK_LANES_INLINE I selectWhole (I mask, I a, I b) noexcept
 }
 
 // F holds the floats, I and U whole numbers of their width, signed and unsigned (the
-// exponent arithmetic wraps, as the bit patterns it works on do).
-template <typename F, typename I, typename U>
+// exponent arithmetic wraps, as the bit patterns it works on do). With
+// `minusTwoToZero`, every lane is known to lie in (-2, 0], where k is 0 to -3 and
+// none of the far ends arise: only the lanes' own routes are worked out.
+template <typename F, typename I, typename U, bool minusTwoToZero = false>
 VESK_LANES_INLINE F expm1 (F x) noexcept
 {
     const auto bits = (I) x;
@@ -193,8 +196,10 @@ VESK_LANES_INLINE F expm1 (F x) noexcept
 
     // x = k ln2 + r, with r = hi - lo and c what that subtraction rounded away; k
     // is +-1 below 1.5 ln2 and 0 (x left as it is) up to 0.5 ln2.
-    auto k = __builtin_convertvector (fromBits (0x3fb8aa3b) * x + select (negative, F {} - 0.5f, half), I);
-    k = selectWhole<I> (magnitudeBits < 0x3f851592, selectWhole<I> (negative, I {} - 1, I {} + 1), k);
+    const F rounding = minusTwoToZero ? F {} - 0.5f : select (negative, F {} - 0.5f, half);
+    auto k = __builtin_convertvector (fromBits (0x3fb8aa3b) * x + rounding, I);
+    const I nearest = minusTwoToZero ? I {} - 1 : selectWhole<I> (negative, I {} - 1, I {} + 1);
+    k = selectWhole<I> (magnitudeBits < 0x3f851592, nearest, k);
     const I reduced = magnitudeBits > 0x3eb17218;
     k = reduced & k;
     const auto kf = __builtin_convertvector (k, F);
@@ -220,6 +225,14 @@ VESK_LANES_INLINE F expm1 (F x) noexcept
     const F atZero = r - (r * e - hxs);
     const F ec = (r * (e - c) - c) - hxs;
     const F atMinusOne = half * (r - ec) - half;
+    if constexpr (minusTwoToZero)
+    {
+        const U exponent = (U) k << 23;
+        const F farOut = (F) ((U) (one - (ec - r)) + exponent) - one;
+        F y = select (k == -1, atMinusOne, farOut);
+        y = select (k == 0, atZero, y);
+        return select (magnitudeBits < 0x33000000, x, y);
+    }
     const F atOne = select (r < -0.25f, -2.0f * (ec - (r + half)), one + 2.0f * (r - ec));
     const U exponent = (U) k << 23;
     const auto twoToMinusK = (F) ((0x7fu - (U) k) << 23);
@@ -243,16 +256,24 @@ VESK_LANES_INLINE F expm1 (F x) noexcept
 }
 
 // singlePrecisionTanh in lanes. Both routes divide by expm1 + 2, one of -expm1 and
-// one of 2, so a single division of the lane's own numerator serves them both.
-template <typename F, typename I, typename U>
+// one of 2, so a single division of the lane's own numerator serves them both. With
+// `belowOne`, every lane is known to be a number below 1 in size (the usual case
+// for a signal): only that route is worked out.
+template <typename F, typename I, typename U, bool belowOne = false>
 VESK_LANES_INLINE F tanh (F in) noexcept
 {
     const I sign = I {} + static_cast<std::int32_t> (0x80000000u);
     const auto magnitude = (F) ((I) in & ~sign);
-    const I belowOne = magnitude < 1.0f;
-    const F t = expm1<F, I, U> ((F) ((I) (2.0f * magnitude) | (belowOne & sign)));
-    const F quotient = select (belowOne, (F) ((I) t ^ sign), F {} + 2.0f) / (t + 2.0f);
-    F y = select (belowOne, quotient, 1.0f - quotient);
+    if constexpr (belowOne)
+    {
+        const F t = expm1<F, I, U, true> ((F) ((I) (2.0f * magnitude) | sign));
+        const F quotient = (F) ((I) t ^ sign) / (t + 2.0f);
+        return (F) ((I) quotient | ((I) in & sign));
+    }
+    const I small = magnitude < 1.0f;
+    const F t = expm1<F, I, U> ((F) ((I) (2.0f * magnitude) | (small & sign)));
+    const F quotient = select (small, (F) ((I) t ^ sign), F {} + 2.0f) / (t + 2.0f);
+    F y = select (small, quotient, 1.0f - quotient);
     y = select (magnitude < 22.0f, y, F {} + 1.0f);
     y = (F) ((I) y | ((I) in & sign));
     return select (in != in, in, y);
@@ -267,7 +288,13 @@ VESK_LANES_INLINE void scaledTanh8 (float* x, float drive) noexcept
 {
     Floats8 v;
     std::memcpy (&v, x, sizeof v);
-    v = tanh<Floats8, Wholes8, Naturals8> (drive * v) / drive;
+    v = drive * v;
+    const auto small = (Floats8) ((Wholes8) v & 0x7fffffff) < 1.0f;
+    if (_mm256_movemask_ps ((__m256) small) == 0xff)
+        v = tanh<Floats8, Wholes8, Naturals8, true> (v);
+    else
+        v = tanh<Floats8, Wholes8, Naturals8> (v);
+    v = v / drive;
     std::memcpy (x, &v, sizeof v);
 }
 

@@ -40,9 +40,30 @@ struct StereoFrame
     float right;
 };
 
+#if defined(__GNUC__) || defined(__clang__)
+ #define VESK_RARELY(condition) __builtin_expect (static_cast<bool> (condition), 0)
+ #define VESK_OUT_OF_LINE __attribute__ ((noinline, cold))
+#elif defined(_MSC_VER)
+ #define VESK_RARELY(condition) (condition)
+ #define VESK_OUT_OF_LINE __declspec (noinline)
+#else
+ #define VESK_RARELY(condition) (condition)
+ #define VESK_OUT_OF_LINE
+#endif
+
+// The flushed value, out of line: a call cannot be turned into a selection, so the
+// test stays a branch, which the processor predicts and runs beside a filter's
+// chain of steps instead of in it.
+VESK_OUT_OF_LINE inline float flushedToZero() noexcept
+{
+    return 0.0f;
+}
+
 inline float flushTiny (float y) noexcept
 {
-    return std::fabs (y) < flushThreshold ? 0.0f : y;
+    if (VESK_RARELY (std::fabs (y) < flushThreshold))
+        return flushedToZero();
+    return y;
 }
 
 inline double millisecondsToSamples (double milliseconds, double sampleRate) noexcept

@@ -88,9 +88,10 @@ TEST (TimeBuildingBlocks, AllpassRunsMatchTheAllpassFrameByFrame)
 }
 
 // The run-wise saturation gives saturate's floats: across the knee at 1, the end of
-// the curve at 22, tiny, huge, infinite and NaN inputs, for several drives, on the
-// widest lanes the processor running the test has and on the four-lane form those
-// processors pass over.
+// the curve at 22, the points below 1 where its expm1 changes its reduction (runs of
+// inputs all below 1 take a shorter route), tiny, huge, infinite and NaN inputs, for
+// several drives, on the widest lanes the processor running the test has and on the
+// four-lane form those processors pass over.
 TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
 {
     std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 1.0f, -1.0f, 22.0f, -22.0f, 1.0e30f,
@@ -107,7 +108,7 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
         std::memcpy (&f, &pattern, sizeof f);
         inputs.push_back (f);
     }
-    for (const auto knee : { 1.0f, 22.0f })
+    for (const auto knee : { 0.17328680f, 0.51986039f, 1.0f, 22.0f })
     {
         auto x = knee, y = knee;
         for (int k = 0; k < 8; ++k)
