@@ -358,8 +358,20 @@ private:
 #if VESK_TANH_LANES_SSE2
 namespace allpasslanes
 {
-inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
-inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+// A pair of floats to and from the low lanes, in one 8-byte move (through memcpy,
+// so that the floats' memory is never read or written as another type).
+inline __m128 loadPair (const float* p) noexcept
+{
+    double pair;
+    std::memcpy (&pair, p, sizeof pair);
+    return _mm_castpd_ps (_mm_set_sd (pair));
+}
+
+inline void storePair (float* p, __m128 v) noexcept
+{
+    const auto pair = _mm_cvtsd_f64 (_mm_castps_pd (v));
+    std::memcpy (p, &pair, sizeof pair);
+}
 
 inline __m128 flushTiny (__m128 z) noexcept
 {

@@ -233,7 +233,7 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     struct Pending
     {
         double exponent[2]; // each channel's cut-off over the centre, in octaves
-        double ratio[2];
+        double ratio[2];    // and as a ratio
         tb::AllpassCoefficientPair coefficients;
         float k[2];
     };
