@@ -582,12 +582,19 @@ struct Rotation
     // step side by side, and the library then only for the rare large ones.
     static void ofSteps (const double* cycles, double* cosines, double* sines, int count) noexcept
     {
+        // Whether any step is large (or not a number) is gathered on the way, so
+        // that a stretch of small ones, the rule, skips the second pass.
+        auto largest = 0.0;
         for (int t = 0; t < count; ++t)
         {
-            const auto turn = ofSmallAngle (twoPi * cycles[t]);
+            const auto a = twoPi * cycles[t];
+            const auto turn = ofSmallAngle (a);
             cosines[t] = turn.cosine;
             sines[t] = turn.sine;
+            largest = std::fabs (a) < 0.05 ? largest : 1.0;
         }
+        if (largest == 0.0)
+            return;
         for (int t = 0; t < count; ++t)
         {
             const auto a = twoPi * cycles[t];
