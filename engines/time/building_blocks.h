@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 // Small pieces shared by the Time engine's product routines. Every routine uses
@@ -266,10 +267,11 @@ inline void allpassCoefficients (const double* angles, float* out, int count) no
 
 
 // allpassCoefficients for one frame's two cut-offs (both channels), the same floats,
-// in two halves: `start` takes the angles and the first half of the series'
-// nestings, `finish` the rest and hands out the coefficients. Where the processor
-// has vector registers both series run side by side, and one test of the pair
-// finds the rare angles the library decides.
+// in three steps, so that a loop can take each for another frame: `start` takes
+// the angles and the first half of the series' nestings, `nest` the rest, and
+// `finish` hands out the coefficients. Where the processor has vector registers
+// both series run side by side, and one test of the pair finds the rare angles the
+// library decides.
 class AllpassCoefficientPair
 {
 public:
@@ -295,10 +297,19 @@ public:
 #endif
     }
 
-    void finish (float* out) noexcept
+    void nest() noexcept
     {
 #if VESK_TANH_LANES_SSE2
         series.nest (firstHalf, series.nestings);
+#else
+        for (auto& channel : series)
+            channel.nest (firstHalf, channel.nestings);
+#endif
+    }
+
+    void finish (float* out) noexcept
+    {
+#if VESK_TANH_LANES_SSE2
         const auto tangent = series.tangent();
         const DoublePair one (1.0);
         const auto coefficient = ((one - tangent) / (one + tangent)).v;
@@ -323,7 +334,6 @@ public:
 #else
         for (int c = 0; c < 2; ++c)
         {
-            series[c].nest (firstHalf, series[c].nestings);
             const auto tangent = series[c].tangent();
             const auto coefficient = (1.0 - tangent) / (1.0 + tangent);
             out[c] = allpassSeriesUnsure (series[c].w, coefficient) ? allpassCoefficientFromLibrary (series[c].w)
@@ -359,27 +369,38 @@ inline __m128 flushTiny (__m128 z) noexcept
 
 // `Stages` stages on the pair in the low lanes of `v`, unrolled. Two stages' state
 // updates share one instruction each: their states lie side by side, so the low
-// lanes carry the first stage and the high lanes the second.
+// lanes carry the first stage and the high lanes the second. The states are
+// stored as they come and flushed when they are next loaded, where nothing waits
+// on them, instead of at the end of the chain of steps the frame waits on;
+// flushStates leaves them as the stepwise form would.
 template <int Stages>
 VESK_ALWAYS_INLINE __m128 stages (float (*states)[2], __m128 pole, __m128 v) noexcept
 {
     const auto poles = _mm_movelh_ps (pole, pole);
     for (int i = 0; i + 1 < Stages; i += 2)
     {
-        const auto z = _mm_loadu_ps (states[i]);
+        const auto z = flushTiny (_mm_loadu_ps (states[i]));
         const auto first = _mm_sub_ps (z, _mm_mul_ps (poles, v));
         const auto second = _mm_sub_ps (_mm_movehl_ps (z, z), _mm_mul_ps (poles, first));
-        const auto updated = _mm_add_ps (_mm_movelh_ps (v, first), _mm_mul_ps (poles, _mm_movelh_ps (first, second)));
-        _mm_storeu_ps (states[i], flushTiny (updated));
+        _mm_storeu_ps (states[i], _mm_add_ps (_mm_movelh_ps (v, first), _mm_mul_ps (poles, _mm_movelh_ps (first, second))));
         v = second;
     }
     if (Stages % 2 != 0)
     {
-        const auto y = _mm_sub_ps (loadPair (states[Stages - 1]), _mm_mul_ps (pole, v));
-        storePair (states[Stages - 1], flushTiny (_mm_add_ps (v, _mm_mul_ps (pole, y))));
+        const auto y = _mm_sub_ps (flushTiny (loadPair (states[Stages - 1])), _mm_mul_ps (pole, v));
+        storePair (states[Stages - 1], _mm_add_ps (v, _mm_mul_ps (pole, y)));
         v = y;
     }
     return v;
+}
+
+template <int Stages>
+inline void flushStates (float (*states)[2]) noexcept
+{
+    for (int i = 0; i + 1 < Stages; i += 2)
+        _mm_storeu_ps (states[i], flushTiny (_mm_loadu_ps (states[i])));
+    if (Stages % 2 != 0)
+        storePair (states[Stages - 1], flushTiny (loadPair (states[Stages - 1])));
 }
 
 } // namespace allpasslanes
@@ -413,6 +434,7 @@ VESK_ALWAYS_INLINE void allpassStagesPair (float (*states)[2], const float* k, f
 {
 #if VESK_TANH_LANES_SSE2
     const auto v = allpasslanes::stages<Stages> (states, allpasslanes::loadPair (k), _mm_setr_ps (x[0], x[1], 0.0f, 0.0f));
+    allpasslanes::flushStates<Stages> (states);
     x[0] = _mm_cvtss_f32 (v);
     x[1] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
@@ -432,65 +454,6 @@ VESK_ALWAYS_INLINE void allpassStagesPair (float (*states)[2], int stages, const
 {
     withStageCount (stages, [&] (auto count) { allpassStagesPair<decltype (count)::value> (states, k, x); });
 }
-
-// A chain of all-pass stages on both channels whose output is fed back to its
-// input, x = in + feedback * (the last output), the output flushed: the phaser's
-// core. The fed-back pair stays in a register from frame to frame, as it is the
-// one value each frame waits on.
-class AllpassFeedbackPair
-{
-public:
-    AllpassFeedbackPair (float (*allpassStates)[2], int stageCount, float feedbackGain, const float* fedBack) noexcept
-        : states (allpassStates), stages (stageCount)
-    {
-#if VESK_TANH_LANES_SSE2
-        gain = _mm_set1_ps (feedbackGain);
-        fed = allpasslanes::loadPair (fedBack);
-#else
-        gain = feedbackGain;
-        fed = { fedBack[0], fedBack[1] };
-#endif
-    }
-
-    // One frame through the chain with the pair of coefficients `k`; returns the
-    // output, which is also what is fed back.
-    VESK_ALWAYS_INLINE StereoFrame step (StereoFrame in, const float* k) noexcept
-    {
-#if VESK_TANH_LANES_SSE2
-        const auto x = _mm_add_ps (_mm_unpacklo_ps (_mm_set_ss (in.left), _mm_set_ss (in.right)), _mm_mul_ps (gain, fed));
-        const auto pole = allpasslanes::loadPair (k);
-        __m128 y = x;
-        withStageCount (stages, [&] (auto count) { y = allpasslanes::stages<decltype (count)::value> (states, pole, x); });
-        fed = allpasslanes::flushTiny (y);
-        return { _mm_cvtss_f32 (fed), _mm_cvtss_f32 (_mm_shuffle_ps (fed, fed, _MM_SHUFFLE (1, 1, 1, 1))) };
-#else
-        float x[2] = { in.left + gain * fed.left, in.right + gain * fed.right };
-        allpassStagesPair (states, stages, k, x);
-        fed = { flushTiny (x[0]), flushTiny (x[1]) };
-        return fed;
-#endif
-    }
-
-    void save (float* fedBack) const noexcept
-    {
-#if VESK_TANH_LANES_SSE2
-        allpasslanes::storePair (fedBack, fed);
-#else
-        fedBack[0] = fed.left;
-        fedBack[1] = fed.right;
-#endif
-    }
-
-private:
-    float (*states)[2];
-    int stages;
-#if VESK_TANH_LANES_SSE2
-    __m128 gain, fed;
-#else
-    float gain;
-    StereoFrame fed;
-#endif
-};
 
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept
@@ -773,6 +736,77 @@ struct FrameRun
         left[i] = dry.left + (wet.left - dry.left) * mix;
         right[i] = dry.right + (wet.right - dry.right) * mix;
     }
+};
+
+// A chain of all-pass stages on both channels whose output is fed back to its
+// input, x = in + feedback * (the last output), the output flushed: the phaser's
+// core. The fed-back pair stays in a register from frame to frame, as it is the
+// one value each frame waits on, and where the processor has vector registers the
+// frame's input and mix take both channels at once too.
+class AllpassFeedbackPair
+{
+public:
+    AllpassFeedbackPair (float (*allpassStates)[2], int stageCount, float feedbackGain, const float* fedBack) noexcept
+        : states (allpassStates), stages (stageCount)
+    {
+#if VESK_TANH_LANES_SSE2
+        gain = _mm_set1_ps (feedbackGain);
+        fed = allpasslanes::loadPair (fedBack);
+#else
+        gain = feedbackGain;
+        fed = { fedBack[0], fedBack[1] };
+#endif
+    }
+
+    // Frame `f` of the run through the chain with the pair of coefficients `k`,
+    // in place: the run's input (a non-finite sample counts as silence) in, and the
+    // run's mix of it with the output out.
+    VESK_ALWAYS_INLINE void process (const FrameRun& run, int f, const float* k) noexcept
+    {
+#if VESK_TANH_LANES_SSE2
+        const auto raw = _mm_unpacklo_ps (_mm_load_ss (run.left + f), _mm_load_ss (run.right + f));
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto finite = _mm_cmplt_ps (_mm_and_ps (raw, magnitude), _mm_set1_ps (std::numeric_limits<float>::infinity()));
+        const auto in = _mm_and_ps (raw, finite);
+        const auto x = _mm_add_ps (in, _mm_mul_ps (gain, fed));
+        const auto pole = allpasslanes::loadPair (k);
+        auto y = x;
+        withStageCount (stages, [&] (auto count) { y = allpasslanes::stages<decltype (count)::value> (states, pole, x); });
+        fed = allpasslanes::flushTiny (y);
+        const auto out = _mm_add_ps (in, _mm_mul_ps (_mm_sub_ps (fed, in), _mm_set1_ps (run.mix)));
+        _mm_store_ss (run.left + f, out);
+        _mm_store_ss (run.right + f, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
+        const auto in = run.input (f);
+        float x[2] = { in.left + gain * fed.left, in.right + gain * fed.right };
+        allpassStagesPair (states, stages, k, x);
+        fed = { flushTiny (x[0]), flushTiny (x[1]) };
+        run.output (f, in, fed);
+#endif
+    }
+
+    // Leaves the fed-back pair in `fedBack`, and the states as the stepwise form
+    // leaves them.
+    void save (float* fedBack) const noexcept
+    {
+#if VESK_TANH_LANES_SSE2
+        withStageCount (stages, [&] (auto count) { allpasslanes::flushStates<decltype (count)::value> (states); });
+        allpasslanes::storePair (fedBack, fed);
+#else
+        fedBack[0] = fed.left;
+        fedBack[1] = fed.right;
+#endif
+    }
+
+private:
+    float (*states)[2];
+    int stages;
+#if VESK_TANH_LANES_SSE2
+    __m128 gain, fed;
+#else
+    float gain;
+    StereoFrame fed;
+#endif
 };
 
 // Mid/side width: 0 folds to mono, 1 leaves the pair, 2 doubles the side signal.

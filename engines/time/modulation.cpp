@@ -221,18 +221,19 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     // one before through the feedback, while the coefficients hang on the sweep
     // alone. So the coefficients are worked out ahead, in the same loop as the
     // stages of an earlier frame, and the processor fills the chain's idle cycles
-    // with them. Their own work is a chain too (the sweep, the library's exp2, the
-    // angles and the tangent's series), so it is cut in three parts, each taken
-    // for a frame two rounds after the part before: a frame's sweep six frames
-    // ahead of its stages, the first half of its series four, and the rest two.
+    // with them. Their own work is a chain too, so it is cut in five steps, each
+    // taken for a frame some rounds after the step before: the sweep twelve frames
+    // ahead of the stages, the library's exp2 eight, the angles and the first half
+    // of the tangent's series six, its second half four, and the coefficients two.
     // The sweep still moves on frame by frame in order, and every value is the one
     // frame-by-frame work gives. The phase and its phasor run in locals, as the
     // library's calls could reach the members.
-    constexpr int sweepAhead = 6, startAhead = 4, finishAhead = 2;
-    constexpr int ring = 8;
+    constexpr int sweepAhead = 12, exp2Ahead = 8, startAhead = 6, nestAhead = 4, finishAhead = 2;
+    constexpr int ring = 16;
     struct Pending
     {
-        double ratio[2]; // each channel's cut-off over the centre
+        double exponent[2]; // each channel's cut-off over the centre, in octaves
+        double ratio[2];
         tb::AllpassCoefficientPair coefficients;
         float k[2];
     };
@@ -244,16 +245,25 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
         sweep.follow (phase, lfoTurn);
         const double sines[2] = { sweep.sine, sweep.sineAt (rightOffset) };
         for (int c = 0; c < 2; ++c)
-            pending[f % ring].ratio[c] = std::exp2 (3.0 * depth * sines[c]);
+            pending[f % ring].exponent[c] = 3.0 * depth * sines[c];
+    };
+    const auto exp2Frame = [&] (int f) {
+        for (int c = 0; c < 2; ++c)
+            pending[f % ring].ratio[c] = std::exp2 (pending[f % ring].exponent[c]);
     };
     const auto startFrame = [&] (int f) { pending[f % ring].coefficients.start (pending[f % ring].ratio, centre, sampleRate); };
+    const auto nestFrame = [&] (int f) { pending[f % ring].coefficients.nest(); };
     const auto finishFrame = [&] (int f) { pending[f % ring].coefficients.finish (pending[f % ring].k); };
 
     const auto count = run.count;
     for (int f = 0; f < std::min (sweepAhead, count); ++f)
         sweepFrame (f);
+    for (int f = 0; f < std::min (exp2Ahead, count); ++f)
+        exp2Frame (f);
     for (int f = 0; f < std::min (startAhead, count); ++f)
         startFrame (f);
+    for (int f = 0; f < std::min (nestAhead, count); ++f)
+        nestFrame (f);
     for (int f = 0; f < std::min (finishAhead, count); ++f)
         finishFrame (f);
     tb::AllpassFeedbackPair chain (allpassState, stages, feedback, feedbackState);
@@ -261,12 +271,15 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     {
         if (f + finishAhead < count)
             finishFrame (f + finishAhead);
+        if (f + nestAhead < count)
+            nestFrame (f + nestAhead);
         if (f + startAhead < count)
             startFrame (f + startAhead);
+        if (f + exp2Ahead < count)
+            exp2Frame (f + exp2Ahead);
         if (f + sweepAhead < count)
             sweepFrame (f + sweepAhead);
-        const auto in = run.input (f);
-        run.output (f, in, chain.step (in, pending[f % ring].k));
+        chain.process (run, f, pending[f % ring].k);
     }
     chain.save (feedbackState);
     lfoPhase = phase;

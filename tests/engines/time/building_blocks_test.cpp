@@ -329,7 +329,7 @@ TEST (TimeBuildingBlocks, AllpassCoefficientsAreTheLibrarysFloats)
     }
 }
 
-// The coefficient pair, worked out in its two halves, gives for each cut-off (over
+// The coefficient pair, worked out in its three steps, gives for each cut-off (over
 // the centre, held to 20 Hz and 0.4 of the rate) the library tangent's float at the
 // angle the cut-off makes: across every cut-off a sweep reaches at the rates the
 // engine runs at, near the coefficient's zero at a quarter of the rate, and for
@@ -361,6 +361,7 @@ TEST (TimeBuildingBlocks, AllpassCoefficientPairGivesTheLibrarysFloats)
             {
                 tb::AllpassCoefficientPair pair;
                 pair.start (&ratios[i], centre, rate);
+                pair.nest();
                 float k[2];
                 pair.finish (k);
                 for (int c = 0; c < 2; ++c)
@@ -371,12 +372,12 @@ TEST (TimeBuildingBlocks, AllpassCoefficientPairGivesTheLibrarysFloats)
 }
 
 // The chain with its output fed back steps as the plain loop over frames does: the
-// input plus the gain times the last (flushed) output, every stage on each
-// channel, at each stage count, with tiny signals that flush and a NaN on one side;
-// what it saves is the output it would feed back next.
+// input (a non-finite sample as silence) plus the gain times the last flushed
+// output, every stage on each channel, the output mixed with the input, at each
+// stage count, with tiny signals that flush; what it saves is the output it would
+// feed back next and the states as the stepwise form leaves them.
 TEST (TimeBuildingBlocks, AllpassFeedbackPairStepsAsThePlainLoop)
 {
-    const auto same = [] (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); };
     for (int stages = 1; stages <= 12; ++stages)
         for (const float gain : { 0.85f, -0.85f, 0.0f })
         {
@@ -389,11 +390,15 @@ TEST (TimeBuildingBlocks, AllpassFeedbackPairStepsAsThePlainLoop)
             {
                 const float k[2] = { 0.9f * tb::nextNoise (noise), 0.9f * tb::nextNoise (noise) };
                 const auto scale = frame < 300 ? 1.0f : frame < 450 ? 1.0e-27f : 0.0f;
-                const float in[2] = { scale * tb::nextNoise (noise), frame == 200 ? NAN : scale * tb::nextNoise (noise) };
-                const auto out = chain.step ({ in[0], in[1] }, k);
+                float left = frame == 100 ? INFINITY : scale * tb::nextNoise (noise);
+                float right = frame == 200 ? NAN : scale * tb::nextNoise (noise);
+                const tb::FrameRun run { &left, &right, 1, frame < 500 ? 0.35f : 1.0f };
+                const auto in = run.input (0);
+                chain.process (run, 0, k);
+                const float inputs[2] = { in.left, in.right };
                 for (int c = 0; c < 2; ++c)
                 {
-                    auto x = in[c] + gain * expected[c];
+                    auto x = inputs[c] + gain * expected[c];
                     for (int i = 0; i < stages; ++i)
                     {
                         const auto y = single[i][c] - k[c] * x;
@@ -402,14 +407,15 @@ TEST (TimeBuildingBlocks, AllpassFeedbackPairStepsAsThePlainLoop)
                     }
                     expected[c] = tb::flushTiny (x);
                 }
-                ASSERT_TRUE (same (out.left, expected[0]) && same (out.right, expected[1]))
-                    << stages << " stages, gain " << gain << ", frame " << frame;
-                for (int i = 0; i < 12; ++i)
-                    for (int c = 0; c < 2; ++c)
-                        ASSERT_TRUE (same (states[i][c], single[i][c])) << stages << " stages, frame " << frame << ", stage " << i;
+                ASSERT_EQ (left, in.left + (expected[0] - in.left) * run.mix) << stages << " stages, frame " << frame;
+                ASSERT_EQ (right, in.right + (expected[1] - in.right) * run.mix) << stages << " stages, frame " << frame;
             }
             chain.save (fedBack);
-            EXPECT_TRUE (same (fedBack[0], expected[0]) && same (fedBack[1], expected[1]));
+            EXPECT_EQ (fedBack[0], expected[0]);
+            EXPECT_EQ (fedBack[1], expected[1]);
+            for (int i = 0; i < 12; ++i)
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (states[i][c], single[i][c]) << stages << " stages, stage " << i;
         }
 }
 
