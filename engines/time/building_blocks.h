@@ -557,12 +557,8 @@ struct Rotation
     // step side by side, and the library then only for the rare large ones.
     static void ofSteps (const double* cycles, double* cosines, double* sines, int count) noexcept
     {
-        for (int t = 0; t < count; ++t)
-        {
-            const auto turn = ofSmallAngle (twoPi * cycles[t]);
-            cosines[t] = turn.cosine;
-            sines[t] = turn.sine;
-        }
+        if (! smallTurns (cycles, cosines, sines, count))
+            return;
         for (int t = 0; t < count; ++t)
         {
             const auto a = twoPi * cycles[t];
@@ -572,6 +568,41 @@ struct Rotation
                 sines[t] = std::sin (a);
             }
         }
+    }
+
+private:
+    // The series for every step; whether any step was large (or not a number) is
+    // gathered on the way, so that a stretch of small ones, the rule, skips the
+    // library's pass. Four steps to an instruction where the processor has AVX2.
+    static bool smallTurns (const double* cycles, double* cosines, double* sines, int count) noexcept
+    {
+#if VESK_TANH_LANES_AVX2
+        if (widelanes::hasAvx2())
+            return smallTurnsWide (cycles, cosines, sines, count);
+#endif
+        return smallTurnsOf (cycles, cosines, sines, count);
+    }
+
+#if VESK_TANH_LANES_AVX2
+    __attribute__ ((target ("avx2"))) static bool smallTurnsWide (const double* cycles, double* cosines, double* sines,
+                                                                  int count) noexcept
+    {
+        return smallTurnsOf (cycles, cosines, sines, count);
+    }
+#endif
+
+    VESK_ALWAYS_INLINE static bool smallTurnsOf (const double* cycles, double* cosines, double* sines, int count) noexcept
+    {
+        auto large = 0.0;
+        for (int t = 0; t < count; ++t)
+        {
+            const auto a = twoPi * cycles[t];
+            const auto turn = ofSmallAngle (a);
+            cosines[t] = turn.cosine;
+            sines[t] = turn.sine;
+            large = std::fabs (a) < 0.05 ? large : 1.0;
+        }
+        return large != 0.0;
     }
 };
 
