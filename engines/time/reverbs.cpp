@@ -100,6 +100,29 @@ TimeEngine::PredelayTap TimeEngine::predelayTap (float milliseconds) const noexc
     return { true, longLines[0].tapAt (std::max (1.0, tb::millisecondsToSamples (milliseconds, sampleRate))) };
 }
 
+// A stretch's dry inputs, and the reverb oscillator moved on a frame at a time with
+// its sine and cosine at each frame. The oscillator runs in locals, as the arrays
+// could be where it is kept.
+void TimeEngine::sweptStretchInputs (const FrameRun& run, int start, int count, double lfoStep,
+                                     const tb::Rotation& lfoTurn, float* dryLeft, float* dryRight, double* sine,
+                                     double* cosine)
+{
+    auto phase = lfoPhase;
+    auto sweep = lfoSweep;
+    for (int f = 0; f < count; ++f)
+    {
+        const auto in = run.input (start + f);
+        dryLeft[f] = in.left;
+        dryRight[f] = in.right;
+        phase = tb::wrapStep (phase + lfoStep);
+        sweep.follow (phase, lfoTurn);
+        sine[f] = sweep.sine;
+        cosine[f] = sweep.cosine;
+    }
+    lfoPhase = phase;
+    lfoSweep = sweep;
+}
+
 void TimeEngine::processReverb (const float* parameters, const FrameRun& run)
 {
     switch (productId)
@@ -341,16 +364,7 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
         const auto count = std::min (longest, run.count - start);
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], preLeft[tb::maxRun], preRight[tb::maxRun];
         double sine[tb::maxRun], cosine[tb::maxRun];
-        for (int f = 0; f < count; ++f)
-        {
-            const auto in = run.input (start + f);
-            dryLeft[f] = in.left;
-            dryRight[f] = in.right;
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            lfoSweep.follow (lfoPhase, lfoTurn);
-            sine[f] = lfoSweep.sine;
-            cosine[f] = lfoSweep.cosine;
-        }
+        sweptStretchInputs (run, start, count, lfoStep, lfoTurn, dryLeft, dryRight, sine, cosine);
         predelayRun (predelayRead, dryLeft, dryRight, preLeft, preRight, count);
 
         // Each comb's swept reads, then the damping across all eight, frame by frame.
@@ -432,16 +446,13 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
     {
         const auto count = std::min (longest, run.count - start);
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], diffused[2][tb::maxRun];
-        double delays[2][tb::maxRun];
+        double sine[tb::maxRun], cosine[tb::maxRun], delays[2][tb::maxRun];
+        sweptStretchInputs (run, start, count, lfoStep, lfoTurn, dryLeft, dryRight, sine, cosine);
+        // The right tank's sweep a quarter of a cycle on (Phasor::sineAt).
         for (int f = 0; f < count; ++f)
         {
-            const auto in = run.input (start + f);
-            dryLeft[f] = in.left;
-            dryRight[f] = in.right;
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            lfoSweep.follow (lfoPhase, lfoTurn);
-            delays[0][f] = ms (79.0 + depthMs * lfoSweep.sine);
-            delays[1][f] = ms (93.0 + depthMs * lfoSweep.sineAt (plateRightOffset));
+            delays[0][f] = ms (79.0 + depthMs * sine[f]);
+            delays[1][f] = ms (93.0 + depthMs * (sine[f] * plateRightOffset.cosine + cosine[f] * plateRightOffset.sine));
         }
         predelayRun (predelayRead, dryLeft, dryRight, diffused[0], diffused[1], count);
         for (int k = 0; k < 4; ++k)
