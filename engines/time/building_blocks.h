@@ -244,32 +244,12 @@ inline float allpassCoefficientFromLibrary (double angle) noexcept
     return static_cast<float> ((1.0 - tangent) / (1.0 + tangent));
 }
 
-// The first-order all-pass coefficient (1 - t) / (1 + t), t = tan (angle), rounded
-// to float, for each of `count` angles: the float the library's tan gives, without
-// its cost (the series above, and the library where the series is unsure).
-inline void allpassCoefficients (const double* angles, float* out, int count) noexcept
-{
-    constexpr int most = 128;
-    const auto n = std::min (count, most);
-    double coefficient[most];
-    for (int t = 0; t < n; ++t)
-    {
-        AllpassTangentSeries<double> series (angles[t]);
-        series.nest (0, series.nestings);
-        const auto tangent = series.tangent();
-        coefficient[t] = (1.0 - tangent) / (1.0 + tangent);
-        out[t] = static_cast<float> (coefficient[t]);
-    }
-    for (int t = 0; t < n; ++t)
-        if (allpassSeriesUnsure (angles[t], coefficient[t]))
-            out[t] = allpassCoefficientFromLibrary (angles[t]);
-}
-
-
-// allpassCoefficients for one frame's two cut-offs (both channels), the same floats,
-// in three steps, so that a loop can take each for another frame: `start` takes
-// the angles and the first half of the series' nestings, `nest` the rest, and
-// `finish` hands out the coefficients. Where the processor has vector registers
+// The first-order all-pass coefficients (1 - t) / (1 + t), t = tan (angle), rounded
+// to float, for one frame's two cut-offs (both channels): the floats the library's
+// tan gives, without its cost (the series above, and the library where the series
+// is unsure). They come in three steps, so that a loop can take each for another
+// frame: `start` takes the angles and the first half of the series' nestings,
+// `nest` the rest, and `finish` hands out the coefficients. Where the processor has vector registers
 // both series run side by side, and one test of the pair finds the rare angles the
 // library decides.
 class AllpassCoefficientPair

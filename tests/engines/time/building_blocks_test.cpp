@@ -298,37 +298,6 @@ TEST (TimeBuildingBlocks, PhasorFollowsAStretchOfMovingStepsAsFrameByFrame)
 namespace
 {
 
-// The all-pass coefficients are the floats the library's tangent gives, for every
-// angle a sweep can reach (a dense sweep and random ones), near the coefficient's
-// zero at a quarter turn, and outside the series' range.
-TEST (TimeBuildingBlocks, AllpassCoefficientsAreTheLibrarysFloats)
-{
-    std::vector<double> angles;
-    for (int i = 1; i <= 200000; ++i)
-        angles.push_back (0.4 * 3.14159265358979323846 * i / 200000.0);
-    std::uint64_t state = 7;
-    for (int i = 0; i < 200000; ++i)
-    {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        angles.push_back (1.3 * static_cast<double> (state >> 11) * 0x1.0p-53);
-    }
-    for (const double near : { 0.7853981633974483, 0.7853981633974483 + 1.0e-9, 0.7853981633974483 - 1.0e-12 })
-        angles.push_back (near);
-    for (const double outside : { 0.0, 1.4, 2.0, -0.3, 20.0, std::numeric_limits<double>::infinity() })
-        angles.push_back (outside);
-
-    std::vector<float> fast (angles.size());
-    for (std::size_t begin = 0; begin < angles.size(); begin += 100)
-        tb::allpassCoefficients (angles.data() + begin, fast.data() + begin,
-                                 static_cast<int> (std::min<std::size_t> (100, angles.size() - begin)));
-    for (std::size_t i = 0; i < angles.size(); ++i)
-    {
-        const auto t = std::tan (angles[i]);
-        const auto expected = static_cast<float> ((1.0 - t) / (1.0 + t));
-        ASSERT_TRUE (fast[i] == expected || (std::isnan (fast[i]) && std::isnan (expected))) << "angle " << angles[i];
-    }
-}
-
 // The coefficient pair, worked out in its three steps, gives for each cut-off (over
 // the centre, held to 20 Hz and 0.4 of the rate) the library tangent's float at the
 // angle the cut-off makes: across every cut-off a sweep reaches at the rates the
