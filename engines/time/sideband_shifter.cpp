@@ -21,8 +21,9 @@ enum ShifterParameter
     output,
 };
 
-constexpr int historyLength = TimeEngine::hilbertLength;
-constexpr int oddTapCount = historyLength / 2;
+constexpr int historyLength = TimeEngine::shifterHistoryLength;
+constexpr int oddTapCount = TimeEngine::hilbertLength / 2;
+constexpr int shifterGroup = TimeEngine::shifterGroup;
 
 // Ideal Hilbert transformer 2 / (pi n) at odd n, shaped by a Blackman window over
 // the table; even taps are zero.
@@ -93,43 +94,90 @@ void TimeEngine::processSidebandShifter (const float* parameters, const FrameRun
     }
     const auto ringBlend = parameters[ring];
 
-    for (int i = 0; i < run.count; ++i)
+    // Groups of frames: each frame's carrier and history write first, then the
+    // quadrature sums of the whole group, then the outputs.
+    for (int begin = 0; begin < run.count; begin += shifterGroup)
     {
-        const auto in = run.input (i);
-        voicePhase[0] = timeblocks::wrapStep (voicePhase[0] + stepLeft);
-        voicePhase[1] = timeblocks::wrapStep (voicePhase[1] + stepRight);
-        voiceSweep[0].follow (voicePhase[0], turnLeft);
-        const auto oscillatorLeft = carrierOf (voiceSweep[0]);
-        if (! shared)
-            voiceSweep[1].follow (voicePhase[1], turnRight);
-        const auto oscillatorRight = shared ? oscillatorLeft : carrierOf (voiceSweep[1]);
+        const auto n = std::min (shifterGroup, run.count - begin);
+        const auto first = shifterWrite;
+        Carrier carriers[shifterGroup][2];
+        for (int f = 0; f < n; ++f)
+        {
+            const auto in = run.input (begin + f);
+            voicePhase[0] = timeblocks::wrapStep (voicePhase[0] + stepLeft);
+            voicePhase[1] = timeblocks::wrapStep (voicePhase[1] + stepRight);
+            voiceSweep[0].follow (voicePhase[0], turnLeft);
+            carriers[f][0] = carrierOf (voiceSweep[0]);
+            if (! shared)
+                voiceSweep[1].follow (voicePhase[1], turnRight);
+            carriers[f][1] = shared ? carriers[f][0] : carrierOf (voiceSweep[1]);
 
-        const auto w = shifterWrite;
-        shifterHistory[w][0] = shifterHistory[w + historyLength][0] = in.left;
-        shifterHistory[w][1] = shifterHistory[w + historyLength][1] = in.right;
-        shifterWrite = w + 1 == historyLength ? 0 : w + 1;
+            const auto w = shifterWrite;
+            shifterHistory[w][0] = shifterHistory[w + historyLength][0] = in.left;
+            shifterHistory[w][1] = shifterHistory[w + historyLength][1] = in.right;
+            shifterWrite = w + 1 == historyLength ? 0 : w + 1;
+        }
 
-        // newest[-k] is the input pair k frames back, for k = 0 .. 128: the copy 129
-        // further on stands in for the wrapped part of the ring.
-        const auto* newest = shifterHistory + w + historyLength;
+        float quadrature[shifterGroup][2];
+        quadratureSums (first, n, quadrature);
+        for (int f = 0; f < n; ++f)
+        {
+            // The dry signal follows the Hilbert branch's delay, so mixing never smears time.
+            const auto w = first + f < historyLength ? first + f : first + f - historyLength;
+            const auto* inPhase = shifterHistory[w + historyLength - hilbertCentre];
+            run.output (begin + f, { inPhase[0], inPhase[1] },
+                        { sidebandBlend (inPhase[0], quadrature[f][0], carriers[f][0], ringBlend, shifterGain),
+                          sidebandBlend (inPhase[1], quadrature[f][1], carriers[f][1], ringBlend, shifterGain) });
+        }
+    }
+}
 
-        // Single precision, taps in ascending order; the two channels' sums are
-        // independent chains, so they run side by side.
-        auto quadratureLeft = 0.0f;
-        auto quadratureRight = 0.0f;
+// The quadrature pair of each of the `count` frames written from `first` on: single
+// precision, taps in ascending order, each (frame, channel) sum its own chain.
+// Where the group's frames lie side by side in the history, its eight frames' pairs
+// are four registers whose lanes each take one sum's steps, so the group's chains
+// run side by side.
+void TimeEngine::quadratureSums (std::int32_t first, int count, float (*quadrature)[2]) const noexcept
+{
+    // newest[-k] is frame f's input pair k frames back, for k = 0 .. 128: the copy a
+    // ring's length further on stands in for the wrapped part of the ring.
+    const auto newestOf = [this, first] (int f)
+    {
+        const auto w = first + f < historyLength ? first + f : first + f - historyLength;
+        return shifterHistory + w + historyLength;
+    };
+#if VESK_TANH_LANES_SSE2
+    if (count == shifterGroup && first + shifterGroup <= historyLength)
+    {
+        const auto* newest = newestOf (0);
+        __m128 sum[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+        for (int m = 0; m < oddTapCount; ++m)
+        {
+            // Frames f, f + 1 of the group: (left, right, left, right), each by its channel's tap.
+            const auto* pairs = newest[-(2 * m + 1)];
+            const auto taps = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (quadratureTaps[m])));
+            const auto tap = _mm_movelh_ps (taps, taps);
+            for (int k = 0; k < 4; ++k)
+                sum[k] = _mm_add_ps (sum[k], _mm_mul_ps (tap, _mm_loadu_ps (pairs + 4 * k)));
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_ps (quadrature[2 * k], sum[k]);
+        return;
+    }
+#endif
+    for (int f = 0; f < count; ++f)
+    {
+        const auto* newest = newestOf (f);
+        auto left = 0.0f;
+        auto right = 0.0f;
         for (int m = 0; m < oddTapCount; ++m)
         {
             const auto* frame = newest[-(2 * m + 1)];
-            quadratureLeft = quadratureLeft + quadratureTaps[m][0] * frame[0];
-            quadratureRight = quadratureRight + quadratureTaps[m][1] * frame[1];
+            left = left + quadratureTaps[m][0] * frame[0];
+            right = right + quadratureTaps[m][1] * frame[1];
         }
-        const auto inPhaseLeft = newest[-hilbertCentre][0];
-        const auto inPhaseRight = newest[-hilbertCentre][1];
-
-        // The dry signal follows the Hilbert branch's delay, so mixing never smears time.
-        run.output (i, { inPhaseLeft, inPhaseRight },
-                    { sidebandBlend (inPhaseLeft, quadratureLeft, oscillatorLeft, ringBlend, shifterGain),
-                      sidebandBlend (inPhaseRight, quadratureRight, oscillatorRight, ringBlend, shifterGain) });
+        quadrature[f][0] = left;
+        quadrature[f][1] = right;
     }
 }
 

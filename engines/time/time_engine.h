@@ -24,6 +24,9 @@ public:
     // is also the shifter's latency and the delay of its dry signal.
     static constexpr int hilbertLength = 129;
     static constexpr int hilbertCentre = 64;
+    // Its frames go in groups of this many, and its input history is a ring this long.
+    static constexpr int shifterGroup = 8;
+    static constexpr int shifterHistoryLength = hilbertLength + shifterGroup - 1;
 
     explicit TimeEngine (int productId);
 
@@ -101,6 +104,7 @@ private:
     // Sideband shifter (sideband_shifter.cpp).
     void processSidebandShifter (const float* parameters, const FrameRun& run);
     void prepareSidebandShifter();
+    void quadratureSums (std::int32_t first, int count, float (*quadrature)[2]) const noexcept;
 
     std::int32_t productId;
     ProductDescriptor descriptor;
@@ -145,9 +149,11 @@ private:
     Tuning tuning;
 
     // Sideband shifter. The history holds (left, right) input pairs, each written
-    // twice, 129 apart, so the taps of any frame lie in one unbroken run without a
-    // modulo per tap, and one load fetches both channels.
-    float shifterHistory[2 * hilbertLength][2] {};
+    // twice, a ring's length apart, so the taps of any frame lie in one unbroken run
+    // without a modulo per tap, and one load fetches both channels. Frames go in
+    // groups, all written before any is summed: the ring keeps the group's later
+    // frames clear of the oldest taps of its first.
+    float shifterHistory[2 * shifterHistoryLength][2] {};
     float hilbertTaps[hilbertLength] {};
     // The odd taps 1, 3, ..., 127 (the even ones are 0), once per channel.
     float quadratureTaps[hilbertLength / 2][2] {};
