@@ -612,24 +612,30 @@ public:
         framesToSync = syncInterval;
     }
 
-    // Follows a stretch of `count` phases (at most maxRun), each `steps[t]` on from
-    // the one before, as `follow (phases[t], Rotation::ofStep (steps[t]))` frame by
-    // frame does, and gives each frame's sine: for an oscillator whose speed moves
-    // every frame, with the turns of the whole stretch worked out first.
-    void followSteps (const double* phases, const double* steps, double* sines, int count) noexcept
+    // Moves `phase` on by `step` a frame for `count` frames, following it as `follow`
+    // does frame by frame, and gives each frame's sine and cosine. The phase and the
+    // vector run in locals, as the arrays could be where they are kept.
+    void followRun (double& phase, double step, const Rotation& turn, double* sines, double* cosines, int count) noexcept
     {
-        double turnCosine[maxRun], turnSine[maxRun];
-        Rotation::ofSteps (steps, turnCosine, turnSine, count);
-        // The vector is followed in locals, as `sines` could be where it is kept.
-        auto s = sine, c = cosine;
+        auto p = phase;
+        auto vector = *this;
         for (int t = 0; t < count; ++t)
-            sines[t] = turnOrSync (c, s, turnCosine[t], turnSine[t], phases[t]);
-        sine = s;
-        cosine = c;
+        {
+            p = wrapStep (p + step);
+            vector.follow (p, turn);
+            sines[t] = vector.sine;
+            cosines[t] = vector.cosine;
+        }
+        phase = p;
+        *this = vector;
     }
 
-    // followSteps for two phasors at once: each frame's turn waits on the one
-    // before, so the two chains run side by side rather than one after the other.
+    // Follows two stretches of `count` phases (at most maxRun), each `steps[t]` on from
+    // the one before, as `follow (phases[t], Rotation::ofStep (steps[t]))` frame by
+    // frame does, and gives each frame's sine: for oscillators whose speed moves
+    // every frame, with the turns of the whole stretch worked out first. Each frame's
+    // turn waits on the one before, so the two chains run side by side rather than
+    // one after the other.
     static void followSteps (Phasor& a, const double* phasesA, const double* stepsA, double* sinesA, Phasor& b,
                              const double* phasesB, const double* stepsB, double* sinesB, int count) noexcept
     {
@@ -721,6 +727,17 @@ struct FrameRun
     StereoFrame input (int i) const noexcept
     {
         return { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
+    }
+
+    // The inputs of `frames` frames from `start` on, each channel into its own array.
+    void inputs (int start, int frames, float* inLeft, float* inRight) const noexcept
+    {
+        for (int t = 0; t < frames; ++t)
+        {
+            const auto in = input (start + t);
+            inLeft[t] = in.left;
+            inRight[t] = in.right;
+        }
     }
 
     void output (int i, StereoFrame dry, StereoFrame wet) const noexcept

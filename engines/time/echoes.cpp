@@ -61,14 +61,14 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
     {
         const auto count = std::min (longest, run.count - start);
         StereoFrame in[tb::maxRun];
-        double delay[2][tb::maxRun];
+        double sine[tb::maxRun], cosine[tb::maxRun], delay[2][tb::maxRun];
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, count);
+        // The right channel's sway is the left one's its offset further on (Phasor::sineAt).
         for (int f = 0; f < count; ++f)
         {
             in[f] = run.input (start + f);
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            lfoSweep.follow (lfoPhase, lfoTurn);
-            delay[0][f] = time + wow * lfoSweep.sine;
-            delay[1][f] = time + wow * lfoSweep.sineAt (tapeRightOffset);
+            delay[0][f] = time + wow * sine[f];
+            delay[1][f] = time + wow * (sine[f] * tapeRightOffset.cosine + cosine[f] * tapeRightOffset.sine);
         }
         float tap[2][tb::maxRun];
         longLines[0].readRun (delay[0], tap[0], count);

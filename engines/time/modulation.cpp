@@ -96,13 +96,7 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
     {
         const auto n = std::min (stretch, run.count - begin);
         double sine[tb::maxRun], cosine[tb::maxRun];
-        for (int t = 0; t < n; ++t)
-        {
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            lfoSweep.follow (lfoPhase, lfoTurn);
-            sine[t] = lfoSweep.sine;
-            cosine[t] = lfoSweep.cosine;
-        }
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, n);
 
         float sumLeft[tb::maxRun] {}, sumRight[tb::maxRun] {};
         for (int k = 0; k < used; ++k)
@@ -122,12 +116,7 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
         }
 
         float inLeft[tb::maxRun], inRight[tb::maxRun];
-        for (int t = 0; t < n; ++t)
-        {
-            const auto in = run.input (begin + t);
-            inLeft[t] = in.left;
-            inRight[t] = in.right;
-        }
+        run.inputs (begin, n, inLeft, inRight);
         longLines[0].writeRun (inLeft, n);
         longLines[1].writeRun (inRight, n);
         for (int t = 0; t < n; ++t)
@@ -157,22 +146,14 @@ void TimeEngine::processFlanger (const float* parameters, const FrameRun& run)
     for (int begin = 0; begin < run.count; begin += stretch)
     {
         const auto n = std::min (stretch, run.count - begin);
-        double sine[2][tb::maxRun];
+        // The right sweep is the left one its offset further on (Phasor::sineAt).
+        double sine[2][tb::maxRun], cosine[tb::maxRun];
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine[0], cosine, n);
         for (int t = 0; t < n; ++t)
-        {
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            lfoSweep.follow (lfoPhase, lfoTurn);
-            sine[0][t] = lfoSweep.sine;
-            sine[1][t] = lfoSweep.sineAt (flangerRightOffset);
-        }
+            sine[1][t] = sine[0][t] * flangerRightOffset.cosine + cosine[t] * flangerRightOffset.sine;
 
         float in[2][tb::maxRun];
-        for (int t = 0; t < n; ++t)
-        {
-            const auto frame = run.input (begin + t);
-            in[0][t] = frame.left;
-            in[1][t] = frame.right;
-        }
+        run.inputs (begin, n, in[0], in[1]);
 
         float dry[2][tb::maxRun], tap[2][tb::maxRun];
         for (int c = 0; c < 2; ++c)
@@ -317,13 +298,9 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     {
         const auto n = std::min (stretch, run.count - begin);
         float high[tb::maxRun], low[tb::maxRun], inLeft[tb::maxRun], inRight[tb::maxRun];
+        run.inputs (begin, n, inLeft, inRight);
         for (int t = 0; t < n; ++t)
-        {
-            const auto in = run.input (begin + t);
-            inLeft[t] = in.left;
-            inRight[t] = in.right;
-            high[t] = (in.left + in.right) * 0.5f;
-        }
+            high[t] = (inLeft[t] + inRight[t]) * 0.5f;
         tb::saturateRun (high, n, drive);
 
         // The rotors' speed and the crossover's low-pass are two chains of steps, each
@@ -463,12 +440,7 @@ void TimeEngine::processMicroPitch (const float* parameters, const FrameRun& run
     {
         const auto count = std::min (longest, run.count - start);
         float input[2][tb::maxRun], out[2][tb::maxRun];
-        for (int f = 0; f < count; ++f)
-        {
-            const auto in = run.input (start + f);
-            input[0][f] = in.left;
-            input[1][f] = in.right;
-        }
+        run.inputs (start, count, input[0], input[1]);
         for (int v = 0; v < 2; ++v)
             tb::shiftRun (midLines[v], voicePhase[v], voiceSweep[v], step[v], turn[v], window, base, input[v], out[v], count);
         for (int f = 0; f < count; ++f)

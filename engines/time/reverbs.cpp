@@ -100,29 +100,6 @@ TimeEngine::PredelayTap TimeEngine::predelayTap (float milliseconds) const noexc
     return { true, longLines[0].tapAt (std::max (1.0, tb::millisecondsToSamples (milliseconds, sampleRate))) };
 }
 
-// A stretch's dry inputs, and the reverb oscillator moved on a frame at a time with
-// its sine and cosine at each frame. The oscillator runs in locals, as the arrays
-// could be where it is kept.
-void TimeEngine::sweptStretchInputs (const FrameRun& run, int start, int count, double lfoStep,
-                                     const tb::Rotation& lfoTurn, float* dryLeft, float* dryRight, double* sine,
-                                     double* cosine)
-{
-    auto phase = lfoPhase;
-    auto sweep = lfoSweep;
-    for (int f = 0; f < count; ++f)
-    {
-        const auto in = run.input (start + f);
-        dryLeft[f] = in.left;
-        dryRight[f] = in.right;
-        phase = tb::wrapStep (phase + lfoStep);
-        sweep.follow (phase, lfoTurn);
-        sine[f] = sweep.sine;
-        cosine[f] = sweep.cosine;
-    }
-    lfoPhase = phase;
-    lfoSweep = sweep;
-}
-
 void TimeEngine::processReverb (const float* parameters, const FrameRun& run)
 {
     switch (productId)
@@ -364,7 +341,8 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
         const auto count = std::min (longest, run.count - start);
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], preLeft[tb::maxRun], preRight[tb::maxRun];
         double sine[tb::maxRun], cosine[tb::maxRun];
-        sweptStretchInputs (run, start, count, lfoStep, lfoTurn, dryLeft, dryRight, sine, cosine);
+        run.inputs (start, count, dryLeft, dryRight);
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, count);
         predelayRun (predelayRead, dryLeft, dryRight, preLeft, preRight, count);
 
         // Each comb's swept reads, then the damping across all eight, frame by frame.
@@ -447,7 +425,8 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
         const auto count = std::min (longest, run.count - start);
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], diffused[2][tb::maxRun];
         double sine[tb::maxRun], cosine[tb::maxRun], delays[2][tb::maxRun];
-        sweptStretchInputs (run, start, count, lfoStep, lfoTurn, dryLeft, dryRight, sine, cosine);
+        run.inputs (start, count, dryLeft, dryRight);
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, count);
         // The right tank's sweep a quarter of a cycle on (Phasor::sineAt).
         for (int f = 0; f < count; ++f)
         {

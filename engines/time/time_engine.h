@@ -76,8 +76,6 @@ private:
     StereoFrame predelay (const PredelayTap& tap, StereoFrame in);
     void predelayRun (const PredelayTap& tap, const float* left, const float* right, float* preLeft, float* preRight,
                       int count);
-    void sweptStretchInputs (const FrameRun& run, int start, int count, double lfoStep, const timeblocks::Rotation& lfoTurn,
-                             float* dryLeft, float* dryRight, double* sine, double* cosine);
     void processChamber (const float* parameters, const FrameRun& run);
     void processHall (const float* parameters, const FrameRun& run);
     void processPlate (const float* parameters, const FrameRun& run);

@@ -267,29 +267,59 @@ TEST (TimeBuildingBlocks, TurnsOfAStretchAreOfStepsOwn)
     }
 }
 
-// A phasor whose speed moves every frame follows a stretch as it follows frame by
-// frame, across its resynchronisations with the library.
-TEST (TimeBuildingBlocks, PhasorFollowsAStretchOfMovingStepsAsFrameByFrame)
+// Two phasors whose speeds move every frame (a horn and a drum turning at 0.78 of
+// its speed) follow a stretch as each follows frame by frame, across their
+// resynchronisations with the library.
+TEST (TimeBuildingBlocks, PhasorsFollowAStretchOfMovingStepsAsFrameByFrame)
 {
-    tb::Phasor byFrame, byStretch;
-    double phase = 0.0, speed = 0.0;
+    tb::Phasor byFrame[2], byStretch[2];
+    double phase[2] = { 0.0, 0.0 }, speed = 0.0;
     for (int stretch = 0; stretch < 40; ++stretch)
     {
         const int count = 1 + (stretch * 7) % tb::maxRun;
-        double phases[tb::maxRun], steps[tb::maxRun], sines[tb::maxRun];
+        double phases[2][tb::maxRun], steps[2][tb::maxRun], sines[2][tb::maxRun];
         for (int t = 0; t < count; ++t)
         {
             speed += (6.3 - speed) * 0.01;
-            steps[t] = speed / 44100.0;
-            phases[t] = phase = tb::wrapStep (phase + steps[t]);
+            steps[0][t] = speed / 44100.0;
+            steps[1][t] = 0.78 * speed / 44100.0;
+            for (int p = 0; p < 2; ++p)
+                phases[p][t] = phase[p] = tb::wrapStep (phase[p] + steps[p][t]);
         }
-        byStretch.followSteps (phases, steps, sines, count);
+        tb::Phasor::followSteps (byStretch[0], phases[0], steps[0], sines[0], byStretch[1], phases[1], steps[1],
+                                 sines[1], count);
+        for (int p = 0; p < 2; ++p)
+        {
+            for (int t = 0; t < count; ++t)
+            {
+                byFrame[p].follow (phases[p][t], tb::Rotation::ofStep (steps[p][t]));
+                ASSERT_EQ (sines[p][t], byFrame[p].sine) << "phasor " << p << ", stretch " << stretch << ", frame " << t;
+            }
+            ASSERT_EQ (byStretch[p].cosine, byFrame[p].cosine);
+        }
+    }
+}
+
+// A phasor following a stretch at a steady step gives what it gives frame by frame.
+TEST (TimeBuildingBlocks, PhasorFollowsARunAsFrameByFrame)
+{
+    tb::Phasor byFrame, byRun;
+    double phaseByFrame = 0.3, phaseByRun = 0.3;
+    const auto step = 7.0 / 44100.0;
+    const auto turn = tb::Rotation::of (step);
+    for (int stretch = 0; stretch < 40; ++stretch)
+    {
+        const int count = 1 + (stretch * 11) % tb::maxRun;
+        double sines[tb::maxRun], cosines[tb::maxRun];
+        byRun.followRun (phaseByRun, step, turn, sines, cosines, count);
         for (int t = 0; t < count; ++t)
         {
-            byFrame.follow (phases[t], tb::Rotation::ofStep (steps[t]));
+            phaseByFrame = tb::wrapStep (phaseByFrame + step);
+            byFrame.follow (phaseByFrame, turn);
             ASSERT_EQ (sines[t], byFrame.sine) << "stretch " << stretch << ", frame " << t;
+            ASSERT_EQ (cosines[t], byFrame.cosine) << "stretch " << stretch << ", frame " << t;
         }
-        ASSERT_EQ (byStretch.cosine, byFrame.cosine);
+        ASSERT_EQ (phaseByRun, phaseByFrame);
     }
 }
 
