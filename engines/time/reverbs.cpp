@@ -224,13 +224,9 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     {
         const auto count = std::min (longest, run.count - start);
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], diffused[2][tb::maxRun];
+        run.inputs (start, count, dryLeft, dryRight);
         for (int f = 0; f < count; ++f)
-        {
-            const auto in = run.input (start + f);
-            dryLeft[f] = in.left;
-            dryRight[f] = in.right;
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        }
         predelayRun (predelayRead, dryLeft, dryRight, diffused[0], diffused[1], count);
         tb::schroederAllpassRun (shortLines[0], diffusionLeft, diffusion, diffused[0], count);
         tb::schroederAllpassRun (shortLines[1], diffusionRight, diffusion, diffused[1], count);
@@ -503,13 +499,11 @@ void TimeEngine::processSpring (const float* parameters, const FrameRun& run)
     {
         const auto count = std::min (longest, run.count - start);
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], input[tb::maxRun];
+        run.inputs (start, count, dryLeft, dryRight);
         for (int f = 0; f < count; ++f)
         {
-            const auto in = run.input (start + f);
-            dryLeft[f] = in.left;
-            dryRight[f] = in.right;
             lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            input[f] = 0.3f * (in.left + in.right);
+            input[f] = 0.3f * (dryLeft[f] + dryRight[f]);
         }
         // No predelay, but the long lines keep the dry signal like every reverb's.
         float unused[2][tb::maxRun];
