@@ -10,7 +10,11 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 600
 
+WIN_BUILD  ?= build-windows
+WIN_SUITE_BUILD ?= build-windows-suite
+
 .PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean suite install-suite suite-test
+.PHONY: windows-deps windows-configure windows test-windows suite-windows installer-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -57,7 +61,7 @@ bench: build
 	$(BUILD)/vesk-bench $(IDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(SUITE_BUILD) out dist
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(SUITE_BUILD) $(WIN_BUILD) $(WIN_SUITE_BUILD) out dist
 
 # Pictures of every product's editor, into out/editor/.
 pictures: build
@@ -78,3 +82,37 @@ install-suite: suite
 suite-test: suite
 	cmake --build $(SUITE_BUILD) -j $(JOBS)
 	cd $(SUITE_BUILD) && xvfb-run -a ctest --output-on-failure -L suite
+
+# Windows x64, cross-built with Debian's MinGW-w64 and run under Wine. The script
+# installs the toolchain, Wine, NSIS and the cross-built libraries, skipping what is there.
+WIN_CMAKE = cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(CMAKE_ARGS)
+
+windows-deps:
+	JOBS=$(JOBS) bash scripts/install-windows-deps.sh
+
+windows-configure: windows-deps
+	$(WIN_CMAKE) -S . -B $(WIN_BUILD) -DVESK_PRODUCT_ID=$(PRODUCT) -DVESK_LINUX_RENDER=$(abspath $(BUILD))/vesk-render
+
+# The product's VST3 and Standalone, vesk-render.exe, vesk-bench.exe and the test programs.
+windows: windows-configure
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The test programs under Wine (the editor's under Xvfb), the module's imports and
+# exports, and the Windows renders compared with the Linux build's of the same input.
+# Builds only what these need: no Standalone, no benchmark.
+WIN_TEST_TARGETS = vesk_core_tests vesk_plugin_tests vesk_editor_tests vesk_tool_tests vesk_fuzzers
+test-windows: configure windows-configure
+	cmake --build $(BUILD) -j $(JOBS) --target vesk-render
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target $(WIN_TEST_TARGETS)
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every product 2 to 62 as a Windows VST3 bundle, into dist/windows/vst3.
+suite-windows: windows-deps
+	$(WIN_CMAKE) -S . -B $(WIN_SUITE_BUILD) -DVESK_SUITE=ON -DVESK_SUITE_DIST=$(CURDIR)/dist/windows
+	cmake --build $(WIN_SUITE_BUILD) -j $(JOBS) --target vesk_suite
+
+# The suite's Windows installer (NSIS), proved under Wine: a silent install puts every
+# bundle into the standard VST3 folder and the registered uninstaller removes them.
+installer-windows: suite-windows
+	bash scripts/make-windows-installer.sh dist/windows/vst3 dist/windows/Vesk-Suite-Setup.exe
+	bash scripts/check-windows-installer.sh dist/windows/Vesk-Suite-Setup.exe dist/windows/vst3 $(WIN_SUITE_BUILD)/wine/installer

@@ -5,6 +5,16 @@ find_package(PkgConfig REQUIRED)
 # Debian's JUCE leaves out its bundled FLAC and Ogg Vorbis; use the system's.
 pkg_check_modules(VESK_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 
+# JUCE names its image libraries for Linux only. On Windows they come from the
+# static cross-built libraries (scripts/install-windows-deps.sh) and MinGW's zlib,
+# which must follow libpng on the link line.
+if(WIN32)
+    pkg_check_modules(VESK_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng16 libjpeg)
+    set(VESK_JUCE_IMAGE_LIBRARIES PkgConfig::VESK_IMAGE_LIBRARIES z)
+else()
+    set(VESK_JUCE_IMAGE_LIBRARIES juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
 add_library(vesk_juce STATIC)
 target_link_libraries(vesk_juce
     PRIVATE
@@ -12,7 +22,7 @@ target_link_libraries(vesk_juce
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_dsp
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        ${VESK_JUCE_IMAGE_LIBRARIES}
     PUBLIC
         PkgConfig::VESK_CODECS
         juce::juce_recommended_config_flags
@@ -26,6 +36,10 @@ target_compile_definitions(vesk_juce PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# FLAC's headers declare its functions as DLL imports unless told it is static.
+if(WIN32)
+    target_compile_definitions(vesk_juce PRIVATE FLAC__NO_DLL)
+endif()
 set_target_properties(vesk_juce PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden

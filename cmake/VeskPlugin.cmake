@@ -150,20 +150,27 @@ function(vesk_add_product target id)
     message(STATUS "Vesk product ${id}: '${plugin_name}' (${vst3_category}, code ${plugin_code}, ${formats})")
 endfunction()
 
+set(VESK_MODULE_FORMATS VST3)
+if(VESK_LV2)
+    list(APPEND VESK_MODULE_FORMATS LV2)
+endif()
+
 # The single-product build that `make build` and `make demo` use.
-vesk_add_product(VeskPlugin ${VESK_PRODUCT_ID} VST3 LV2 Standalone)
+vesk_add_product(VeskPlugin ${VESK_PRODUCT_ID} ${VESK_MODULE_FORMATS} Standalone)
 set(VESK_BUNDLE_NAME "${VESK_BUNDLE_NAME_${VESK_PRODUCT_ID}}")
 set(VESK_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/VST3/${VESK_BUNDLE_NAME}.vst3")
 set(VESK_LV2_BUNDLE_PATH "${CMAKE_BINARY_DIR}/VeskPlugin_artefacts/${CMAKE_BUILD_TYPE}/LV2/${VESK_BUNDLE_NAME}.lv2")
 vesk_lv2_uri(${VESK_PRODUCT_ID} VESK_LV2_URI)
 
-# The whole suite, every product 2 to 62 in VST3 and LV2, from one configure: the
+# The whole suite, every product 2 to 62 in VST3 (and LV2), from one configure: the
 # shared code above is compiled once, each product adds only its wrappers.
 if(VESK_SUITE)
     set(suite_targets)
     foreach(id RANGE 2 62)
-        vesk_add_product(VeskProduct${id} ${id} VST3 LV2)
-        list(APPEND suite_targets VeskProduct${id}_VST3 VeskProduct${id}_LV2)
+        vesk_add_product(VeskProduct${id} ${id} ${VESK_MODULE_FORMATS})
+        foreach(format IN LISTS VESK_MODULE_FORMATS)
+            list(APPEND suite_targets VeskProduct${id}_${format})
+        endforeach()
     endforeach()
     add_custom_target(vesk_suite
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${VESK_SUITE_DIST}/vst3 ${VESK_SUITE_DIST}/lv2

@@ -3,6 +3,40 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Natively each test case is a CTest test of its own. Under Wine each process start
+# costs a good part of a second, so a cross build runs each program once, all its
+# cases in one process, after the Wine prefix has been made.
+if(CMAKE_CROSSCOMPILING)
+    add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare)
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+endif()
+# vesk_register_tests(TARGET [EXCLUDE_ON_WINDOWS PATTERN...])
+function(vesk_register_tests target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" EXCLUDE_ON_WINDOWS)
+    if(CMAKE_CROSSCOMPILING)
+        set(filter "")
+        if(arg_EXCLUDE_ON_WINDOWS)
+            list(JOIN arg_EXCLUDE_ON_WINDOWS ":" excluded)
+            set(filter --gtest_filter=-${excluded})
+        endif()
+        add_test(NAME ${target} COMMAND ${target} ${filter})
+        set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+    endif()
+endfunction()
+
+# Cases that hold our routines to the last bit of glibc's tanh, expm1, sine and
+# cosine (directly, or through a literal reference that calls them). Windows' C
+# library rounds differently, so they hold only on Linux; each leaves this list when
+# its routine stops depending on the C library's maths.
+set(VESK_GLIBC_BIT_CASES
+    SinglePrecisionTanh.EqualsTheLibrary*
+    SinglePrecisionTanh.FourLaneExpm1EqualsTheLibrary
+    TimeBuildingBlocks.SaturateRunGivesSaturatesFloats
+    TimeBuildingBlocks.TurnsOfAStretchAreOfStepsOwn
+    ColourEngine/ColourReferenceMatch.*)
+
 file(GLOB VESK_CORE_TEST_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/catalog/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/engines/*/*.cpp)
@@ -11,7 +45,7 @@ add_executable(vesk_core_tests ${VESK_CORE_TEST_SOURCES})
 target_include_directories(vesk_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(vesk_core_tests PRIVATE vesk_core GTest::gtest GTest::gtest_main)
 vesk_instrument(vesk_core_tests)
-gtest_discover_tests(vesk_core_tests DISCOVERY_MODE PRE_TEST)
+vesk_register_tests(vesk_core_tests EXCLUDE_ON_WINDOWS ${VESK_GLIBC_BIT_CASES})
 
 if(VESK_CORE_ONLY)
     return()
@@ -20,15 +54,12 @@ endif()
 # Under the sanitizers the plug-in tests cover the code that takes outside input
 # (processor, state, presets, impulse responses); the editor's drawing tests stay
 # in the normal build.
-if(VESK_SANITIZE OR VESK_TSAN)
-    file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
-        ${PROJECT_SOURCE_DIR}/tests/plugin/*.cpp
-        ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-else()
-    file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
-        ${PROJECT_SOURCE_DIR}/tests/plugin/*.cpp
-        ${PROJECT_SOURCE_DIR}/tests/editor/*.cpp
-        ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+file(GLOB VESK_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tests/plugin/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+file(GLOB VESK_EDITOR_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/editor/*.cpp)
+if(NOT (VESK_SANITIZE OR VESK_TSAN OR CMAKE_CROSSCOMPILING))
+    list(APPEND VESK_PLUGIN_TEST_SOURCES ${VESK_EDITOR_TEST_SOURCES})
 endif()
 
 add_executable(vesk_plugin_tests ${VESK_PLUGIN_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
@@ -37,26 +68,82 @@ target_link_libraries(vesk_plugin_tests PRIVATE vesk_plugin GTest::gtest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/plugin/instrument_midi_test.cpp
     PROPERTIES INCLUDE_DIRECTORIES ${VESK_VST3_INTERFACES})
 vesk_instrument(vesk_plugin_tests)
-gtest_discover_tests(vesk_plugin_tests DISCOVERY_MODE PRE_TEST)
+vesk_register_tests(vesk_plugin_tests)
+
+# Under Wine the editor's tests need a display, so they form a program of their own
+# that runs under Xvfb with a Wine prefix of its own; the rest run headless.
+if(CMAKE_CROSSCOMPILING)
+    add_executable(vesk_editor_tests ${VESK_EDITOR_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
+    target_include_directories(vesk_editor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(vesk_editor_tests PRIVATE vesk_plugin GTest::gtest)
+    add_test(NAME vesk_editor_tests
+             COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine/display
+                     $<TARGET_FILE:vesk_editor_tests>)
+endif()
 
 file(GLOB VESK_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/tools/*.cpp)
+if(NOT VESK_LV2)
+    list(FILTER VESK_TOOL_TEST_SOURCES EXCLUDE REGEX ".*/lv2_[^/]*\\.cpp$")
+endif()
 add_executable(vesk_tool_tests ${VESK_TOOL_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
 target_include_directories(vesk_tool_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(vesk_tool_tests PRIVATE
-    VESK_TEST_BUNDLE="${VESK_BUNDLE_PATH}"
-    VESK_TEST_RENDER="$<TARGET_FILE:vesk-render>"
-    VESK_TEST_PRODUCT_ID=${VESK_PRODUCT_ID}
-    VESK_TEST_LV2_BUNDLE="${VESK_LV2_BUNDLE_PATH}"
-    VESK_TEST_LV2_URI="${VESK_LV2_URI}"
-    VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+    VESK_TEST_BUNDLE="${VESK_RUNTIME_ROOT}${VESK_BUNDLE_PATH}"
+    VESK_TEST_RENDER="${VESK_RUNTIME_ROOT}$<TARGET_FILE:vesk-render>"
+    VESK_TEST_PRODUCT_ID=${VESK_PRODUCT_ID})
 target_link_libraries(vesk_tool_tests PRIVATE vesk_host vesk_core GTest::gtest)
-add_dependencies(vesk_tool_tests VeskPlugin_VST3 VeskPlugin_LV2 vesk-render vesk-lv2-render)
+add_dependencies(vesk_tool_tests VeskPlugin_VST3 vesk-render)
+if(VESK_LV2)
+    target_compile_definitions(vesk_tool_tests PRIVATE
+        VESK_TEST_LV2_BUNDLE="${VESK_LV2_BUNDLE_PATH}"
+        VESK_TEST_LV2_URI="${VESK_LV2_URI}"
+        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+    add_dependencies(vesk_tool_tests VeskPlugin_LV2 vesk-lv2-render)
+endif()
 vesk_instrument(vesk_tool_tests)
-gtest_discover_tests(vesk_tool_tests DISCOVERY_MODE PRE_TEST)
+if(NOT CMAKE_CROSSCOMPILING)
+    vesk_register_tests(vesk_tool_tests)
+else()
+    # The snapshot opens the editor in a window: it runs with the editor's tests,
+    # under Xvfb; the rest headless.
+    set(VESK_DISPLAY_TOOL_TESTS RenderTool.SnapshotsTheHostedEditor)
+    add_test(NAME vesk_tool_tests COMMAND vesk_tool_tests --gtest_filter=-${VESK_DISPLAY_TOOL_TESTS}:LinuxMatch.*)
+    add_test(NAME vesk_tool_tests_display
+             COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine/display
+                     $<TARGET_FILE:vesk_tool_tests> --gtest_filter=${VESK_DISPLAY_TOOL_TESTS})
+    set_tests_properties(vesk_tool_tests PROPERTIES FIXTURES_REQUIRED wine_prefix)
+
+    # Renders of the Windows build compared with the Linux build's (VESK_LINUX_RENDER
+    # names the Linux vesk-render of a product-48 build; make test-windows passes it).
+    set(VESK_LINUX_RENDER "" CACHE FILEPATH "The Linux build's vesk-render, whose renders the Windows build must match")
+    set(VESK_RENDER_CASES ${PROJECT_SOURCE_DIR}/tests/windows/render_cases.txt)
+    set(VESK_LINUX_RENDERS ${CMAKE_BINARY_DIR}/linux-renders)
+    target_sources(vesk_tool_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/windows/linux_match_test.cpp)
+    target_compile_definitions(vesk_tool_tests PRIVATE
+        VESK_TEST_RENDER_CASES="${VESK_RUNTIME_ROOT}${VESK_RENDER_CASES}"
+        VESK_TEST_LINUX_RENDERS="${VESK_RUNTIME_ROOT}${VESK_LINUX_RENDERS}")
+    if(VESK_LINUX_RENDER AND VESK_PRODUCT_ID EQUAL 48)
+        add_test(NAME linux_renders
+                 COMMAND ${CMAKE_COMMAND} -DRENDER=${VESK_LINUX_RENDER} -DCASES=${VESK_RENDER_CASES}
+                         -DOUT=${VESK_LINUX_RENDERS} -P ${PROJECT_SOURCE_DIR}/cmake/VeskLinuxRenders.cmake)
+        set_tests_properties(linux_renders PROPERTIES FIXTURES_SETUP linux_renders)
+        add_test(NAME linux_match COMMAND vesk_tool_tests --gtest_filter=LinuxMatch.*)
+        set_tests_properties(linux_match PROPERTIES FIXTURES_REQUIRED "wine_prefix;linux_renders")
+    else()
+        message(STATUS "The Windows renders are compared with Linux ones for product 48 when VESK_LINUX_RENDER is set")
+    endif()
+
+    # A module imports only Windows' own DLLs and exports only the VST3 entry points.
+    add_test(NAME windows_module_exports
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:VeskPlugin_VST3>
+                     -DSYSTEM=${CMAKE_BINARY_DIR}/wine/headless/drive_c/windows/system32
+                     -P ${PROJECT_SOURCE_DIR}/cmake/VeskCheckWindowsModule.cmake)
+    set_tests_properties(windows_module_exports PROPERTIES FIXTURES_REQUIRED wine_prefix)
+endif()
 
 # The suite's bundles as a user installs them (make suite-test): slow, so CTest runs
 # them only under the "suite" label.
-if(VESK_SUITE)
+if(VESK_SUITE AND VESK_LV2)
     add_executable(vesk_suite_tests ${PROJECT_SOURCE_DIR}/tests/suite/suite_test.cpp ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
     target_include_directories(vesk_suite_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(vesk_suite_tests PRIVATE

@@ -10,9 +10,12 @@ target_include_directories(vesk_host PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJEC
 target_link_libraries(vesk_host PUBLIC vesk_plugin)
 
 add_executable(vesk-render ${PROJECT_SOURCE_DIR}/tools/vesk-render/main.cpp)
-target_compile_definitions(vesk-render PRIVATE VESK_DEFAULT_BUNDLE="${VESK_BUNDLE_PATH}")
+target_compile_definitions(vesk-render PRIVATE VESK_DEFAULT_BUNDLE="${VESK_RUNTIME_ROOT}${VESK_BUNDLE_PATH}")
 target_link_libraries(vesk-render PRIVATE vesk_host)
 add_dependencies(vesk-render VeskPlugin_VST3)
+if(MINGW)
+    target_link_options(vesk-render PRIVATE -municode) # its entry point is wmain
+endif()
 vesk_instrument(vesk_host vesk-render)
 
 add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
@@ -20,6 +23,8 @@ target_link_libraries(vesk-bench PRIVATE vesk_plugin)
 
 # An LV2 host built on the platform's own LV2 host library and nothing of ours, for
 # checking the LV2 bundles against the VST3 ones.
-pkg_check_modules(VESK_LV2_HOST REQUIRED IMPORTED_TARGET lilv-0 sndfile)
-add_executable(vesk-lv2-render ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp)
-target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST)
+if(VESK_LV2)
+    pkg_check_modules(VESK_LV2_HOST REQUIRED IMPORTED_TARGET lilv-0 sndfile)
+    add_executable(vesk-lv2-render ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp)
+    target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST)
+endif()

@@ -1,6 +1,7 @@
 #include "plugin/processor.h"
 
 #include "plugin/bounded_xml.h"
+#include "plugin/file_replace.h"
 #include "plugin/impulse_response.h"
 #include "plugin/parameter_layout.h"
 
@@ -167,7 +168,7 @@ Processor::SaveResult Processor::savePreset (const juce::File& chosen)
     SaveResult result;
     result.file = presetFileFor (chosen);
     const auto bytes = stateBytes();
-    result.written = bytes.getSize() > 0 && result.file.replaceWithData (bytes.getData(), bytes.getSize());
+    result.written = bytes.getSize() > 0 && replaceFileContents (result.file, bytes.getData(), bytes.getSize());
     return result;
 }
 

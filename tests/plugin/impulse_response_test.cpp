@@ -1,5 +1,6 @@
 #include "plugin/impulse_response.h"
 #include "plugin/processor.h"
+#include "support/awkward_paths.h"
 #include "support/recording_engine.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace
 {
 struct ImpulseFiles : ::testing::Test
 {
-    juce::TemporaryFile folder;
+    juce::TemporaryFile folder { vesktest::awkwardName() };
     juce::File dir;
     vesktest::RecordingEngine* engine = nullptr;
     std::unique_ptr<Processor> processor;

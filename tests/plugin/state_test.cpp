@@ -1,5 +1,6 @@
 #include "plugin/impulse_response.h"
 #include "plugin/processor.h"
+#include "support/awkward_paths.h"
 #include "support/processor_runs.h"
 
 #include <gtest/gtest.h>
@@ -309,7 +310,7 @@ namespace
 {
 struct PresetFiles : ::testing::Test
 {
-    juce::TemporaryFile folder;
+    juce::TemporaryFile folder { vesktest::awkwardName() };
     juce::File dir;
     void SetUp() override
     {

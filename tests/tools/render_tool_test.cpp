@@ -133,6 +133,9 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<VST3PluginState><IComponent>2000000000.AAAA</IComponent></VST3PluginState>"), state);
     juce::File (tmp.path ("forged.state")).replaceWithData (state.getData(), state.getSize());
     juce::File (tmp.path ("text.state")).replaceWithText ("<VST3PluginState/>");
+    // A folder where the state file should go, with a file of the user's in it.
+    const auto taken = juce::File (tmp.path ("taken.state")).getChildFile ("keep.txt");
+    ASSERT_TRUE (taken.getParentDirectory().createDirectory() && taken.replaceWithText ("mine"));
     struct Case { juce::StringArray args; const char* says; };
     const Case cases[] = {
         { { tmp.path ("missing.wav"), tmp.path ("o.wav") }, "not found" },
@@ -147,6 +150,7 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         { { "--state-in", tmp.path ("forged.state"), tmp.path ("o.wav") }, "a block's byte count does not match" },
         { { "--state-in", tmp.path ("text.state"), tmp.path ("o.wav") }, "is not a state written by vesk-render" },
         { { "--state-in", tmp.path ("none.state"), tmp.path ("o.wav") }, "not found" },
+        { { "--state-out", tmp.path ("taken.state"), tmp.path ("o.wav") }, "cannot write state file" },
         { { "--rate", "0", tmp.path ("o.wav") }, "--rate" },
         { { "--rate", "768001", tmp.path ("o.wav") }, "from 8000 to 768000 Hz" },
         { { "--block", "0", tmp.path ("o.wav") }, "--block" },
@@ -169,6 +173,7 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         EXPECT_TRUE (run.output.contains (c.says)) << run.output;
         EXPECT_FALSE (juce::File (tmp.path ("o.wav")).exists());
     }
+    EXPECT_EQ (taken.loadFileAsString(), "mine");
 }
 
 // The editor opens through the VST3 host interface in a real window (the test run

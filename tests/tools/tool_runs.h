@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/awkward_paths.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -32,7 +34,7 @@ inline Run render (juce::StringArray args)
 
 struct TempDir
 {
-    juce::File dir = juce::File::createTempFile ("vesk-render-test");
+    juce::File dir = juce::File::createTempFile (awkwardName());
     TempDir() { dir.createDirectory(); }
     ~TempDir() { dir.deleteRecursively(); }
     juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }

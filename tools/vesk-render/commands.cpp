@@ -9,6 +9,8 @@
 #include "vesk-render/progress.h"
 #include "vesk-render/state_file.h"
 
+#include "plugin/file_replace.h"
+
 #include <iostream>
 
 namespace veskhost
@@ -316,7 +318,7 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
     {
         juce::MemoryBlock state;
         instance->getStateInformation (state);
-        if (! options.stateOut.replaceWithData (state.getData(), state.getSize()))
+        if (! veskplugin::replaceFileContents (options.stateOut, state.getData(), state.getSize()))
             return fail ("cannot write state file " + options.stateOut.getFullPathName());
     }
 

@@ -5,11 +5,35 @@
 
 #include <iostream>
 
+namespace
+{
+int run (const juce::StringArray& args);
+} // namespace
+
+// Windows hands a program's arguments over in UTF-16 only through the wide entry
+// point; the narrow one would lose every character outside the local code page.
+#if JUCE_WINDOWS
+int wmain (int argc, wchar_t** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String (argv[i]));
+    return run (args);
+}
+#else
 int main (int argc, char** argv)
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+    return run (args);
+}
+#endif
+
+namespace
+{
+int run (const juce::StringArray& args)
+{
 
     juce::String error;
     const auto options = veskhost::parseArguments (args, error);
@@ -35,3 +59,4 @@ int main (int argc, char** argv)
     }
     return veskhost::runRender (*options, defaultBundle);
 }
+} // namespace

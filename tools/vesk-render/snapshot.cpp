@@ -1,6 +1,7 @@
 #include "vesk-render/snapshot.h"
 
 #include "vesk-render/plugin_host.h"
+#include "vesk-render/window_capture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,6 +67,20 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
         const auto windowId = juce::String::toHexString ((juce::pointer_sized_int) (peer != nullptr ? peer->getNativeHandle() : nullptr));
         options.snapshot.getParentDirectory().createDirectory();
 
+       #if JUCE_WINDOWS
+        juce::ignoreUnused (windowId);
+        const auto picture = peer != nullptr ? captureNativeWindow (peer->getNativeHandle()) : juce::Image();
+        options.snapshot.deleteFile();
+        if (! picture.isValid())
+            exitCode = fail ("capturing the window failed");
+        else
+        {
+            juce::PNGImageFormat png;
+            juce::FileOutputStream stream (options.snapshot);
+            if (! stream.openedOk() || ! png.writeImageToStream (picture, stream))
+                exitCode = fail ("cannot write " + options.snapshot.getFullPathName());
+        }
+       #else
         juce::ChildProcess capture;
         const juce::StringArray command { "import", "-window", "0x" + windowId, options.snapshot.getFullPathName() };
         if (peer == nullptr || ! capture.start (command))
@@ -76,10 +91,11 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
             capture.waitForProcessToFinish (20000);
             if (capture.getExitCode() != 0 || ! options.snapshot.existsAsFile())
                 exitCode = fail ("capturing the window failed: " + output.trim());
-            else
-                std::cout << "Wrote " << options.snapshot.getFullPathName() << " (" << bounds.getWidth() << " x "
-                          << bounds.getHeight() << ")" << std::endl;
         }
+       #endif
+        if (exitCode == 0)
+            std::cout << "Wrote " << options.snapshot.getFullPathName() << " (" << bounds.getWidth() << " x "
+                      << bounds.getHeight() << ")" << std::endl;
         window.removeFromDesktop();
     }
     instance->releaseResources();

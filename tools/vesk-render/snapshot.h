@@ -6,7 +6,8 @@ namespace veskhost
 {
 
 // Opens the hosted module's editor in a real window, as a host does, and writes a
-// picture of it. Needs an X display (Xvfb will do) and ImageMagick's `import`.
+// picture of it. On Linux it needs an X display (Xvfb will do) and ImageMagick's
+// `import`; on Windows it captures the window itself.
 int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle);
 
 // Call before JUCE starts: a console program otherwise gets no lenient X error

@@ -1,0 +1,25 @@
+# Renders the cases of tests/windows/render_cases.txt with the Linux build, for the
+# Windows build's tests to compare with. Run as:
+#   cmake -DRENDER=<Linux vesk-render> -DCASES=<cases file> -DOUT=<folder> -P VeskLinuxRenders.cmake
+# OUT receives input.wav (the demo signal through the bypassed module, so that both
+# platforms start from the same samples) and <case>.wav for each case.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+
+function(vesk_run_render)
+    execute_process(COMMAND "${RENDER}" ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "Linux render failed (${status}): ${RENDER} ${ARGN}\n${errors}")
+    endif()
+endfunction()
+
+vesk_run_render(--bypass "${OUT}/input.wav")
+file(STRINGS "${CASES}" lines REGEX "^[a-z0-9_]+:")
+foreach(line IN LISTS lines)
+    string(REGEX MATCH "^([a-z0-9_]+):(.*)$" matched "${line}")
+    set(name "${CMAKE_MATCH_1}")
+    separate_arguments(arguments UNIX_COMMAND "${CMAKE_MATCH_2}")
+    vesk_run_render(${arguments} "${OUT}/input.wav" "${OUT}/${name}.wav")
+endforeach()
+list(LENGTH lines count)
+message(STATUS "Linux renders: ${count} cases in ${OUT}")
