@@ -14,7 +14,7 @@ WIN_BUILD  ?= build-windows
 WIN_SUITE_BUILD ?= build-windows-suite
 
 .PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean suite install-suite suite-test
-.PHONY: windows-deps windows-configure windows test-windows suite-windows installer-windows
+.PHONY: windows-deps windows-configure windows test-windows suite-windows suite-test-windows installer-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -111,8 +111,15 @@ suite-windows: windows-deps
 	$(WIN_CMAKE) -S . -B $(WIN_SUITE_BUILD) -DVESK_SUITE=ON -DVESK_SUITE_DIST=$(CURDIR)/dist/windows
 	cmake --build $(WIN_SUITE_BUILD) -j $(JOBS) --target vesk_suite
 
+# Every product's Windows bundle renders under Wine what its Linux bundle renders.
+suite-test-windows: suite suite-windows configure
+	cmake --build $(BUILD) -j $(JOBS) --target vesk-render
+	$(WIN_CMAKE) -S . -B $(WIN_SUITE_BUILD) -DVESK_LINUX_RENDER=$(abspath $(BUILD))/vesk-render -DVESK_LINUX_SUITE_DIST=$(CURDIR)/dist
+	cmake --build $(WIN_SUITE_BUILD) -j $(JOBS) --target vesk_suite_match_tests
+	cd $(WIN_SUITE_BUILD) && ctest --output-on-failure -L suite
+
 # The suite's Windows installer (NSIS), proved under Wine: a silent install puts every
 # bundle into the standard VST3 folder and the registered uninstaller removes them.
 installer-windows: suite-windows
-	bash scripts/make-windows-installer.sh dist/windows/vst3 dist/windows/Vesk-Suite-Setup.exe
-	bash scripts/check-windows-installer.sh dist/windows/Vesk-Suite-Setup.exe dist/windows/vst3 $(WIN_SUITE_BUILD)/wine/installer
+	bash scripts/make-windows-installer.sh dist/windows/vst3 dist/windows/Vesk-Suite-x64.exe
+	bash scripts/check-windows-installer.sh dist/windows/Vesk-Suite-x64.exe dist/windows/vst3 $(WIN_SUITE_BUILD)/wine/installer

@@ -21,10 +21,13 @@ foreach(entry IN LISTS imports)
     endif()
 endforeach()
 
-# The export table lists one "[ordinal] name" line per exported name.
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\][^\n]*\n)*)" table "${dump}")
-string(REGEX MATCHALL "\\][ \t]+[A-Za-z_][A-Za-z0-9_@]*" names "${CMAKE_MATCH_1}")
-list(TRANSFORM names REPLACE "^\\][ \t]+" "")
+# The export table lists one "[ordinal] name" line per exported name. Brackets
+# would confuse CMake's lists, so they go first.
+string(REPLACE "[" "<" dump "${dump}")
+string(REPLACE "]" ">" dump "${dump}")
+string(REGEX MATCH "<Ordinal/Name Pointer> Table[^\n]*\n(([ \t]+<[ 0-9]+>[^\n]*\n)*)" table "${dump}")
+string(REGEX MATCHALL ">[ \t]+[A-Za-z_][A-Za-z0-9_@]*" names "${CMAKE_MATCH_1}")
+list(TRANSFORM names REPLACE "^>[ \t]+" "")
 list(SORT names)
 string(REPLACE ";" " " exported "${names}")
 

@@ -1,8 +1,10 @@
-# Renders the cases of tests/windows/render_cases.txt with the Linux build, for the
-# Windows build's tests to compare with. Run as:
-#   cmake -DRENDER=<Linux vesk-render> -DCASES=<cases file> -DOUT=<folder> -P VeskLinuxRenders.cmake
+# Renders the cases of a cases file (tests/windows/render_cases.txt, or the suite's
+# one per product) with the Linux build, for the Windows build's tests to compare
+# with. Run as:
+#   cmake -DRENDER=<Linux vesk-render> -DCASES=<cases file> -DOUT=<folder> [-DDIST=<folder>] -P VeskLinuxRenders.cmake
 # OUT receives input.wav (the demo signal through the bypassed module, so that both
-# platforms start from the same samples) and <case>.wav for each case.
+# platforms start from the same samples) and <case>.wav for each case. "@DIST@" in
+# a case stands for the folder of the Linux suite's bundles.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
@@ -18,7 +20,8 @@ file(STRINGS "${CASES}" lines REGEX "^[a-z0-9_]+:")
 foreach(line IN LISTS lines)
     string(REGEX MATCH "^([a-z0-9_]+):(.*)$" matched "${line}")
     set(name "${CMAKE_MATCH_1}")
-    separate_arguments(arguments UNIX_COMMAND "${CMAKE_MATCH_2}")
+    string(REPLACE "@DIST@" "${DIST}" arguments "${CMAKE_MATCH_2}")
+    separate_arguments(arguments UNIX_COMMAND "${arguments}")
     vesk_run_render(${arguments} "${OUT}/input.wav" "${OUT}/${name}.wav")
 endforeach()
 list(LENGTH lines count)

@@ -154,3 +154,37 @@ if(VESK_SUITE AND VESK_LV2)
     add_dependencies(vesk_suite_tests vesk-render vesk-lv2-render)
     gtest_discover_tests(vesk_suite_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS suite)
 endif()
+
+# Every product of the suite renders on Windows what it renders on Linux (make
+# suite-test-windows): one case per product, the same input through its Linux
+# bundle (VESK_LINUX_SUITE_DIST) and its Windows bundle.
+if(VESK_SUITE AND CMAKE_CROSSCOMPILING)
+    set(VESK_LINUX_SUITE_DIST "" CACHE PATH "The folder of the Linux suite's bundles (make suite's dist/)")
+    set(suite_cases ${CMAKE_BINARY_DIR}/suite_render_cases.txt)
+    set(text "# One case per product: the same input through its bundle.\n")
+    foreach(id RANGE 2 62)
+        string(APPEND text "product_${id}: --plugin \"@DIST@/vst3/${VESK_BUNDLE_NAME_${id}}.vst3\"\n")
+    endforeach()
+    file(WRITE ${suite_cases} "${text}")
+
+    set(suite_renders ${CMAKE_BINARY_DIR}/linux-suite-renders)
+    add_executable(vesk_suite_match_tests ${PROJECT_SOURCE_DIR}/tests/windows/linux_match_test.cpp
+                   ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
+    target_include_directories(vesk_suite_match_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(vesk_suite_match_tests PRIVATE
+        VESK_TEST_RENDER="${VESK_RUNTIME_ROOT}$<TARGET_FILE:vesk-render>"
+        VESK_TEST_RENDER_CASES="${VESK_RUNTIME_ROOT}${suite_cases}"
+        VESK_TEST_LINUX_RENDERS="${VESK_RUNTIME_ROOT}${suite_renders}"
+        VESK_TEST_DIST="${VESK_RUNTIME_ROOT}${VESK_SUITE_DIST}")
+    target_link_libraries(vesk_suite_match_tests PRIVATE vesk_host vesk_core GTest::gtest)
+    add_dependencies(vesk_suite_match_tests vesk-render)
+    if(VESK_LINUX_RENDER AND VESK_LINUX_SUITE_DIST)
+        add_test(NAME linux_suite_renders
+                 COMMAND ${CMAKE_COMMAND} -DRENDER=${VESK_LINUX_RENDER} -DCASES=${suite_cases} -DOUT=${suite_renders}
+                         -DDIST=${VESK_LINUX_SUITE_DIST} -P ${PROJECT_SOURCE_DIR}/cmake/VeskLinuxRenders.cmake)
+        set_tests_properties(linux_suite_renders PROPERTIES FIXTURES_SETUP linux_suite_renders LABELS suite)
+        add_test(NAME suite_linux_match COMMAND vesk_suite_match_tests)
+        set_tests_properties(suite_linux_match PROPERTIES
+            FIXTURES_REQUIRED "wine_prefix;linux_suite_renders" LABELS suite)
+    endif()
+endif()

@@ -42,7 +42,10 @@ echo "check-windows-installer: $installed bundles in C:\\Program Files\\Common F
 run "C:\\Program Files\\Vesk Audio\\Uninstall Vesk Suite.exe" /S
 WINEPREFIX=$prefix wineserver -w
 [ ! -e "$prefix/drive_c/Program Files/Vesk Audio" ] || fail "the uninstaller's folder is left"
-left=$(find "$vst3" -mindepth 1 -maxdepth 1 -name 'Vesk *' 2> /dev/null | wc -l)
+left=0
+if [ -d "$vst3" ]; then
+    left=$(find "$vst3" -mindepth 1 -maxdepth 1 -name 'Vesk *' | wc -l)
+fi
 [ "$left" -eq 0 ] || fail "$left bundles left after uninstalling"
 if run reg query "$key" > /dev/null 2>&1; then
     fail "uninstaller still registered"

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-// The Windows build, run under Wine, renders each case of render_cases.txt from the
-// same input file as the Linux build did (cmake/VeskLinuxRenders.cmake) and must
-// produce the same samples.
+#include <iostream>
+
+// The Windows build, run under Wine, renders each case of a cases file from the same
+// input file as the Linux build did (cmake/VeskLinuxRenders.cmake) and must produce
+// the same samples: render_cases.txt through product 48, or in the suite's build
+// one case per product, "@DIST@" standing for each platform's folder of bundles.
 namespace
 {
 using namespace vesktest;
@@ -32,8 +35,15 @@ std::vector<RenderCase> readCases()
         if (line.startsWith ("#") || ! line.containsChar (':'))
             continue;
         RenderCase c { line.upToFirstOccurrenceOf (":", false, false).trim(), {} };
-        c.arguments.addTokens (line.fromFirstOccurrenceOf (":", false, false), " ", "\"");
+       #ifdef VESK_TEST_DIST
+        const auto arguments = line.fromFirstOccurrenceOf (":", false, false).replace ("@DIST@", VESK_TEST_DIST);
+       #else
+        const auto arguments = line.fromFirstOccurrenceOf (":", false, false);
+       #endif
+        c.arguments.addTokens (arguments, " ", "\"");
         c.arguments.removeEmptyStrings();
+        for (auto& argument : c.arguments)
+            argument = argument.unquoted();
         cases.push_back (c);
     }
     return cases;
@@ -81,6 +91,7 @@ TEST (LinuxMatch, EveryCaseRendersAsTheLinuxBuildDoes)
         EXPECT_EQ (windowsBits, linuxBits);
 
         const auto difference = compare (fromWindows, fromLinux);
+        std::cout << c.name << ": largest difference " << difference.largest << std::endl;
         EXPECT_LE (difference.largest, platformTolerance)
             << "channel " << difference.channel << ", sample " << difference.sample;
     }
