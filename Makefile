@@ -104,7 +104,7 @@ WIN_TEST_TARGETS = vesk_core_tests vesk_plugin_tests vesk_editor_tests vesk_tool
 test-windows: configure windows-configure
 	cmake --build $(BUILD) -j $(JOBS) --target vesk-render
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target $(WIN_TEST_TARGETS)
-	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
 # Every product 2 to 62 as a Windows VST3 bundle, into dist/windows/vst3.
 suite-windows: windows-deps
@@ -116,7 +116,7 @@ suite-test-windows: suite suite-windows configure
 	cmake --build $(BUILD) -j $(JOBS) --target vesk-render
 	$(WIN_CMAKE) -S . -B $(WIN_SUITE_BUILD) -DVESK_LINUX_RENDER=$(abspath $(BUILD))/vesk-render -DVESK_LINUX_SUITE_DIST=$(CURDIR)/dist
 	cmake --build $(WIN_SUITE_BUILD) -j $(JOBS) --target vesk_suite_match_tests
-	cd $(WIN_SUITE_BUILD) && ctest --output-on-failure -L suite
+	cd $(WIN_SUITE_BUILD) && xvfb-run -a ctest --output-on-failure -L suite
 
 # The suite's Windows installer (NSIS), proved under Wine: a silent install puts every
 # bundle into the standard VST3 folder and the registered uninstaller removes them.

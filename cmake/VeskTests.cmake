@@ -26,11 +26,14 @@ function(vesk_register_tests target)
     endif()
 endfunction()
 
-# Cases that hold our routines to the last bit of glibc's tanh, expm1, sine and
-# cosine (directly, or through a literal reference that calls them). Windows' C
-# library rounds differently, so they hold only on Linux; each leaves this list when
-# its routine stops depending on the C library's maths.
-set(VESK_GLIBC_BIT_CASES
+# Cases that measure our routines against glibc's maths: to the last bit of its
+# tanh, expm1, sine and cosine (directly, or through a literal reference that calls
+# them), or within a few ulps of it as the reference of accuracy. Windows' C library
+# rounds differently, and its sine, cosine, tangent and arc cosine are themselves
+# more than a hundred ulps off in places, so these hold only on Linux; each leaves
+# this list when it stops depending on the C library's maths.
+set(VESK_GLIBC_CASES
+    EngineMaths.DoublesStayWithinTheirBoundsOverDenseGrids
     SinglePrecisionTanh.EqualsTheLibrary*
     SinglePrecisionTanh.FourLaneExpm1EqualsTheLibrary
     TimeBuildingBlocks.SaturateRunGivesSaturatesFloats
@@ -45,7 +48,7 @@ add_executable(vesk_core_tests ${VESK_CORE_TEST_SOURCES})
 target_include_directories(vesk_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(vesk_core_tests PRIVATE vesk_core GTest::gtest GTest::gtest_main)
 vesk_instrument(vesk_core_tests)
-vesk_register_tests(vesk_core_tests EXCLUDE_ON_WINDOWS ${VESK_GLIBC_BIT_CASES})
+vesk_register_tests(vesk_core_tests EXCLUDE_ON_WINDOWS ${VESK_GLIBC_CASES})
 
 if(VESK_CORE_ONLY)
     return()
@@ -71,13 +74,14 @@ vesk_instrument(vesk_plugin_tests)
 vesk_register_tests(vesk_plugin_tests)
 
 # Under Wine the editor's tests need a display, so they form a program of their own
-# that runs under Xvfb with a Wine prefix of its own; the rest run headless.
+# that runs with a Wine prefix of its own on the X server that CTest runs under
+# (make test-windows starts Xvfb); the rest run headless.
 if(CMAKE_CROSSCOMPILING)
     add_executable(vesk_editor_tests ${VESK_EDITOR_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/juce_test_main.cpp)
     target_include_directories(vesk_editor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(vesk_editor_tests PRIVATE vesk_plugin GTest::gtest)
     add_test(NAME vesk_editor_tests
-             COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine/display
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine/display
                      $<TARGET_FILE:vesk_editor_tests>)
 endif()
 
@@ -109,7 +113,7 @@ else()
     set(VESK_DISPLAY_TOOL_TESTS RenderTool.SnapshotsTheHostedEditor)
     add_test(NAME vesk_tool_tests COMMAND vesk_tool_tests --gtest_filter=-${VESK_DISPLAY_TOOL_TESTS}:LinuxMatch.*)
     add_test(NAME vesk_tool_tests_display
-             COMMAND xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine/display
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine/display
                      $<TARGET_FILE:vesk_tool_tests> --gtest_filter=${VESK_DISPLAY_TOOL_TESTS})
     set_tests_properties(vesk_tool_tests PROPERTIES FIXTURES_REQUIRED wine_prefix)
 
