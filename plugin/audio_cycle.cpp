@@ -115,7 +115,7 @@ void Processor::releaseResources()
 
 void Processor::reset()
 {
-    engine->reset();
+    engine->allSoundOff();
     forgetNotes();
 }
 
@@ -172,6 +172,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         buffer.clear();
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
         deliverHostControllers();
+        followTransport();
     }
 
     if (! rateSupported)
@@ -330,9 +331,13 @@ void Processor::handleMidi (const juce::MidiMessage& message)
         else
             engine->noteOff (note);
     }
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (message.isAllNotesOff())
     {
-        engine->reset();
+        releaseAllNotes();
+    }
+    else if (message.isAllSoundOff())
+    {
+        engine->allSoundOff();
         forgetNotes();
     }
     else if (message.isPitchWheel())
