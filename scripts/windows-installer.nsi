@@ -17,7 +17,9 @@ Name "Vesk Audio Suite ${VESK_VERSION}"
 OutFile "${VESK_OUT}"
 RequestExecutionLevel admin
 InstallDir "${VESK_VST3_FOLDER}"
+; The modules share most of their code: a dictionary larger than one module finds it.
 SetCompressor /SOLID lzma
+SetCompressorDictSize 64
 
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_WELCOME
