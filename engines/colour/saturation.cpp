@@ -38,25 +38,29 @@ void withSaturationId (int productId, Run&& run)
 template <int id>
 void ColourEngine::saturate (const float* u, float* s, const float* p)
 {
-    // The four curve values of a channel do not depend on each other or on the
-    // filters, so they are taken first; the two channels' filter chains then run
+    // The eight curve values of a frame (four points per channel) do not depend
+    // on each other or on the filters, so they are taken first, in one loop the
+    // compiler turns into vector code; the two channels' filter chains then run
     // side by side, which lets the processor overlap them.
-    float v[2][4];
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto prev = channelState[5].value[c];
-        float b[4];
-        for (int i = 1; i <= 4; ++i)
-            b[i - 1] = prev + (u[c] - prev) * static_cast<float> (i) / 4.0f;
-        saturationCurves (id, b, v[c], tuning.shape, p);
-        channelState[5].value[c] = u[c];
-    }
+    float v[4][2];
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto prev = channelState[5].value[c];
+            v[i][c] = prev + (u[c] - prev) * static_cast<float> (i + 1) / 4.0f;
+        }
+    for (auto& point : v)
+        for (auto& x : point)
+            x = saturationCurve (id, x, tuning.shape, p);
+    channelState[5].value[0] = u[0];
+    channelState[5].value[1] = u[1];
+
     auto& first = channelState[3].value;
     auto& second = channelState[4].value;
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 2; ++c)
         {
-            onePole (first[c], shaperCoefficient, v[c][i]);
+            onePole (first[c], shaperCoefficient, v[i][c]);
             onePole (second[c], shaperCoefficient, first[c]);
         }
     s[0] = second[0];
@@ -84,7 +88,11 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     if (tape)
     {
         const auto theta = colourblocks::twoPi * tapeTime;
-        modulation = std::sin (static_cast<float> (0.8 * theta)) + 0.15f * std::sin (static_cast<float> (7.3 * theta));
+        // Single-precision sines of single-precision angles, as the tape's wow is
+        // defined; each sine is worked out in double and rounded once, since the
+        // delay it swings turns any error in it into a time shift of the signal.
+        const auto sine = [] (double angle) { return static_cast<float> (maths::sin (static_cast<double> (static_cast<float> (angle)))); };
+        modulation = sine (0.8 * theta) + 0.15f * sine (7.3 * theta);
     }
 
     const float x[2] { in.left, in.right };

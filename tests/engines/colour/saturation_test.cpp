@@ -17,10 +17,7 @@ using namespace colourtest;
 float curveOf (int id, float b, std::vector<float> p)
 {
     const auto g = std::pow (10.0f, (id == 26 ? p[2] : p[0]) * 0.05f);
-    const float inputs[4] { b, b, b, b };
-    float outputs[4];
-    vesksuite::saturationCurves (id, inputs, outputs, vesksuite::curveShape (id, g, p.data()), p.data());
-    return outputs[0];
+    return vesksuite::saturationCurve (id, b, vesksuite::curveShape (id, g, p.data()), p.data());
 }
 
 TEST (SaturationCurves, StaticTransferAtAFewLevels)
