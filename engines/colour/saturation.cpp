@@ -39,9 +39,9 @@ template <int id>
 void ColourEngine::saturate (const float* u, float* s, const float* p)
 {
     // The eight curve values of a frame (four points per channel) do not depend
-    // on each other or on the filters, so they are taken first, in one loop the
-    // compiler turns into vector code; the two channels' filter chains then run
-    // side by side, which lets the processor overlap them.
+    // on each other or on the filters, so they are taken first, several to an
+    // instruction; the two channels' filter chains then run side by side, which
+    // lets the processor overlap them.
     float v[4][2];
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 2; ++c)
@@ -49,9 +49,7 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
             const auto prev = channelState[5].value[c];
             v[i][c] = prev + (u[c] - prev) * static_cast<float> (i + 1) / 4.0f;
         }
-    for (auto& point : v)
-        for (auto& x : point)
-            x = saturationCurve (id, x, tuning.shape, p);
+    saturationCurves (id, &v[0][0], tuning.shape, p);
     channelState[5].value[0] = u[0];
     channelState[5].value[1] = u[1];
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/maths/hyperbolic_lanes.h"
 #include "engines/maths/maths.h"
 
 #include <cmath>
@@ -62,6 +63,70 @@ inline float saturationCurve (int productId, float b, const CurveShape& shape, c
         }
         case 52: return 0.55f * maths::tanh (1.5f * (maths::tanh (2.0f * maths::tanh (0.4f * g * b) + 0.08f) - 0.0798297673f));
         default: return maths::tanh (g * b) / shape.rootG; // 25 and 54
+    }
+}
+
+// The curve at the eight points of a frame (four per channel), in place: the
+// steps of saturationCurve on every point, the tanh taken four points at a time.
+// Each point comes out with the bits saturationCurve gives it.
+inline void saturationCurves (int productId, float* x, const CurveShape& shape, const float* p) noexcept
+{
+    constexpr int n = 8;
+    const auto each = [&] (auto step) {
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i]);
+    };
+    const auto tanhOfEach = [&] {
+        for (int i = 0; i < n; i += 4)
+            maths::tanh4 (x + i, x + i);
+    };
+    const auto g = shape.g;
+    switch (productId)
+    {
+        case 21:
+            each ([&] (float b) { return g * b + 0.2f * p[2]; });
+            tanhOfEach();
+            each ([&] (float t) { return (t - shape.offset) / shape.rootG; });
+            return;
+        case 22:
+            each ([&] (float b) { return g * b * p[3]; });
+            tanhOfEach();
+            each ([&] (float t) { return t / (p[3] * shape.rootG); });
+            return;
+        case 23:
+            each ([&] (float b) { return g * b * (1.0f + p[1]); });
+            tanhOfEach();
+            each ([&] (float t) { return t / shape.rootG; });
+            return;
+        case 24:
+            each ([&] (float b) { return g * b + p[1]; });
+            tanhOfEach();
+            each ([&] (float t) { return (t - shape.offset) / shape.rootG; });
+            return;
+        case 25: case 54:
+            each ([&] (float b) { return g * b; });
+            tanhOfEach();
+            each ([&] (float t) { return t / shape.rootG; });
+            return;
+        case 28:
+            each ([&] (float b) { return g * b + p[1]; });
+            tanhOfEach();
+            each ([] (float t) { return 3.0f * t; });
+            tanhOfEach();
+            each ([&] (float t) { return 0.55f * (t - shape.offset); });
+            return;
+        case 52:
+            each ([&] (float b) { return 0.4f * g * b; });
+            tanhOfEach();
+            each ([] (float t) { return 2.0f * t + 0.08f; });
+            tanhOfEach();
+            each ([] (float t) { return 1.5f * (t - 0.0798297673f); });
+            tanhOfEach();
+            each ([] (float t) { return 0.55f * t; });
+            return;
+        default: // 26, 27 and 29, whose curves hold no tanh
+            each ([&] (float b) { return saturationCurve (productId, b, shape, p); });
+            return;
     }
 }
 
