@@ -210,13 +210,6 @@ void ColourEngine::clampValues (const float* values, float* p) const noexcept
     }
 }
 
-void ColourEngine::advanceTapeTime() noexcept
-{
-    tapeTime += 1.0 / sampleRate;
-    if (tapeTime > 1000.0)
-        tapeTime -= 1000.0;
-}
-
 void ColourEngine::retuneIfMoved (const float* p)
 {
     if (! tuned || ! std::equal (p, p + parameterCount, tunedValues))
@@ -277,17 +270,17 @@ void ColourEngine::processBlock (float* left, float* right, int count, const flo
 
 void ColourEngine::processStretch (float* left, float* right, int count, const float* p)
 {
-    if (isSaturationProduct (productId))
+    retuneIfMoved (p);
+    switch (productId)
     {
-        retuneIfMoved (p);
-        saturationStretch (left, right, count, p);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        left[i] = finiteOrZero (left[i]);
-        right[i] = finiteOrZero (right[i]);
-        processFrame (left[i], right[i], p);
+        case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 52: case 54:
+            saturationStretch (left, right, count, p);
+            return;
+        case 30: gritMillStretch (left, right, count, p); return;
+        case 49: voiceForwardStretch (left, right, count, p); return;
+        case 50: case 51: pitchStretch (left, right, count, p); return;
+        case 53: speakerParlorStretch (left, right, count, p); return;
+        default: runStretch (left, right, count, p, [] (StereoFrame in, StereoFrame&) { return in; }); return;
     }
 }
 

@@ -124,4 +124,9 @@ colourblocks::StereoFrame ColourEngine::processPitch (const float* p, StereoFram
     return wet;
 }
 
+void ColourEngine::pitchStretch (float* left, float* right, int count, const float* p)
+{
+    runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame& dry) { return processPitch (p, in, dry); });
+}
+
 } // namespace vesksuite

@@ -189,21 +189,6 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     return { out[0], out[1] };
 }
 
-template <int id>
-void ColourEngine::saturationStretchFor (float* left, float* right, int count, const float* p)
-{
-    const auto gain = tuning.output;
-    const auto mix = p[parameterCount - 1];
-    for (int i = 0; i < count; ++i)
-    {
-        const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
-        advanceTapeTime();
-        auto dry = in;
-        const auto wet = saturationFrame<id> (p, in, dry);
-        colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);
-    }
-}
-
 colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, StereoFrame in, StereoFrame& dry)
 {
     StereoFrame wet = in;
@@ -213,7 +198,9 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
 
 void ColourEngine::saturationStretch (float* left, float* right, int count, const float* p)
 {
-    withSaturationId (productId, [&] (auto id) { saturationStretchFor<decltype (id)::value> (left, right, count, p); });
+    withSaturationId (productId, [&] (auto id) {
+        runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame& dry) { return saturationFrame<decltype (id)::value> (p, in, dry); });
+    });
 }
 
 } // namespace vesksuite

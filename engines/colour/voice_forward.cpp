@@ -38,4 +38,9 @@ colourblocks::StereoFrame ColourEngine::processVoiceForward (const float* p, Ste
     return { out[0], out[1] };
 }
 
+void ColourEngine::voiceForwardStretch (float* left, float* right, int count, const float* p)
+{
+    runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame&) { return processVoiceForward (p, in); });
+}
+
 } // namespace vesksuite
