@@ -15,7 +15,7 @@ int moduleProduct = 0;
 
 PluginInstance* instanceOf (LV2_Handle handle) { return static_cast<PluginInstance*> (handle); }
 
-LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features)
 {
     // An instrument takes MIDI as URIDs: without the host's map it cannot run.
     if (vesksuite::isInstrumentProduct (moduleProduct))
@@ -28,7 +28,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
     }
     try
     {
-        return new PluginInstance (moduleProduct, rate, features);
+        return new PluginInstance (moduleProduct, descriptor->URI, rate, features);
     }
     catch (...)
     {

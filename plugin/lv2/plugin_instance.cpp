@@ -43,9 +43,10 @@ bool PluginInstance::isApplyingHostValues() noexcept
     return applyingHostValues;
 }
 
-PluginInstance::PluginInstance (int productId, double rate, const LV2_Feature* const* features)
+PluginInstance::PluginInstance (int productId, const char* uri, double rate, const LV2_Feature* const* features)
     : ports (portLayoutOf (productId)),
-      sampleRate (rate)
+      sampleRate (rate),
+      earlierStateKey (std::string (uri) + ":StateString")
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
     processor = veskplugin::createProcessor (productId);
@@ -236,13 +237,34 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
     uint32_t type = 0, flags = 0;
     const void* data = retrieve (handle, useMap->map (useMap->handle, stateKeyUri), &size, &type, &flags);
     if (data == nullptr)
-        return LV2_STATE_ERR_NO_PROPERTY;
+    {
+        if (! restoreEarlierState (retrieve, handle, *useMap))
+            return LV2_STATE_ERR_NO_PROPERTY;
+        adoptPortValues = true;
+        return LV2_STATE_SUCCESS;
+    }
     if (type != useMap->map (useMap->handle, LV2_ATOM__Chunk))
         return LV2_STATE_ERR_BAD_TYPE;
     if (size > (size_t) std::numeric_limits<int>::max() || ! processor->restoreState (data, (int) size))
         return LV2_STATE_ERR_UNKNOWN;
     adoptPortValues = true;
     return LV2_STATE_SUCCESS;
+}
+
+// Sessions saved with the suite's earlier LV2 builds hold the same state bytes as
+// text, in JUCE's Base64 form, under the plug-in's URI and ":StateString".
+bool PluginInstance::restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                          const LV2_URID_Map& useMap)
+{
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* data = retrieve (handle, useMap.map (useMap.handle, earlierStateKey.c_str()), &size, &type, &flags);
+    if (data == nullptr || type != useMap.map (useMap.handle, LV2_ATOM__String) || size > (size_t) std::numeric_limits<int>::max())
+        return false;
+    juce::MemoryBlock bytes;
+    if (! bytes.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (data), (int) strnlen (static_cast<const char*> (data), size))))
+        return false;
+    return processor->restoreState (bytes.getData(), (int) bytes.getSize());
 }
 
 } // namespace vesklv2

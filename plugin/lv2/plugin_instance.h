@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace vesklv2
 {
@@ -26,7 +27,7 @@ namespace vesklv2
 class PluginInstance
 {
 public:
-    PluginInstance (int productId, double sampleRate, const LV2_Feature* const* features);
+    PluginInstance (int productId, const char* uri, double sampleRate, const LV2_Feature* const* features);
     ~PluginInstance();
 
     void connect (uint32_t port, void* data) noexcept;
@@ -51,6 +52,7 @@ private:
     void setParameter (juce::AudioProcessorParameter& parameter, float normalised) noexcept;
     void processStretch (uint32_t offset, uint32_t frames) noexcept;
     const LV2_URID_Map* mapOf (const LV2_Feature* const* features) const noexcept;
+    bool restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, const LV2_URID_Map& useMap);
 
     // First: the message manager must exist before the processor is built.
     juce::SharedResourcePointer<MessageThread> messages;
@@ -59,6 +61,7 @@ private:
     std::array<juce::RangedAudioParameter*, vesksuite::maxParameters> parameters {};
     juce::AudioProcessorParameter* bypass = nullptr;
     const double sampleRate;
+    const std::string earlierStateKey;
 
     std::array<const float*, 2> audioIn {};
     std::array<float*, 2> audioOut {};

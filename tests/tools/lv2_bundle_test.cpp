@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <set>
+
 // The LV2 bundle of the build's product as LV2 hosts and tools see it: described to
 // the letter of the LV2 schemas, one control port per parameter, rendering through
 // the platform's own LV2 tools what the VST3 bundle renders, and keeping its state
@@ -371,6 +373,25 @@ TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
     EXPECT_EQ (fileBytes (tmp.path ("again.state")), lv2State);
 }
 
+// Sessions saved with the earlier LV2 builds kept the same bytes as Base64 text under
+// another key; they still open with their values.
+TEST (Lv2Bundle, OpensTheStateOfSessionsSavedWithEarlierBuilds)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+    juce::StringArray args (movedSettings ("--set"));
+    args.addArray ({ "--state-out", tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (lv2Render (args).exitCode, 0);
+    const auto moved = fileBytes (tmp.path ("moved.state"));
+    juce::File (tmp.path ("earlier.txt")).replaceWithText (moved.toBase64Encoding());
+
+    const auto run = lv2Render ({ "--earlier-state-in", tmp.path ("earlier.txt"), "--state-out", tmp.path ("after.state"),
+                                  VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("state restored")) << run.output;
+    EXPECT_EQ (fileBytes (tmp.path ("after.state")), moved);
+}
+
 // A port value outside the range is clamped, NaN is the default; a state of another
 // product or a cut one is refused and leaves the values as they were.
 TEST (Lv2Bundle, ClampsPortValuesAndRefusesForeignOrCutStates)
@@ -427,4 +448,39 @@ TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
         const auto json = juce::JSON::parse (vst3.output);
         EXPECT_EQ (lv2.output.trim().getIntValue(), (int) json["latencySamples"]) << rate;
     }
+}
+
+// The editor opens as the plug-in's UI inside a host's window, at the size it asks
+// the host for, and a value that changes while it is open (a state the host
+// restores) reaches the host as a port write, so the host's own controls follow.
+TEST (Lv2Bundle, TheEditorIsTheUiAndTellsTheHostWhatChanged)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+    const auto& first = descriptor.parameters[0];
+    const auto moved = movedValue (first);
+    const auto saved = lv2Render ({ "--set", juce::String (first.id) + "=" + juce::String (moved), "--state-out",
+                                    tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    const auto ui = lv2Render ({ "--state-in", tmp.path ("moved.state"), "--ui-snapshot", tmp.path ("ui.png"), VESK_TEST_LV2_URI });
+    ASSERT_EQ (ui.exitCode, 0) << ui.output;
+    EXPECT_TRUE (ui.output.contains ("state restored")) << ui.output;
+    const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
+    EXPECT_TRUE (ui.output.contains ("ui wrote " + juce::String (firstParameter) + " " + juce::String (moved) + "\n")) << ui.output;
+
+    const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
+    ASSERT_EQ (size.size(), 2) << ui.output;
+    const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), size[0].getIntValue());
+    EXPECT_EQ (image.getHeight(), size[1].getIntValue());
+    // Painted: the panel, not the host window's plain background.
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 100u);
 }

@@ -6,13 +6,19 @@
 //   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] [--no-bounds]
 //                   [--state-in FILE] [--state-out FILE] [--note N] URI IN.wav OUT.wav
 //   vesk-lv2-render [--bundle DIR.lv2] --latency URI RATE
+//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] --ui-snapshot FILE.png URI
 //
 // --set sets the control port whose symbol is id before the first block (any
 // number, NaN and infinities too: this host passes on what it is told).
 // --no-bounds offers the plug-in no block-length bound and no options at all.
 // --state-in hands the plug-in a state (the file's bytes as the plug-in's one state
 // property) before it runs, --state-out writes the plug-in's state property after.
+// --earlier-state-in offers the file's text as the suite's earlier LV2 builds stored
+// it instead (an atom:String under the plug-in's URI and ":StateString").
 // --note plays a MIDI note (velocity 100) from the start to the middle of the input.
+// --ui-snapshot opens the plug-in's UI in a window for a second while the plug-in
+// runs, with --state-in handed over halfway, writes a picture of the window, and
+// prints the UI's size and every port value the UI wrote to the host.
 // The output is a 32-bit float file at the input's rate, aligned with the input: the
 // plug-in's reported latency is rendered past the end and removed from the start.
 
@@ -25,6 +31,8 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
+
+#include "ui_session.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,7 +57,9 @@ struct Options
     int block = 512;
     bool bounds = true;
     std::string stateIn, stateOut;
+    bool earlierState = false;
     int note = -1;
+    std::string uiSnapshot;
     bool latencyOnly = false;
     double latencyRate = 48000.0;
 };
@@ -100,8 +110,15 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
             options.bounds = false;
         else if (arg == "--state-in" && hasValue)
             options.stateIn = argv[++i];
+        else if (arg == "--earlier-state-in" && hasValue)
+        {
+            options.stateIn = argv[++i];
+            options.earlierState = true;
+        }
         else if (arg == "--state-out" && hasValue)
             options.stateOut = argv[++i];
+        else if (arg == "--ui-snapshot" && hasValue)
+            options.uiSnapshot = argv[++i];
         else if (arg == "--note" && hasValue)
             options.note = std::atoi (argv[++i]) & 127;
         else if (arg == "--set" && hasValue)
@@ -140,6 +157,11 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
         options.uri = positional[0];
         options.latencyRate = std::atof (positional[1].c_str());
         return options.latencyRate > 0.0;
+    }
+    if (! options.uiSnapshot.empty() && positional.size() == 1)
+    {
+        options.uri = positional[0];
+        return true;
     }
     if (positional.size() != 3)
     {
@@ -225,13 +247,19 @@ public:
         return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
     }
 
-    // Hands the plug-in `bytes` as its one state property; the plug-in's answer.
-    LV2_State_Status restoreState (const std::string& bytes)
+    // Hands the plug-in `bytes` as its one state property (or as the earlier builds'
+    // text property); the plug-in's answer.
+    LV2_State_Status restoreState (const std::string& bytes, bool asEarlierText = false)
     {
         const auto* state = stateInterface();
         if (state == nullptr)
             return LV2_STATE_ERR_NO_FEATURE;
         stateBytes = bytes;
+        offeredKey = urids.map (asEarlierText ? (std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":StateString").c_str()
+                                              : "https://veskaudio.com/lv2/state"); // the key the plug-in stores under
+        offeredType = urids.map (asEarlierText ? LV2_ATOM__String : LV2_ATOM__Chunk);
+        if (asEarlierText)
+            stateBytes.push_back ('\0');
         const LV2_Feature* stateFeatures[] = { &mapFeature, nullptr };
         return state->restore (lilv_instance_get_handle (instance), retrieveProperty, this, 0, stateFeatures);
     }
@@ -266,6 +294,9 @@ public:
         }
         lilv_instance_run (instance, (uint32_t) frames);
     }
+
+    LV2_Handle handle() const { return lilv_instance_get_handle (instance); }
+    const LV2_Feature* urid() const { return &mapFeature; }
 
     float* inputBuffer (int channel) { return audioIn[(size_t) channel].data(); }
     const float* outputBuffer (int channel) const { return audioOut[(size_t) channel].data(); }
@@ -373,11 +404,13 @@ private:
         return LV2_STATE_SUCCESS;
     }
 
-    static const void* retrieveProperty (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags)
+    static const void* retrieveProperty (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
     {
         auto* host = static_cast<Host*> (handle);
+        if (key != host->offeredKey)
+            return nullptr;
         *size = host->stateBytes.size();
-        *type = host->urids.map (LV2_ATOM__Chunk);
+        *type = host->offeredType;
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         return host->stateBytes.data();
     }
@@ -399,7 +432,59 @@ private:
     int latencyPort = -1;
     std::vector<std::vector<uint8_t>> pendingNotes;
     std::string stateBytes;
+    LV2_URID offeredKey = 0, offeredType = 0;
 };
+
+std::string readBytes (const std::string& path, bool& ok)
+{
+    std::ifstream file (path, std::ios::binary);
+    ok = static_cast<bool> (file);
+    return std::string ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+}
+
+int showUi (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
+{
+    Host host (world, plugin);
+    std::string error;
+    if (! host.instantiate (48000.0, options.block, true, error))
+        return fail (error);
+    for (const auto& [id, value] : options.settings)
+        if (! host.setControl (id, value))
+            return fail ("the plug-in has no control port '" + id + "'");
+    std::string state;
+    if (! options.stateIn.empty())
+    {
+        bool ok = false;
+        state = readBytes (options.stateIn, ok);
+        if (! ok)
+            return fail ("cannot read " + options.stateIn);
+    }
+    host.activate();
+
+    UiSession session;
+    session.world = world;
+    session.plugin = plugin;
+    session.instance = host.handle();
+    session.mapFeature = host.urid();
+    session.runBlock = [&]
+    {
+        for (int c = 0; c < host.inputChannels(); ++c)
+            std::memset (host.inputBuffer (c), 0, (size_t) options.block * sizeof (float));
+        host.run (options.block);
+    };
+    if (! state.empty())
+        session.halfway = [&]
+        {
+            const auto status = host.restoreState (state);
+            std::printf ("state %s\n", status == LV2_STATE_SUCCESS ? "restored" : "refused");
+        };
+    if (! session.run (options.uiSnapshot, error))
+        return fail (error);
+    std::printf ("ui size %d %d\n", session.width, session.height);
+    for (const auto& write : session.writes)
+        std::printf ("ui wrote %u %.9g\n", write.port, (double) write.value);
+    return 0;
+}
 
 int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
 {
@@ -420,11 +505,11 @@ int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
             return fail ("the plug-in has no control port '" + id + "'");
     if (! options.stateIn.empty())
     {
-        std::ifstream file (options.stateIn, std::ios::binary);
-        if (! file)
+        bool ok = false;
+        const auto bytes = readBytes (options.stateIn, ok);
+        if (! ok)
             return fail ("cannot read " + options.stateIn);
-        const std::string bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-        const auto status = host.restoreState (bytes);
+        const auto status = host.restoreState (bytes, options.earlierState);
         std::printf ("state %s\n", status == LV2_STATE_SUCCESS ? "restored" : "refused");
     }
     if (options.note >= 0)
@@ -504,6 +589,8 @@ int main (int argc, char** argv)
     int result = 0;
     if (plugin == nullptr)
         result = fail ("no LV2 plug-in " + options.uri);
+    else if (! options.uiSnapshot.empty())
+        result = showUi (world, plugin, options);
     else if (options.latencyOnly)
     {
         Host host (world, plugin);
