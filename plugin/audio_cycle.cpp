@@ -3,6 +3,7 @@
 #include "plugin/impulse_response.h"
 
 #include "engines/engine_rate.h"
+#include "engines/maths/exponential.h"
 #include "engines/smoothing_step.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
     dryIndex = 0;
 
     settleOnTargets();
-    smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
+    smoothingCoefficient = (float) (1.0 - vesksuite::maths::exp (-1.0 / (0.015 * sampleRate)));
 
     forgetNotes();
     // The engine starts unbent and the pedal up: host controller values that
