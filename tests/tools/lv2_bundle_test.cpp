@@ -1,7 +1,5 @@
 #include "catalog/product_descriptor.h"
-#include "tools/tool_runs.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tools/lv2_runs.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -24,18 +22,9 @@ juce::File lv2SharedObject()
     return lv2Bundle.getChildFile ("vesk-product-" + juce::String (VESK_TEST_PRODUCT_ID) + ".so");
 }
 
-// The platform's tools find the bundle where LV2_PATH points.
 Run lv2Tool (juce::StringArray args)
 {
-    args.insert (0, "env");
-    // The platform's own bundles too: they define the plug-in classes.
-    args.insert (1, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName() + ":/usr/lib/lv2");
-    if (juce::String (VESK_TEST_TOOL_PRELOAD).isNotEmpty())
-    {
-        args.insert (2, "LD_PRELOAD=" VESK_TEST_TOOL_PRELOAD);
-        args.insert (3, "ASAN_OPTIONS=detect_leaks=0");
-    }
-    return runProgram (args);
+    return vesktest::lv2Tool (lv2Bundle.getParentDirectory(), args);
 }
 
 Run lv2Render (juce::StringArray args)
@@ -68,67 +57,6 @@ void writeProgramme (const juce::String& path, double rate)
         buffer.setSample (1, i, (float) (0.8 * v));
     }
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-// The largest difference between a and b, b read `shift` samples later.
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int shift = 0)
-{
-    float largest = 0.0f;
-    for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
-        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples() - shift); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i + shift)));
-    return largest;
-}
-
-juce::AudioBuffer<float> readRendered (const juce::String& path)
-{
-    double rate = 0.0;
-    unsigned bits = 0;
-    return readWav (path, rate, bits);
-}
-
-// A value of every parameter away from its default, inside its range.
-float movedValue (const vesksuite::ParameterSpec& spec)
-{
-    const float value = spec.minimum + 0.625f * (spec.maximum - spec.minimum);
-    return (float) (std::round (value * 1000.0) / 1000.0);
-}
-
-juce::StringArray movedSettings (const char* option)
-{
-    juce::StringArray args;
-    for (int n = 0; n < descriptor.parameterCount; ++n)
-        args.addArray ({ option, juce::String (descriptor.parameters[n].id) + "=" + juce::String (movedValue (descriptor.parameters[n])) });
-    return args;
-}
-
-juce::MemoryBlock fileBytes (const juce::String& path)
-{
-    juce::MemoryBlock bytes;
-    juce::File (path).loadFileAsData (bytes);
-    return bytes;
-}
-
-// The plug-in's own bytes inside a state file that vesk-render wrote.
-juce::MemoryBlock componentState (const juce::String& vst3StateFile)
-{
-    const auto bytes = fileBytes (vst3StateFile);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-    juce::MemoryBlock component;
-    if (xml != nullptr)
-        if (auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText().trim());
-    return component;
-}
-
-// The parameter values a state holds, by id.
-std::map<juce::String, double> valuesIn (const juce::MemoryBlock& state)
-{
-    std::map<juce::String, double> values;
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-        for (auto* entry : xml->getChildWithTagNameIterator ("PARAM"))
-            values[entry->getStringAttribute ("id")] = entry->getDoubleAttribute ("value");
-    return values;
 }
 
 // The bundle read with the platform's LV2 host library, as every lilv host reads it.
@@ -316,7 +244,7 @@ TEST (Lv2Bundle, RendersWhatTheVst3BundleRendersWithOrWithoutABlockBound)
         SCOPED_TRACE (rate);
         writeProgramme (tmp.path ("in.wav"), rate);
         juce::StringArray vst3Args { "--plugin", VESK_TEST_BUNDLE };
-        vst3Args.addArray (movedSettings ("--set"));
+        vst3Args.addArray (movedSettings (descriptor, "--set"));
         vst3Args.addArray ({ tmp.path ("in.wav"), tmp.path ("vst3.wav") });
         const auto vst3 = render (vst3Args);
         ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
@@ -326,7 +254,7 @@ TEST (Lv2Bundle, RendersWhatTheVst3BundleRendersWithOrWithoutABlockBound)
                                                  juce::StringArray { "--block", "10000", "--no-bounds" } })
         {
             SCOPED_TRACE (blocks.joinIntoString (" "));
-            juce::StringArray args (movedSettings ("--set"));
+            juce::StringArray args (movedSettings (descriptor, "--set"));
             args.addArray (blocks);
             args.addArray ({ VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
             const auto lv2 = lv2Render (args);
@@ -345,7 +273,7 @@ TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
 {
     TempDir tmp;
     writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
-    juce::StringArray lv2Args (movedSettings ("--set"));
+    juce::StringArray lv2Args (movedSettings (descriptor, "--set"));
     lv2Args.addArray ({ "--state-out", tmp.path ("lv2.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
     const auto lv2 = lv2Render (lv2Args);
     ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
@@ -357,7 +285,7 @@ TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
     EXPECT_EQ (values.at ("bypass"), 0.0);
 
     juce::StringArray vst3Args { "--plugin", VESK_TEST_BUNDLE };
-    vst3Args.addArray (movedSettings ("--set"));
+    vst3Args.addArray (movedSettings (descriptor, "--set"));
     vst3Args.addArray ({ "--state-out", tmp.path ("vst3.state"), tmp.path ("in.wav"), tmp.path ("vst3.wav") });
     const auto vst3 = render (vst3Args);
     ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
@@ -379,7 +307,7 @@ TEST (Lv2Bundle, OpensTheStateOfSessionsSavedWithEarlierBuilds)
 {
     TempDir tmp;
     writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
-    juce::StringArray args (movedSettings ("--set"));
+    juce::StringArray args (movedSettings (descriptor, "--set"));
     args.addArray ({ "--state-out", tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
     ASSERT_EQ (lv2Render (args).exitCode, 0);
     const auto moved = fileBytes (tmp.path ("moved.state"));
