@@ -301,6 +301,26 @@ TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
     EXPECT_EQ (fileBytes (tmp.path ("again.state")), lv2State);
 }
 
+#if VESK_TEST_PRODUCT_ID < 55
+// Switching the host's enable port off is the bypass: from the first block the
+// output is the input, in time, and the state holds bypass on.
+TEST (Lv2Bundle, TheEnablePortIsTheBypass)
+{
+    TempDir tmp;
+    writeProgramme (tmp.path ("in.wav"), 48000.0);
+    juce::StringArray args (movedSettings (descriptor, "--set"));
+    args.addArray ({ "--set", "enable=0", "--state-out", tmp.path ("off.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"),
+                     tmp.path ("off.wav") });
+    const auto off = lv2Render (args);
+    ASSERT_EQ (off.exitCode, 0) << off.output;
+    const auto input = readRendered (tmp.path ("in.wav"));
+    const auto rendered = readRendered (tmp.path ("off.wav"));
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+    EXPECT_LT (largestDifference (input, rendered), 1e-6f);
+    EXPECT_EQ (valuesIn (fileBytes (tmp.path ("off.state"))).at ("bypass"), 1.0);
+}
+#endif
+
 // Sessions saved with the earlier LV2 builds kept the same bytes as Base64 text under
 // another key; they still open with their values.
 TEST (Lv2Bundle, OpensTheStateOfSessionsSavedWithEarlierBuilds)

@@ -4,6 +4,7 @@
 #include <lv2/ui/ui.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,24 @@ void writePort (LV2UI_Controller controller, uint32_t port, uint32_t size, uint3
         std::memcpy (&value, buffer, sizeof (float));
         calls->session->writes.push_back ({ port, value });
     }
+}
+
+// True once the window shows more than one colour: the UI has painted.
+bool showsAPicture (Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    XImage* image = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    const unsigned long first = XGetPixel (image, 0, 0);
+    bool varied = false;
+    for (int y = 0; y < attributes.height && ! varied; y += 5)
+        for (int x = 0; x < attributes.width && ! varied; x += 5)
+            varied = XGetPixel (image, x, y) != first;
+    XDestroyImage (image);
+    return varied;
 }
 
 int resizeWindow (LV2UI_Feature_Handle handle, int width, int height)
@@ -106,8 +125,10 @@ bool UiSession::run (const std::string& png, std::string& error)
         const auto* idle = descriptor->extension_data != nullptr
                              ? static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface))
                              : nullptr;
+        // The session's time, then as long as the UI takes to paint on a busy machine
+        // (up to ten seconds more).
         const int steps = (int) (seconds * 30.0);
-        for (int step = 0; step < steps; ++step)
+        for (int step = 0; step < steps || (step < steps + 300 && ! showsAPicture (display, window)); ++step)
         {
             runBlock();
             if (step == steps / 2 && halfway)
