@@ -12,14 +12,12 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-// The sine of the operator's phase argument rounded to single precision, as the
-// graph is specified, but evaluated in double and rounded once: the result is then
-// the nearest float to the true sine nearly always. With the feedback loop near
-// its edge of stability a difference of one unit in the last place of a few
-// operator outputs would wander through the whole note.
+// The sine of the operator's argument in single precision, the nearest float to
+// the true sine: with the feedback loop near its edge of stability, a unit in the
+// last place of a few operator outputs would wander through the whole note.
 float operatorSine (double argument) noexcept
 {
-    return static_cast<float> (maths::sin (static_cast<double> (static_cast<float> (argument))));
+    return maths::sinNearest (static_cast<float> (argument));
 }
 } // namespace
 

@@ -59,7 +59,7 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
                 offset = 2.0 * p[tine] * v.velocity * maths::sinCycles (v.phase[1]) * played.strikeDecay;
             else
                 weight = p[tine] * p[tone] / static_cast<float> (i + 1);
-            sum += maths::sin (static_cast<float> (twoPi * v.phase[i] + offset)) * weight * static_cast<float> (amplitude);
+            sum += maths::sinNearest (static_cast<float> (twoPi * v.phase[i] + offset)) * weight * static_cast<float> (amplitude);
         }
         // A mode above the limit stays silent but keeps its phase running.
         v.phase[i] += std::min (frequency, limit) / sampleRate;
