@@ -2,6 +2,7 @@
 
 #include "delay_line.h"
 #include "engines/maths/maths.h"
+#include "engines/maths/tanh_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,62 @@ inline void lowPassRuns (float* state, const float (*x)[maxRun], float (*y)[maxR
         }
 }
 
+// The phaser's first-order all-pass coefficients for one frame's two cut-offs,
+// 2^exponent[c] times `centre` in hertz (exponents within +-3, sweeps of up to three
+// octaves), held between 20 Hz and 0.4 of the rate: k = (1 - tan w) / (1 + tan w)
+// with w = pi cut-off / rate, which is tan (pi / 4 - w), rounded to float.
+inline void allpassCoefficients (const double* exponent, double centre, double sampleRate, float* k) noexcept
+{
+    constexpr double pi = twoPi / 2.0;
+#if VESK_VECTOR_SSE2
+    // Both channels side by side, each lane taking maths::exp2 and maths::tan step
+    // for step, so the floats are the scalar form's. On these arguments exp2's
+    // scaling by 2^k is one exact product, and tan's angle needs no reduction
+    // (|pi / 4 - w| <= pi / 4), so its quotient of series is all there is to it.
+    const auto splat = [] (double v) { return _mm_set1_pd (v); };
+    const auto shift = splat (maths::bits::roundingShift);
+
+    const auto clamped = _mm_min_pd (splat (1030.0), _mm_max_pd (splat (-1080.0), _mm_loadu_pd (exponent)));
+    const auto shifted = _mm_add_pd (clamped, shift);
+    const auto whole = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
+    const auto f = _mm_sub_pd (clamped, _mm_sub_pd (shifted, shift));
+    const auto r = _mm_add_pd (_mm_mul_pd (f, splat (maths::detail::ln2)), _mm_mul_pd (f, splat (maths::detail::ln2Tail)));
+    const double expm1Terms[] = { 1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800, 1.0 / 362880, 1.0 / 40320,
+                                  1.0 / 5040, 1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 1.0 / 2 };
+    auto inner = _mm_add_pd (splat (1.0 / 479001600), _mm_mul_pd (r, splat (1.0 / 6227020800.0)));
+    for (int i = 1; i < 11; ++i)
+        inner = _mm_add_pd (splat (expm1Terms[i]), _mm_mul_pd (r, inner));
+    const auto series = _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r), inner));
+    const auto power = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (whole, _mm_set1_epi64x (1023)), 52));
+    const auto ratio = _mm_mul_pd (_mm_add_pd (splat (1.0), series), power);
+
+    const auto cutoff = _mm_max_pd (_mm_mul_pd (ratio, splat (centre)), splat (20.0));
+    const auto held = _mm_min_pd (cutoff, splat (0.4 * sampleRate));
+    const auto x = _mm_sub_pd (splat (pi / 4.0), _mm_mul_pd (held, splat (pi / sampleRate)));
+
+    const auto z = _mm_mul_pd (x, x);
+    auto sinInner = _mm_add_pd (splat (-1.0 / 1307674368000.0), _mm_mul_pd (z, splat (1.0 / 355687428096000.0)));
+    for (const auto term : { 1.0 / 6227020800.0, -1.0 / 39916800, 1.0 / 362880, -1.0 / 5040, 1.0 / 120, -1.0 / 6 })
+        sinInner = _mm_add_pd (splat (term), _mm_mul_pd (z, sinInner));
+    const auto signBit = splat (-0.0);
+    const auto sineMagnitude = _mm_add_pd (x, _mm_mul_pd (_mm_mul_pd (x, z), sinInner));
+    const auto sine = _mm_or_pd (_mm_andnot_pd (signBit, sineMagnitude), _mm_and_pd (signBit, x));
+    auto cosInner = _mm_add_pd (splat (-1.0 / 87178291200.0), _mm_mul_pd (z, splat (1.0 / 20922789888000.0)));
+    for (const auto term : { 1.0 / 479001600, -1.0 / 3628800, 1.0 / 40320, -1.0 / 720, 1.0 / 24 })
+        cosInner = _mm_add_pd (splat (term), _mm_mul_pd (z, cosInner));
+    const auto cosine = _mm_add_pd (_mm_sub_pd (splat (1.0), _mm_mul_pd (splat (0.5), z)), _mm_mul_pd (_mm_mul_pd (z, z), cosInner));
+    const auto pair = _mm_cvtpd_ps (_mm_div_pd (sine, cosine));
+    _mm_store_ss (k, pair);
+    _mm_store_ss (k + 1, _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto cutoff = std::max (20.0, maths::exp2 (exponent[c]) * centre);
+        k[c] = static_cast<float> (maths::tan (pi / 4.0 - std::min (0.4 * sampleRate, cutoff) * (pi / sampleRate)));
+    }
+#endif
+}
+
 // Keeps a phase in cycles within [0, 1) for either sign of travel.
 inline double wrapPhase (double phase) noexcept
 {
@@ -161,12 +218,14 @@ inline float saturate (float x, float drive) noexcept
     return saturate (drive * x) / drive;
 }
 
-// saturate (x, drive) over a run in place. The tanh has no branch, so the
-// compiler takes several frames to a step.
+// saturate (x, drive) over a run in place, the same floats, several to a step.
 inline void saturateRun (float* x, int count, float drive) noexcept
 {
     for (int t = 0; t < count; ++t)
-        x[t] = saturate (x[t], drive);
+        x[t] *= drive;
+    maths::tanhRun (x, count);
+    for (int t = 0; t < count; ++t)
+        x[t] /= drive;
 }
 
 // Linear congruential generator; gives a uniform sample in [-1, 1) from the top
@@ -199,34 +258,50 @@ public:
     // Follows `phase`, which has just moved on by `step` from the last call.
     void follow (double phase, const Rotation& step) noexcept
     {
-        if (--framesToSync > 0)
+        if (VESK_RARELY (--framesToSync <= 0))
         {
-            const auto c = cosine * step.cosine - sine * step.sine;
-            sine = sine * step.cosine + cosine * step.sine;
-            cosine = c;
+            const auto fresh = freshAt (phase);
+            cosine = fresh.cosine;
+            sine = fresh.sine;
+            framesToSync = syncInterval;
             return;
         }
-        cosine = maths::cosCycles (phase);
-        sine = maths::sinCycles (phase);
-        framesToSync = syncInterval;
+        const auto c = cosine * step.cosine - sine * step.sine;
+        sine = sine * step.cosine + cosine * step.sine;
+        cosine = c;
     }
 
     // Moves `phase` on by `step` a frame for `count` frames, following it as `follow`
     // does frame by frame, and gives each frame's sine and cosine. The phase and the
-    // vector run in locals, as the arrays could be where they are kept.
+    // vector run in plain locals, so that they stay in registers from frame to frame.
     void followRun (double& phase, double step, const Rotation& turn, double* sines, double* cosines, int count) noexcept
     {
-        auto p = phase;
-        auto vector = *this;
+        auto p = phase, c = cosine, s = sine;
+        auto toSync = framesToSync;
+        const auto turnCosine = turn.cosine, turnSine = turn.sine;
         for (int t = 0; t < count; ++t)
         {
             p = wrapStep (p + step);
-            vector.follow (p, turn);
-            sines[t] = vector.sine;
-            cosines[t] = vector.cosine;
+            if (VESK_RARELY (--toSync <= 0))
+            {
+                const auto fresh = freshAt (p);
+                c = fresh.cosine;
+                s = fresh.sine;
+                toSync = syncInterval;
+            }
+            else
+            {
+                const auto turned = c * turnCosine - s * turnSine;
+                s = s * turnCosine + c * turnSine;
+                c = turned;
+            }
+            sines[t] = s;
+            cosines[t] = c;
         }
         phase = p;
-        *this = vector;
+        cosine = c;
+        sine = s;
+        framesToSync = toSync;
     }
 
     void forget() noexcept { framesToSync = 0; }
@@ -239,6 +314,11 @@ public:
     double cosine = 1.0;
 
 private:
+    // The vector at `phase` taken afresh, out of line: it is rare, and its series
+    // kept in a loop of turns would crowd the turns' registers. It sees nothing of
+    // the phasor, so a loop can keep the phasor in registers.
+    VESK_OUT_OF_LINE static Rotation freshAt (double phase) noexcept { return Rotation::of (phase); }
+
     int framesToSync = 0;
 };
 
@@ -250,15 +330,18 @@ private:
 inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step, const Rotation& turn, double window,
                       double offset, const float* in, float* out, int count) noexcept
 {
+    // The phase moves on in the phasor's run and again, by the same steps, here.
+    auto p = phase;
+    double sines[maxRun], cosines[maxRun];
+    sweep.followRun (phase, step, turn, sines, cosines, count);
     double delayP[maxRun], delayQ[maxRun];
     float fade[maxRun];
     for (int t = 0; t < count; ++t)
     {
-        phase = wrapStep (phase + step);
-        delayP[t] = std::max (1.0, phase * window + offset);
-        delayQ[t] = std::max (1.0, wrapStep (phase + 0.5) * window + offset);
-        sweep.follow (phase, turn);
-        fade[t] = static_cast<float> (0.5 - 0.5 * sweep.cosine);
+        p = wrapStep (p + step);
+        delayP[t] = std::max (1.0, p * window + offset);
+        delayQ[t] = std::max (1.0, wrapStep (p + 0.5) * window + offset);
+        fade[t] = static_cast<float> (0.5 - 0.5 * cosines[t]);
     }
     float tapP[maxRun], tapQ[maxRun];
     line.readRun (delayP, tapP, count);

@@ -185,35 +185,51 @@ void TimeEngine::processFlanger (const float* parameters, const FrameRun& run)
 void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
 {
     const auto stages = static_cast<int> (std::round (parameters[0]));
-    const auto rate = static_cast<double> (parameters[1]);
+    const auto lfoStep = parameters[1] / sampleRate;
+    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto depth = static_cast<double> (parameters[2]);
     const auto feedback = parameters[3];
     const auto centre = static_cast<double> (parameters[4]);
-    const double sweepOffset[2] = { 0.0, static_cast<double> (parameters[5]) / 360.0 }; // in cycles
-    const auto highest = 0.4 * sampleRate;
-
-    for (int i = 0; i < run.count; ++i)
+    if (tuning.extraMemo.changed ({ parameters[5] }))
     {
-        const auto in = run.input (i);
-        const auto phi = tb::advancePhase (lfoPhase, rate, sampleRate);
-        float x[2] = { in.left, in.right };
-        for (int c = 0; c < 2; ++c)
+        const auto offset = tb::Rotation::of (static_cast<double> (parameters[5]) / 360.0);
+        tuning.extra[0] = offset.cosine;
+        tuning.extra[1] = offset.sine;
+    }
+    const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
+
+    // The coefficients hang on the sweep alone, so a stretch's are worked out first,
+    // frame beside frame; the stages then run frame after frame, each waiting on
+    // the one before through the feedback.
+    for (int begin = 0; begin < run.count; begin += tb::maxRun)
+    {
+        const auto n = std::min (tb::maxRun, run.count - begin);
+        double sine[tb::maxRun], cosine[tb::maxRun];
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, n);
+        float k[tb::maxRun][2];
+        for (int t = 0; t < n; ++t)
         {
-            const auto s = maths::sinCycles (sweepOffset[c] + phi);
-            const auto cutoff = std::max (20.0, maths::exp2 (3.0 * depth * s) * centre);
-            const auto t = maths::tan (std::min (highest, cutoff) * pi / sampleRate);
-            const auto k = static_cast<float> ((1.0 - t) / (1.0 + t));
-            auto v = x[c] + feedback * feedbackState[c];
-            for (int stage = 0; stage < stages; ++stage)
-            {
-                auto& z = allpassState[stage][c];
-                const auto y = z - k * v;
-                z = tb::flushTiny (v + k * y);
-                v = y;
-            }
-            x[c] = feedbackState[c] = tb::flushTiny (v);
+            const double exponent[2] = { 3.0 * depth * sine[t],
+                                         3.0 * depth * (sine[t] * rightOffset.cosine + cosine[t] * rightOffset.sine) };
+            tb::allpassCoefficients (exponent, centre, sampleRate, k[t]);
         }
-        run.output (i, in, { x[0], x[1] });
+
+        for (int t = 0; t < n; ++t)
+        {
+            const auto in = run.input (begin + t);
+            float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
+            for (int stage = 0; stage < stages; ++stage)
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto& z = allpassState[stage][c];
+                    const auto y = z - k[t][c] * x[c];
+                    z = tb::flushTiny (x[c] + k[t][c] * y);
+                    x[c] = y;
+                }
+            feedbackState[0] = tb::flushTiny (x[0]);
+            feedbackState[1] = tb::flushTiny (x[1]);
+            run.output (begin + t, in, { feedbackState[0], feedbackState[1] });
+        }
     }
 }
 

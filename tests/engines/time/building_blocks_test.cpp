@@ -263,3 +263,34 @@ TEST (TimeBuildingBlocks, PhasorFollowsARunAsFrameByFrame)
 }
 
 } // namespace
+
+namespace
+{
+
+// The phaser's coefficient pair gives, lane by lane, the floats of its scalar form
+// on the engines' own exp2 and tan: across the whole sweep (exponents of +-3
+// octaves), centres from the lowest to beyond the highest cut-off, at the rates
+// the engine runs at, where the cut-off is held at 20 Hz or 0.4 of the rate, and
+// near a coefficient of 0.
+TEST (TimeBuildingBlocks, AllpassCoefficientsMatchTheirScalarForm)
+{
+    constexpr double pi = tb::twoPi / 2.0;
+    const auto scalar = [pi] (double exponent, double centre, double rate)
+    {
+        const auto cutoff = std::max (20.0, vesksuite::maths::exp2 (exponent) * centre);
+        return static_cast<float> (vesksuite::maths::tan (pi / 4.0 - std::min (0.4 * rate, cutoff) * (pi / rate)));
+    };
+    for (const double rate : { 8000.0, 44100.0, 96000.0, 384000.0 })
+        for (const double centre : { 100.0, 700.0, 3000.0, rate / 4.0 })
+            for (int i = 0; i <= 6000; ++i)
+            {
+                const double exponent[2] = { -3.0 + i * 0.001, 3.0 - i * 0.0010003 };
+                float k[2];
+                tb::allpassCoefficients (exponent, centre, rate, k);
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (k[c], scalar (exponent[c], centre, rate))
+                        << "exponent " << exponent[c] << ", centre " << centre << ", rate " << rate;
+            }
+}
+
+} // namespace
