@@ -2,7 +2,7 @@
 
 #include "delay_line.h"
 #include "engines/maths/maths.h"
-#include "engines/maths/tanh_run.h"
+#include "engines/maths/hyperbolic_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,8 +223,12 @@ inline void saturateRun (float* x, int count, float drive) noexcept
 {
     for (int t = 0; t < count; ++t)
         x[t] *= drive;
-    maths::tanhRun (x, count);
-    for (int t = 0; t < count; ++t)
+    int t = 0;
+    for (; t + 4 <= count; t += 4)
+        maths::tanh4 (x + t, x + t);
+    for (; t < count; ++t)
+        x[t] = maths::tanh (x[t]);
+    for (t = 0; t < count; ++t)
         x[t] /= drive;
 }
 
