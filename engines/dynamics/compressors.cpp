@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,17 @@ namespace vesksuite
 {
 
 using namespace dynamicsblocks;
+
+namespace
+{
+// The single-precision saturation of the colour stages, worked out in double and
+// rounded once: the nearest float to tanh, so that the output gain after it does
+// not magnify the error of a shorter single-precision form.
+float roundedTanh (float x) noexcept
+{
+    return static_cast<float> (maths::tanh (static_cast<double> (x)));
+}
+} // namespace
 
 // Id 2. The detector listens to the previous gain-reduced peak, so a slope of
 // ratio - 1 on the detected level above -18 dB gives a static curve of 1/ratio.
@@ -32,8 +45,8 @@ DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
 
     const auto outputGain = gainOf (outputSlot, p[4]);
     const auto colour = p[5];
-    const auto wetL = (yL + colour * (std::tanh (1.8f * yL) / 1.8f - yL)) * outputGain;
-    const auto wetR = (yR + colour * (std::tanh (1.8f * yR) / 1.8f - yR)) * outputGain;
+    const auto wetL = (yL + colour * (roundedTanh (1.8f * yL) / 1.8f - yL)) * outputGain;
+    const auto wetR = (yR + colour * (roundedTanh (1.8f * yR) / 1.8f - yR)) * outputGain;
     return { wetL, wetR, p[6] / 100.0f, reduction };
 }
 
@@ -76,7 +89,7 @@ DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
                        rms > envelope[1] ? coefficient (memoryRiseSlot, 100.0f) : coefficient (memoryFallSlot, 3.0f * p[2]));
 
     const auto over = levelDb (rms) - p[1];
-    const auto mu = std::exp (-std::max (over, 0.0f) / 18.0f);
+    const auto mu = maths::exp (-std::max (over, 0.0f) / 18.0f);
     const auto ratio = 1.25f + 3.75f * (1.0f - mu);
     const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
     // The release lengthens with the programme memory just updated.
@@ -90,7 +103,7 @@ DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
     const auto yR = xR * g;
 
     const auto hardness = static_cast<double> (3.0f * p[5] + 1.0f);
-    const auto warmth = [hardness] (float v) { return std::tanh (hardness * static_cast<double> (v)) / hardness; };
+    const auto warmth = [hardness] (float v) { return maths::tanh (hardness * static_cast<double> (v)) / hardness; };
     const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
     const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
 
@@ -113,8 +126,8 @@ DynamicsEngine::Wet DynamicsEngine::processParallelCompressor (const Frame& in)
     const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 3.0f);
 
     const auto g = decibelsToGain (0.24f * p[0] - reduction);
-    auto uL = std::tanh (1.5f * g * in.left) / 1.5f;
-    auto uR = std::tanh (1.5f * g * in.right) / 1.5f;
+    auto uL = roundedTanh (1.5f * g * in.left) / 1.5f;
+    auto uR = roundedTanh (1.5f * g * in.right) / 1.5f;
     designAndProcessBand (0, FilterType::lowPass, p[4], 0.707, 0.0, uL, uR);
 
     const auto outputGain = gainOf (outputSlot, p[5]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,7 +37,7 @@ inline double flushTiny (double x) noexcept
 inline double smoothingCoefficient (float milliseconds, double sampleRate) noexcept
 {
     const auto t = milliseconds <= 0.001f ? 0.001f : milliseconds;
-    return -std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
+    return -maths::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
 }
 
 // One ballistics step with a coefficient from smoothingCoefficient; the state is
@@ -67,14 +69,21 @@ inline float followFlushed (float& state, float target, float milliseconds, doub
 
 //==============================================================================
 // Levels and gains. An envelope of 0 reads -240 dB.
+// The logarithm is worked out in double and rounded once, then scaled in single
+// precision as written: compressors multiply the level by up to ratio - 1, so a
+// level one ulp off would move their gain visibly.
 inline float levelDb (float envelope) noexcept
 {
-    return 20.0f * std::log10 (std::max (envelope, 1.0e-12f));
+    return 20.0f * static_cast<float> (maths::log10 (static_cast<double> (std::max (envelope, 1.0e-12f))));
 }
 
+// 10^(0.05 dB) as written: the exponent 0.05 dB rounded to single precision, the
+// power worked out in double and rounded once, so the gain is the nearest float
+// to that power (a limiter's ceiling never lands an ulp above the level set).
 inline float decibelsToGain (float decibels) noexcept
 {
-    return std::pow (10.0f, 0.05f * decibels);
+    constexpr double log2Of10 = 3.321928094887362347870319429489;
+    return static_cast<float> (maths::exp2 (static_cast<double> (0.05f * decibels) * log2Of10));
 }
 
 // The soft-knee gain computer: the reduction in dB for a level `over` dB above
@@ -182,9 +191,9 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
 
     constexpr double twoPi = 6.283185307179586476925286766559;
     const auto w0 = twoPi * f / sampleRate;
-    const auto cosW = std::cos (w0);
-    const auto sinW = std::sin (w0);
-    const auto A = std::pow (10.0, gainDb / 40.0);
+    const auto cosW = maths::cos (w0);
+    const auto sinW = maths::sin (w0);
+    const auto A = maths::decibelsToGain (gainDb / 2.0); // 10^(gain / 40)
     const auto alpha = sinW / (2.0 * q);
 
     double b0, b1, b2, a0, a1, a2;

@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,11 +42,11 @@ double ladderStep (const Ladder& c, double (&s)[4], double input) noexcept
 {
     const double G = c.G;
     const double feedback = (G * G * G * s[0] + G * G * s[1] + G * s[2] + s[3]) / (1.0 + c.g);
-    double stageInput = std::tanh ((input - c.k * feedback) / c.D);
+    double stageInput = maths::tanh ((input - c.k * feedback) / c.D);
     double y = 0.0;
     for (double& state : s)
     {
-        const double v = G * (std::tanh (stageInput) - std::tanh (state));
+        const double v = G * (maths::tanh (stageInput) - maths::tanh (state));
         y = state + v;
         state = flushTiny (y + v);
         stageInput = y;
@@ -60,15 +62,15 @@ DynamicsEngine::Wet DynamicsEngine::processLadderFilter (const Frame& in)
     // The cut-off follows the input's envelope by up to p3 octaves.
     followFlushed (envelope[0], in.peak, in.peak > envelope[0] ? p[4] : 3.0f * p[4]);
     const float octaves = p[3] * std::min (envelope[0], 1.0f);
-    const float tracked = p[0] * std::pow (2.0f, octaves);
+    const float tracked = p[0] * maths::exp2 (octaves);
     const double cutoff = std::min (std::max (static_cast<double> (tracked), 20.0), 0.4 * sampleRate);
 
     Ladder c;
-    c.g = std::tan (pi * cutoff / (2.0 * sampleRate));
+    c.g = maths::tan (pi * cutoff / (2.0 * sampleRate));
     c.G = c.g / (1.0 + c.g);
     c.k = 3.95 * p[1];
     c.D = 1.0 + c.k * (c.G * c.G * c.G * c.G);
-    c.drive = std::pow (10.0, 0.05 * p[2]);
+    c.drive = maths::decibelsToGain (static_cast<double> (p[2]));
     const double compensation = 1.0 + 0.5 * p[1];
 
     const auto run = [&] (int channel, float x)
@@ -91,7 +93,7 @@ DynamicsEngine::Wet DynamicsEngine::processFormantFilter (const Frame& in)
     const float* p = in.p;
 
     // Position on the row of vowels, moved by the LFO before this sample's advance.
-    const float position = p[0] + p[1] + static_cast<float> (std::sin (lfoPhase)) * p[3];
+    const float position = p[0] + p[1] + static_cast<float> (maths::sin (lfoPhase)) * p[3];
     int a = 0, b = 0;
     float fraction = 0.0f;
     if (position > 4.0f)
@@ -105,13 +107,13 @@ DynamicsEngine::Wet DynamicsEngine::processFormantFilter (const Frame& in)
         fraction = position - static_cast<float> (a);
     }
 
-    const float shift = std::pow (2.0f, p[5] / 12.0f);
+    const float shift = maths::exp2 (p[5] / 12.0f);
     float sumLeft = 0.0f, sumRight = 0.0f;
     for (int k = 0; k < 3; ++k)
     {
         // Geometric interpolation between the two vowels; the shift scales all three.
-        const float frequency = std::exp (fraction * std::log (vowelFormants[b][k])
-                                          + (1.0f - fraction) * std::log (vowelFormants[a][k]))
+        const float frequency = maths::exp (fraction * maths::log (vowelFormants[b][k])
+                                          + (1.0f - fraction) * maths::log (vowelFormants[a][k]))
                                 * shift;
         float left = in.left, right = in.right;
         designAndProcessBand (k, FilterType::bandPass, frequency, p[4], 0.0, left, right);

@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +81,7 @@ void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
     {
         if (g < 1.0e-12f)
             return 240.0f;
-        const auto reduction = -20.0f * std::log10 (g);
+        const auto reduction = -20.0f * maths::log10 (g);
         return reduction > 0.0f ? reduction : 0.0f;
     });
     ++writeCounter;

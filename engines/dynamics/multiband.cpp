@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include "equaliser_bands.h"
 
 #include <algorithm>
@@ -35,8 +37,8 @@ constexpr float bellDepthSpan = 18.0f; // dB above the threshold for the full ra
 DynamicsEngine::Wet DynamicsEngine::processThreeBandCompressor (const Frame& in)
 {
     const float* p = in.p;
-    const auto lowPole = static_cast<float> (1.0 - std::exp (-twoPi * p[0] / sampleRate));
-    const auto midPole = static_cast<float> (1.0 - std::exp (-twoPi * p[1] / sampleRate));
+    const auto lowPole = static_cast<float> (1.0 - maths::exp (-twoPi * p[0] / sampleRate));
+    const auto midPole = static_cast<float> (1.0 - maths::exp (-twoPi * p[1] / sampleRate));
 
     // Complementary split: each band is what the one below left over, so the three
     // add up to the input exactly.
