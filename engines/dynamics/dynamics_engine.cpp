@@ -52,6 +52,10 @@ void DynamicsEngine::prepare (double rate)
     std::fill (std::begin (smootherState), std::end (smootherState), 0.0);
     for (auto& memo : memos)
         memo.forget();
+    for (auto& angle : detectorAngles)
+        angle = {};
+    for (auto& angle : bandAngles)
+        angle = {};
     equaliserDesigned = false;
 
     if (productId == 9)
@@ -164,10 +168,9 @@ void DynamicsEngine::designAndProcessBand (int band, FilterType type, double fre
                                            float& left, float& right) noexcept
 {
     auto& stereo = bands[band];
-    designSection (stereo.left, type, frequency, q, gainDb);
-    designSection (stereo.right, type, frequency, q, gainDb);
-    left = dynamicsblocks::processSection (stereo.left, left);
-    right = dynamicsblocks::processSection (stereo.right, right);
+    dynamicsblocks::DesignAngle angle;
+    dynamicsblocks::designBoth (stereo, type, frequency, q, gainDb, sampleRate, angle);
+    dynamicsblocks::processBand (stereo, left, right);
 }
 
 } // namespace vesksuite

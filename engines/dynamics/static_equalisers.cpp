@@ -61,11 +61,17 @@ DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
     }
 
     float left = in.left, right = in.right;
+#if VESK_VECTOR_SSE2
+    // The two channels side by side through the chain.
+    auto pair = stereoPair (left, right);
     for (int band = 0; band < equaliserBandCount; ++band)
-    {
-        left = processSection (bands[band].left, left);
-        right = processSection (bands[band].right, right);
-    }
+        pair = processSections (bands[band], pair);
+    left = leftOf (pair);
+    right = rightOf (pair);
+#else
+    for (int band = 0; band < equaliserBandCount; ++band)
+        processBand (bands[band], left, right);
+#endif
     return { left * equaliserGain, right * equaliserGain, equaliserMix, 0.0f };
 }
 
@@ -83,10 +89,11 @@ DynamicsEngine::Wet DynamicsEngine::processMidSideEqualiser (const Frame& in)
             designSection (*sections[k], designs[k].type, designs[k].frequency, designs[k].q, designs[k].gainDb);
     }
 
+    // The mid path in the left sections and the side path in the right ones.
     float mid = (in.left + in.right) * halfRootTwo;
     float side = (in.left - in.right) * halfRootTwo;
-    mid = processSection (*sections[1], processSection (*sections[0], mid));
-    side = processSection (*sections[3], processSection (*sections[2], side));
+    processBand (bands[0], mid, side);
+    processBand (bands[1], mid, side);
 
     const float gain = equaliserGain;
     return { (mid + side) * halfRootTwo * gain, (mid - side) * halfRootTwo * gain, equaliserMix, 0.0f };
