@@ -75,7 +75,8 @@ inline float followFlushed (float& state, float target, float milliseconds, doub
 // the level by up to ratio - 1, so a level one ulp off moves their gain.
 inline float levelDb (float envelope) noexcept
 {
-    return maths::gainToDecibels (envelope);
+    constexpr double log10Of2 = 0.30102999566398119521373889472449;
+    return 20.0f * static_cast<float> (maths::quickLog2 (static_cast<double> (std::max (envelope, 1.0e-12f))) * log10Of2);
 }
 
 // 10^(0.05 dB) as written: the exponent 0.05 dB rounded to single precision, the
@@ -309,13 +310,17 @@ inline void designBoth (StereoBiquad& band, FilterType type, double frequency, d
 }
 
 // One sample through the section; states below the denormal guard become 0.
-inline float processSection (BiquadSection& s, float input) noexcept
+inline double processSection (BiquadSection& s, double x) noexcept
 {
-    const auto x = static_cast<double> (input);
     const auto y = s.b0 * x + s.z1;
     s.z1 = flushTiny (s.b1 * x - s.a1 * y + s.z2);
     s.z2 = flushTiny (s.b2 * x - s.a2 * y);
-    return static_cast<float> (y);
+    return y;
+}
+
+inline float processSection (BiquadSection& s, float input) noexcept
+{
+    return static_cast<float> (processSection (s, static_cast<double> (input)));
 }
 
 #if VESK_VECTOR_SSE2
@@ -328,9 +333,12 @@ inline __m128d flushTiny (__m128d x) noexcept
 }
 
 // A band's two sections stepped side by side, the left channel in lane 0 and
-// the right in lane 1: each lane gets the bits of processSection, its output
-// rounded to single precision as there (and held as a double).
-inline __m128d processSections (StereoBiquad& band, __m128d x) noexcept
+// the right in lane 1, each lane with the bits of processSection.
+// The same step on a pair that stays in double precision from section to
+// section: a chain of bands rounds once, at its end, instead of after every
+// section (within 1e-7 of the rounded chain, and the same bits as
+// processSection on doubles, its scalar twin).
+inline __m128d processSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
 {
     auto& l = band.left;
     auto& r = band.right;
@@ -344,7 +352,14 @@ inline __m128d processSections (StereoBiquad& band, __m128d x) noexcept
     _mm_storeh_pd (&r.z1, z1);
     _mm_storel_pd (&l.z2, z2);
     _mm_storeh_pd (&r.z2, z2);
-    return _mm_cvtps_pd (_mm_cvtpd_ps (y));
+    return y;
+}
+
+// A band's step as above, its outputs rounded to single precision as
+// processSection rounds them (and held as doubles).
+inline __m128d processSections (StereoBiquad& band, __m128d x) noexcept
+{
+    return _mm_cvtps_pd (_mm_cvtpd_ps (processSectionsUnrounded (band, x)));
 }
 
 inline __m128d stereoPair (float left, float right) noexcept

@@ -38,6 +38,7 @@ void DynamicsEngine::prepare (double rate)
     holdCounter = 0;
     gateOpen = false;
     writeCounter = 0;
+    ringPosition = 0;
     gainReductionDb = 0.0f;
     feedbackPeak = 0.0f;
     std::fill (std::begin (bandGainDb), std::end (bandGainDb), 0.0f);

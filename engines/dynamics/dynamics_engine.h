@@ -163,6 +163,7 @@ private:
     std::vector<StereoFrame> lookaheadDelay; // id 9: ring of input frames
     std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
     std::uint64_t peakTreeLeaves = 1;
+    std::uint64_t ringPosition = 0;     // id 9: writeCounter mod the ring's length
 
     // Static equalisers (ids 11 to 16 and 18): the clamped parameters their bands,
     // output gain and mix were last made from. While none moves the designs could

@@ -60,17 +60,24 @@ DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
         }
     }
 
-    float left = in.left, right = in.right;
+    // The two channels side by side through the chain, which stays in double
+    // precision from band to band and rounds once at its end.
+    float left, right;
 #if VESK_VECTOR_SSE2
-    // The two channels side by side through the chain.
-    auto pair = stereoPair (left, right);
+    auto pair = stereoPair (in.left, in.right);
     for (int band = 0; band < equaliserBandCount; ++band)
-        pair = processSections (bands[band], pair);
+        pair = processSectionsUnrounded (bands[band], pair);
     left = leftOf (pair);
     right = rightOf (pair);
 #else
+    double l = in.left, r = in.right;
     for (int band = 0; band < equaliserBandCount; ++band)
-        processBand (bands[band], left, right);
+    {
+        l = processSection (bands[band].left, l);
+        r = processSection (bands[band].right, r);
+    }
+    left = static_cast<float> (l);
+    right = static_cast<float> (r);
 #endif
     return { left * equaliserGain, right * equaliserGain, equaliserMix, 0.0f };
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // tanh, the engines' saturation curve, in single and double precision.
 namespace vesksuite::maths
@@ -53,18 +54,60 @@ inline double shortExpm1Series (double r) noexcept
 }
 } // namespace detail
 
-// 2^x in double with the shorter series: within 1e-11 relative (about 1e5 ulp),
-// for |x| up to 1000, where the result rounds to single precision (the nearest
-// float bar about one case in ten thousand) or feeds a filter design. Gains in
+namespace detail
+{
+// The tables of the quick forms, worked out once with the routines above (so
+// the same on every platform): 2^(j/32), and for the 128 mantissa intervals
+// [1 + i/128, 1 + (i+1)/128) the reciprocal of their centre c and log2 c.
+struct QuickTables
+{
+    double powers[32];
+    double reciprocals[128];
+    double logarithms[128];
+
+    QuickTables() noexcept
+    {
+        for (int j = 0; j < 32; ++j)
+            powers[j] = exp2 (j / 32.0);
+        for (int i = 0; i < 128; ++i)
+        {
+            // The first interval is taken from 1 itself, so that powers of two come out exact.
+            const double centre = i == 0 ? 1.0 : 1.0 + (i + 0.5) / 128.0;
+            reciprocals[i] = 1.0 / centre;
+            logarithms[i] = -log2 (reciprocals[i]);
+        }
+    }
+};
+inline const QuickTables quickTables;
+} // namespace detail
+
+// 2^x in double from a table of 32 steps and a short series: within 3e-15
+// relative (about 24 ulp) for |x| up to 1000, where it rounds to single precision
+// as the nearest float bar rare cases, or feeds a filter design. Gains in
 // decibels become 2^(dB log2 (10) / 20) this way.
 inline double quickExp2 (double x) noexcept
 {
     const double clamped = std::min (std::max (x, -1000.0), 1000.0);
-    const double shifted = clamped + bits::roundingShift;
-    const double k = shifted - bits::roundingShift;
-    const double r = (clamped - k) * detail::ln2;
-    const double scale = bits::toDouble (((bits::of (shifted) - bits::of (bits::roundingShift)) + 1023u) << 52);
-    return scale + scale * detail::shortExpm1Series (r);
+    const double shifted = clamped * 32.0 + bits::roundingShift;
+    const auto n = static_cast<std::int64_t> (bits::of (shifted) - bits::of (bits::roundingShift));
+    const double r = (clamped - (shifted - bits::roundingShift) / 32.0) * detail::ln2;  // |r| <= ln2 / 64
+    const double series = r + r * r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+    const double scale = bits::powerOfTwo (static_cast<int> (n >> 5)) * detail::quickTables.powers[n & 31];
+    return scale + scale * series;
+}
+
+// log2 x in double for a positive normal x (every positive float is one), from
+// the table of mantissa intervals and a short series: within 2e-16 absolute
+// plus 4e-14 relative, exact at powers of two. Levels in decibels come from it.
+inline double quickLog2 (double x) noexcept
+{
+    const auto b = bits::of (x);
+    const auto exponent = static_cast<int> (b >> 52) - 1023;
+    const auto i = static_cast<int> ((b >> 45) & 127u);
+    const double m = bits::toDouble ((b & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+    const double r = m * detail::quickTables.reciprocals[i] - 1.0;  // |r| < 1/128
+    const double lnOnePlusR = r - r * r * (1.0 / 2 - r * (1.0 / 3 - r * (1.0 / 4 - r * (1.0 / 5 - r * (1.0 / 6)))));
+    return exponent + (detail::quickTables.logarithms[i] + lnOnePlusR * detail::log2e);
 }
 
 // tanh x in double with a shorter series and no branch, for saturating loops

@@ -120,9 +120,11 @@ const std::vector<Case<double>> doubleCases = {
       { { -1.0, 1.0 }, { 0.99, 1.0 }, { -1.0, -0.99 } }, 3.5 },
     { "tanh", [] (double x) { return maths::tanh (x); }, [] (long double x) { return std::tanh (x); },
       { { -30.0, 30.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 2.5 },
-    // The short series trade ulps for speed: 1e-11 and 2e-11 relative.
+    // The quick forms trade ulps for speed: 3e-15, 4e-14 and 2e-11 relative.
     { "quickExp2", [] (double x) { return maths::quickExp2 (x); }, [] (long double x) { return std::exp2 (x); },
-      { { -1000.0, 1000.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 1.0e5 },
+      { { -1000.0, 1000.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 24.0 },
+    { "quickLog2", [] (double x) { return maths::quickLog2 (x); }, [] (long double x) { return std::log2 (x); },
+      { { 1e-150, 1e150 }, { 0.5, 2.0 }, { 1.0, 1.0001 }, { 1e-45, 1e38 } }, 2.5e5 },  // just below 1 the absolute error shows
     { "quickTanh", [] (double x) { return maths::quickTanh (x); }, [] (long double x) { return std::tanh (x); },
       { { -30.0, 30.0 }, { -1.0, 1.0 }, { 0.1, 0.25 }, { 1e-300, 1e-3 } }, 2.0e5 },
     { "sinCycles", [] (double x) { return maths::sinCycles (x); },
