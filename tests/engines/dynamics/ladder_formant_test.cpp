@@ -187,6 +187,15 @@ TEST (FormantFilter, MatchesTheLiteralRoutine)
                      0.8f);
 }
 
+// From every range's lower end to its upper end (the narrowest resonance, the
+// fastest and deepest sweep, the widest shift) and back.
+TEST (FormantFilter, MatchesTheLiteralRoutineAtTheEndsOfItsRanges)
+{
+    const auto d = vesksuite::describeDynamicsProduct (20);
+    expectLiteral<ReferenceFormant> (20, rangeEndsOf (d, false), rangeEndsOf (d, true), 0.8f);
+    expectLiteral<ReferenceFormant> (20, rangeEndsOf (d, true), rangeEndsOf (d, false), 0.8f);
+}
+
 // The formants sit where the vowel table puts them: interpolated geometrically,
 // scaled by the shift, and clipped to the first or last vowel past the row's ends.
 TEST (FormantFilter, VowelsPlaceTheFormants)

@@ -190,6 +190,16 @@ TEST (DynamicEqualiser, MatchesTheLiteralRoutine)
                      { 18, -9, 12, -18, 1.8f, 4.0f, -10, 60 });
 }
 
+// From every range's lower end to its upper end (the widest and the narrowest Q,
+// the lowest and the highest bells, the deepest cuts and boosts) and back:
+// sharing a design between channels and keeping the angles changes nothing there.
+TEST (DynamicEqualiser, MatchesTheLiteralRoutineAtTheEndsOfItsRanges)
+{
+    const auto d = vesksuite::describeDynamicsProduct (17);
+    expectLiteral<ReferenceDynamicEq> (17, rangeEndsOf (d, false), rangeEndsOf (d, true));
+    expectLiteral<ReferenceDynamicEq> (17, rangeEndsOf (d, true), rangeEndsOf (d, false));
+}
+
 // Steady sine at bell 1's centre (600 Hz), its peak 9 dB over the threshold in
 // that band; bells 0 and 2 hear it some 13 dB lower, below the threshold. The
 // detector (5 ms attack against 100 ms release) settles about 0.7 dB under the
