@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/band_captions.h"
 #include "editor/control_kinds.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
@@ -130,6 +131,7 @@ Editor::Editor (Processor& p)
     }
 
     shownCabinetName = processor.getCabinetName();
+    refreshCaptions();
     setWantsKeyboardFocus (true);
 
     const double minimumScale = juce::jmin (0.9, (double) tallestMinimumHeight / (double) designHeight);
@@ -231,6 +233,28 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::timerCallback()
 {
+    // A window that is hidden or minimised costs nothing: no readings, no repaints.
+    if (! isShowing())
+    {
+        lastMeterRepaint = {};
+        return;
+    }
+    refreshReadings();
+}
+
+void Editor::refreshCaptions()
+{
+    std::array<float, vesksuite::maxParameters> values {};
+    for (size_t n = 0; n < labels.size(); ++n)
+        values[n] = processor.parameterTree.getRawParameterValue (processor.descriptor.parameters[n].id)->load();
+    for (size_t n = 0; n < labels.size(); ++n)
+        labels[n]->setText (captionFor (processor.productId, processor.descriptor, (int) n, values.data()),
+                            juce::dontSendNotification);
+}
+
+void Editor::refreshReadings()
+{
+    refreshCaptions();
     shownReduction = shownReduction + (processor.gainReduction.load() - shownReduction) * 0.2f;
     const auto input = inputMeter;
     const auto output = outputMeter;

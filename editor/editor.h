@@ -35,7 +35,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // While the window shows: the meters' readings and the captions that follow
+    // values, and a repaint of what moved.
     void timerCallback() override;
+    void refreshReadings();
     // Ctrl+Z undoes the last parameter change made in the editor, Ctrl+Shift+Z
     // (or Ctrl+Y) redoes it.
     bool keyPressed (const juce::KeyPress&) override;
@@ -75,6 +78,7 @@ private:
     void paintStaticPanel (juce::Graphics&);
     void invalidateStaticPanel();
     void presetChanged (const juce::File& file);
+    void refreshCaptions();
 
     // Members are built in this order and destroyed in reverse: attachments before
     // their controls, the look after every control that draws with it.

@@ -278,7 +278,7 @@ TEST (EditorControls, MeterTicksLeaveTheCachedPanelAlone)
 
     processor.outputPeak = 0.5f;
     processor.waveformWrite = processor.waveformWrite.load() + 64;
-    editor.timerCallback();
+    editor.refreshReadings();
     const auto area = editor.getLastMeterRepaint();
     EXPECT_FALSE (area.isEmpty());
     EXPECT_LT (area.getWidth() * area.getHeight(), editor.getWidth() * editor.getHeight() / 8);
@@ -288,8 +288,8 @@ TEST (EditorControls, MeterTicksLeaveTheCachedPanelAlone)
     // Silence long enough for the held peak to fall away, then nothing moves.
     processor.outputPeak = 0.0f;
     for (int tick = 0; tick < 200; ++tick)
-        editor.timerCallback();
-    editor.timerCallback();
+        editor.refreshReadings();
+    editor.refreshReadings();
     EXPECT_TRUE (editor.getLastMeterRepaint().isEmpty());
 
     editor.setSize (1650, (int) (1.5 * editor.getDesignHeight()));

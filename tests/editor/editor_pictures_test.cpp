@@ -32,7 +32,7 @@ TEST (EditorPictures, WritesSnapshotsOfEveryProduct)
 
         veskplugin::Editor editor (processor);
         for (int tick = 0; tick < 30; ++tick)
-            editor.timerCallback();
+            editor.refreshReadings();
 
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         juce::FileOutputStream stream (out.getChildFile ("editor-" + juce::String (id).paddedLeft ('0', 2) + ".png"));
@@ -51,7 +51,7 @@ TEST (EditorPictures, WritesSnapshotsOfEveryProduct)
             processor.outputPeak = 0.7f;
             processor.inputPeak = 0.4f;
             veskplugin::Editor editor (processor);
-            editor.timerCallback();
+            editor.refreshReadings();
             editor.setSize (width, juce::roundToInt (width * editor.getDesignHeight() / 1100.0));
             const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
             juce::FileOutputStream stream (out.getChildFile ("editor-" + juce::String (id).paddedLeft ('0', 2) + "-"
