@@ -105,7 +105,9 @@ TEST (Editor, EveryProductOpensWithItsControls)
             EXPECT_EQ (slider.getSliderStyle(), fader ? juce::Slider::LinearVertical : juce::Slider::RotaryHorizontalVerticalDrag);
             EXPECT_EQ (slider.getBounds(), layout.controls[(size_t) n]);
             EXPECT_EQ (labels[(size_t) n]->getBounds(), layout.captions[(size_t) n]);
-            EXPECT_EQ (labels[(size_t) n]->getText(), spec.name);
+            // The pitch tools' key and scale are captioned short: their segments name the choices.
+            const bool shortened = (id == 50 || id == 51) && n <= 1;
+            EXPECT_EQ (labels[(size_t) n]->getText(), shortened ? juce::String (n == 0 ? "Key" : "Scale") : juce::String (spec.name));
             EXPECT_EQ (slider.getName(), spec.name);
             // The value box shows what the host shows, unit included.
             EXPECT_EQ (slider.getTextValueSuffix(), juce::String());

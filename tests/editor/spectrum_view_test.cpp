@@ -488,7 +488,8 @@ TEST (SpectrumView, EditorEmbedsItForTheEqualisersOnly)
         if (found != nullptr)
         {
             EXPECT_EQ (found->getName(), "Interactive spectrum EQ");
-            EXPECT_EQ (found->getBounds(), juce::Rectangle<int> (55, 120, 990, 240));
+            // Above the strip of level meters, which sits over the sections.
+            EXPECT_EQ (found->getBounds(), juce::Rectangle<int> (55, 120, 990, 234));
             EXPECT_TRUE (found->isVisible());
         }
     }
