@@ -93,11 +93,8 @@ void Processor::prepareToPlay (double newSampleRate, int)
     dryRight = dryLeft;
     dryIndex = 0;
 
-    for (int n = 0; n < descriptor.parameterCount; ++n)
-        smoothedValues[(size_t) n] = targetValue (n);
-
+    settleOnTargets();
     smoothingCoefficient = (float) (1.0 - vesksuite::maths::exp (-1.0 / (0.015 * sampleRate)));
-    wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
 
     forgetNotes();
     // The engine starts unbent and the pedal up: host controller values that
@@ -109,6 +106,13 @@ void Processor::prepareToPlay (double newSampleRate, int)
     keyboardState.reset();
 }
 
+void Processor::settleOnTargets() noexcept
+{
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        smoothedValues[(size_t) n] = targetValue (n);
+    wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
+}
+
 void Processor::releaseResources()
 {
     engine->reset();
@@ -116,7 +120,7 @@ void Processor::releaseResources()
 
 void Processor::reset()
 {
-    engine->reset();
+    engine->allSoundOff();
     forgetNotes();
 }
 
@@ -173,6 +177,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         buffer.clear();
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
         deliverHostControllers();
+        followTransport();
     }
 
     if (! rateSupported)
@@ -344,9 +349,13 @@ void Processor::handleMidi (const juce::MidiMessage& message)
         else
             engine->noteOff (note);
     }
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (message.isAllNotesOff())
     {
-        engine->reset();
+        releaseAllNotes();
+    }
+    else if (message.isAllSoundOff())
+    {
+        engine->allSoundOff();
         forgetNotes();
     }
     else if (message.isPitchWheel())

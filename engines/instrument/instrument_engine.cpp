@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include "engines/engine_rate.h"
 
 #include <algorithm>
@@ -16,9 +18,6 @@ constexpr int firstInstrument = 55;
 constexpr int lastInstrument = 62;
 constexpr int wavetableRows = 3 * 3 * 8;
 
-// A stolen voice fades out with the release law over this time.
-constexpr double stealFadeSeconds = 0.01;
-constexpr float stealFadeFloor = 1e-4f;
 
 // Drum kinds of the General MIDI percussion notes 35 to 59; -1 plays nothing.
 constexpr std::int8_t drumKinds[] = {
@@ -97,10 +96,14 @@ void InstrumentEngine::freeAllVoices() noexcept
     for (int i = 0; i < voiceCount; ++i)
     {
         freeVoice (voices[i]);
+        memos[i] = {};
+    }
+    for (int i = 0; i < fadingSlots; ++i)
+    {
         freeVoice (fading[i]);
         fadingGain[i] = 0.0f;
-        memos[i] = {};
         fadingMemos[i] = {};
+        silenceFrame[i] = -1;
     }
 }
 
@@ -118,10 +121,11 @@ void InstrumentEngine::prepare (double rate)
     std::fill (std::begin (outputFilter), std::end (outputFilter), 0.0f);
     noiseState = noiseSeed;
     for (int i = 0; i < tableNotes; ++i)
-        noteFrequency[i] = 440.0 * std::pow (2.0, (i - 12 - 69) / 12.0);
+        noteFrequency[i] = 440.0 * maths::exp2 ((i - 12 - 69) / 12.0);
     if (productId == 58)
         buildWavetables();
-    fadeCoefficient = std::exp (-9.0 / (stealFadeSeconds * sampleRate));
+    fadeCoefficient = maths::exp (-9.0 / (stealFadeSeconds * sampleRate));
+    silenceFrames = std::max (1, (int) (silenceSeconds * sampleRate));
     frame = {};
     played = {};
     prepared = true;
@@ -214,29 +218,6 @@ void InstrumentEngine::startVoice (Voice& v, int note, float velocity, int kind)
     v.pitch = note;
     v.stamp = ++ageCounter;
     v.kind = kind;
-}
-
-void InstrumentEngine::fadeOut (int index)
-{
-    const auto& v = voices[index];
-    if (v.note < 0)
-        return;
-
-    // The free slot, else the one that has faded furthest.
-    int slot = 0;
-    for (int i = 0; i < voiceCount; ++i)
-    {
-        if (fading[i].note < 0)
-        {
-            slot = i;
-            break;
-        }
-        if (fadingGain[i] < fadingGain[slot])
-            slot = i;
-    }
-    fading[slot] = v;
-    fadingMemos[slot] = memos[index];
-    fadingGain[slot] = 1.0f;
 }
 
 void InstrumentEngine::monophonicNoteOn (int note, float velocity)
@@ -345,17 +326,17 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     if (p[2] != frame.decay)
     {
         frame.decay = p[2];
-        frame.decayCoefficient = 1.0 - std::exp (-6.0 / (p[2] * sampleRate));
+        frame.decayCoefficient = 1.0 - maths::exp (-6.0 / (p[2] * sampleRate));
     }
     if (p[4] != frame.release)
     {
         frame.release = p[4];
-        frame.releaseCoefficient = std::exp (-9.0 / (p[4] * sampleRate));
+        frame.releaseCoefficient = maths::exp (-9.0 / (p[4] * sampleRate));
     }
     if (monophonic() && p[traits.glideIndex] != frame.glide)
     {
         frame.glide = p[traits.glideIndex];
-        frame.glideCoefficient = 1.0 - std::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
+        frame.glideCoefficient = 1.0 - maths::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
     }
 
     bool anySounding = false;
@@ -377,18 +358,18 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
             if (voices[i].note >= 0)
                 renderVoice (voices[i], memos[i], p, l, r);
 
-        for (int i = 0; i < voiceCount; ++i)
+        for (int i = 0; i < fadingSlots; ++i)
         {
             if (fading[i].note < 0)
                 continue;
             float fl = 0.0f, fr = 0.0f;
-            fadingGain[i] = (float) (fadingGain[i] * fadeCoefficient);
+            const float gain = stepFade (i);
             if (renderVoice (fading[i], fadingMemos[i], p, fl, fr))
             {
-                l += fl * fadingGain[i];
-                r += fr * fadingGain[i];
+                l += fl * gain;
+                r += fr * gain;
             }
-            if (fadingGain[i] < stealFadeFloor)
+            if (gain < fadeFloor)
                 freeVoice (fading[i]);
         }
     }
@@ -404,7 +385,7 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     if (p[0] != frame.output)
     {
         frame.output = p[0];
-        frame.outputGain = std::pow (10.0, 0.05 * p[0]) * traits.outputScale;
+        frame.outputGain = maths::decibelsToGain ((double) p[0]) * traits.outputScale;
     }
     left = (float) (l * frame.outputGain);
     right = (float) (r * frame.outputGain);
@@ -416,7 +397,7 @@ void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
     if (bendSemitones != played.wheelBend)
     {
         played.wheelBend = bendSemitones;
-        const double bend = std::pow (2.0, bendSemitones / 12.0);
+        const double bend = maths::exp2 (bendSemitones / 12.0);
         const double limit = 0.45 * sampleRate;
         for (int i = 0; i < tableNotes; ++i)
         {
@@ -431,7 +412,7 @@ void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
     if (anyVoiceSounding)
         for (int i = 0; i < tableNotes; ++i)
             if (wheelNeeded[i])
-                tonewheelValue[i] = tonewheelAudible[i] ? (float) std::sin (twoPi * tonewheelPhase[i]) : 0.0f;
+                tonewheelValue[i] = tonewheelAudible[i] ? (float) maths::sinCycles (tonewheelPhase[i]) : 0.0f;
     for (int i = 0; i < tableNotes; ++i)
     {
         // p - floor (p), whose floor is 0 below 1.
@@ -446,7 +427,7 @@ double InstrumentEngine::voiceFrequency (const Voice& v, VoiceMemo& memo) const
     {
         memo.pitch = v.pitch;
         memo.bend = bendSemitones;
-        memo.frequency = std::min (0.44 * sampleRate, 440.0 * std::pow (2.0, (v.pitch + bendSemitones - 69.0) / 12.0));
+        memo.frequency = std::min (0.44 * sampleRate, 440.0 * maths::exp2 ((v.pitch + bendSemitones - 69.0) / 12.0));
     }
     return memo.frequency;
 }
