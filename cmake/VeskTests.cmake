@@ -26,19 +26,12 @@ function(vesk_register_tests target)
     endif()
 endfunction()
 
-# Cases that measure our routines against glibc's maths: to the last bit of its
-# tanh, expm1, sine and cosine (directly, or through a literal reference that calls
-# them), or within a few ulps of it as the reference of accuracy. Windows' C library
-# rounds differently, and its sine, cosine, tangent and arc cosine are themselves
-# more than a hundred ulps off in places, so these hold only on Linux; each leaves
-# this list when it stops depending on the C library's maths.
+# Cases that measure our routines against glibc's maths as the reference of
+# accuracy. Windows' C library is itself more than a hundred ulps off in places
+# (its sine, cosine and tangent of large arguments, its arc cosine near 1), so
+# these hold only on Linux.
 set(VESK_GLIBC_CASES
-    EngineMaths.DoublesStayWithinTheirBoundsOverDenseGrids
-    SinglePrecisionTanh.EqualsTheLibrary*
-    SinglePrecisionTanh.FourLaneExpm1EqualsTheLibrary
-    TimeBuildingBlocks.SaturateRunGivesSaturatesFloats
-    TimeBuildingBlocks.TurnsOfAStretchAreOfStepsOwn
-    ColourEngine/ColourReferenceMatch.*)
+    EngineMaths.DoublesStayWithinTheirBoundsOverDenseGrids)
 
 file(GLOB VESK_CORE_TEST_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/catalog/*.cpp
