@@ -15,7 +15,7 @@ WIN_BUILD  ?= build-windows
 WIN_SUITE_BUILD ?= build-windows-suite
 
 .PHONY: deps configure build demo test test-sanitize test-scalar test-tsan fuzz bench pictures clean suite install-suite suite-test
-.PHONY: windows-deps windows-configure windows test-windows compare-renders-windows suite-windows suite-test-windows installer-windows
+.PHONY: windows-deps windows-configure windows test-windows suite-windows suite-test-windows installer-windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -107,27 +107,14 @@ windows: windows-configure
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The test programs under Wine (the editor's under Xvfb), the module's imports and
-# exports, and the Windows renders compared with the Linux build's of the same input.
+# exports, and the Windows renders compared bit for bit with the Linux build's: product
+# 48 through vesk-render, every effect's engine through the render digest.
 # Builds only what these need: no Standalone, no benchmark.
-WIN_TEST_TARGETS = vesk_core_tests vesk_plugin_tests vesk_editor_tests vesk_tool_tests vesk_fuzzers
+WIN_TEST_TARGETS = vesk_core_tests vesk_plugin_tests vesk_editor_tests vesk_tool_tests vesk_fuzzers vesk_render_digest
 test-windows: configure windows-configure
-	cmake --build $(BUILD) -j $(JOBS) --target vesk-render
+	cmake --build $(BUILD) -j $(JOBS) --target vesk-render vesk_render_digest
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target $(WIN_TEST_TARGETS)
 	cd $(WIN_BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
-
-# Every effect's render digest (tests/engines/render_digest.cpp) from the Windows build
-# under Wine against the Linux build's, bit for bit. It joins test-windows once the
-# engines call none of the C library's maths, whose last bits differ between the
-# platforms; until then test-windows compares renders within a tolerance.
-compare-renders-windows: configure windows-configure
-	cmake --build $(BUILD) -j $(JOBS) --target vesk_render_digest
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target vesk_render_digest
-	$(BUILD)/vesk_render_digest > $(WIN_BUILD)/digest-linux.txt
-	env -u DISPLAY scripts/wine-run.sh $(abspath $(WIN_BUILD))/wine/headless $(WIN_BUILD)/vesk_render_digest.exe | tr -d '\r' > $(WIN_BUILD)/digest-windows.txt
-	diff $(WIN_BUILD)/digest-linux.txt $(WIN_BUILD)/digest-windows.txt > /dev/null || \
-	    { echo "compare-renders-windows: these renders differ between Linux and Windows:"; \
-	      diff $(WIN_BUILD)/digest-linux.txt $(WIN_BUILD)/digest-windows.txt | grep '^<' | cut -c3- | awk '{ print "  product " $$1 " at " $$2 " Hz, " $$3 }'; exit 1; }
-	@echo "compare-renders-windows: $$(wc -l < $(WIN_BUILD)/digest-linux.txt) renders identical"
 
 # Every product 2 to 62 as a Windows VST3 bundle, into dist/windows/vst3.
 suite-windows: windows-deps

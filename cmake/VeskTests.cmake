@@ -126,7 +126,8 @@ else()
     set_tests_properties(vesk_tool_tests PROPERTIES FIXTURES_REQUIRED wine_prefix)
 
     # Renders of the Windows build compared with the Linux build's (VESK_LINUX_RENDER
-    # names the Linux vesk-render of a product-48 build; make test-windows passes it).
+    # names the Linux vesk-render of a product-48 build, with the build's
+    # vesk_render_digest beside it; make test-windows passes it).
     set(VESK_LINUX_RENDER "" CACHE FILEPATH "The Linux build's vesk-render, whose renders the Windows build must match")
     set(VESK_RENDER_CASES ${PROJECT_SOURCE_DIR}/tests/windows/render_cases.txt)
     set(VESK_LINUX_RENDERS ${CMAKE_BINARY_DIR}/linux-renders)
@@ -141,6 +142,15 @@ else()
         set_tests_properties(linux_renders PROPERTIES FIXTURES_SETUP linux_renders)
         add_test(NAME linux_match COMMAND vesk_tool_tests --gtest_filter=LinuxMatch.*)
         set_tests_properties(linux_match PROPERTIES FIXTURES_REQUIRED "wine_prefix;linux_renders")
+
+        # Every effect product's engine renders, at its defaults and its extremes, at
+        # two rates, bit for bit as the Linux build's.
+        get_filename_component(linux_build ${VESK_LINUX_RENDER} DIRECTORY)
+        add_test(NAME render_digests_match_linux
+                 COMMAND ${CMAKE_COMMAND} -DLINUX_DIGEST=${linux_build}/vesk_render_digest
+                         "-DWINDOWS_DIGEST=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:vesk_render_digest>"
+                         -P ${PROJECT_SOURCE_DIR}/cmake/VeskCompareDigests.cmake)
+        set_tests_properties(render_digests_match_linux PROPERTIES FIXTURES_REQUIRED wine_prefix)
     else()
         message(STATUS "The Windows renders are compared with Linux ones for product 48 when VESK_LINUX_RENDER is set")
     endif()

@@ -12,10 +12,10 @@ namespace
 {
 using namespace vesktest;
 
-// Largest difference allowed between the platforms' samples. The engines still call
-// the C library's maths, whose last bits differ between the platforms; once they use
-// only their own routines this becomes 0.0f, and the renders must match bit for bit.
-constexpr float platformTolerance = 1.0e-6f;
+// Largest difference allowed between the platforms' samples: none. The engines use
+// only their own maths routines, which round the same everywhere, so the renders
+// match bit for bit. (A port whose maths is not yet its own sets 1.0e-6f here.)
+constexpr float platformTolerance = 0.0f;
 
 const juce::File linuxRenders { VESK_TEST_LINUX_RENDERS };
 

@@ -1,0 +1,27 @@
+# Runs the engines' render digest (tests/engines/render_digest.cpp) of the Linux
+# build and of the Windows build (under Wine) and requires the same bits from both:
+# every effect product, rate and setting. Run as:
+#   cmake -DLINUX_DIGEST=<Linux vesk_render_digest> -DWINDOWS_DIGEST="<wine-run.sh;prefix;vesk_render_digest.exe>" -P VeskCompareDigests.cmake
+cmake_minimum_required(VERSION 3.22)
+execute_process(COMMAND "${LINUX_DIGEST}" OUTPUT_VARIABLE linux RESULT_VARIABLE linux_status)
+execute_process(COMMAND ${WINDOWS_DIGEST} OUTPUT_VARIABLE windows RESULT_VARIABLE windows_status)
+if(NOT linux_status EQUAL 0 OR NOT windows_status EQUAL 0)
+    message(FATAL_ERROR "a digest program failed (Linux ${linux_status}, Windows ${windows_status})")
+endif()
+string(REPLACE "\r" "" windows "${windows}")
+string(STRIP "${linux}" linux)
+string(STRIP "${windows}" windows)
+string(REPLACE "\n" ";" linux_lines "${linux}")
+string(REPLACE "\n" ";" windows_lines "${windows}")
+list(LENGTH linux_lines count)
+set(differing "")
+foreach(line IN LISTS linux_lines)
+    if(NOT line IN_LIST windows_lines)
+        string(REGEX REPLACE "^([0-9]+) ([0-9]+) ([a-z]+).*" "product \\1 at \\2 Hz, \\3" what "${line}")
+        string(APPEND differing "\n  ${what}")
+    endif()
+endforeach()
+if(NOT linux STREQUAL windows)
+    message(FATAL_ERROR "these renders differ between Linux and Windows:${differing}")
+endif()
+message(STATUS "${count} renders identical on Linux and Windows")
