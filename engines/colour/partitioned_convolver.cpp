@@ -16,8 +16,8 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
     : maxTaps (std::max (maximumTaps, blockSize))
 {
     const auto maxPartitions = (maxTaps + blockSize - 1) / blockSize;
-    history.assign (2 * blockSize, 0.0);
-    head.assign (blockSize, 0.0);
+    history.assign (2 * blockSize, 0.0f);
+    head.assign (blockSize, 0.0f);
     previousBlock.assign (blockSize, 0.0);
     currentBlock.assign (blockSize, 0.0);
     responseRe.assign (maxPartitions * bins, 0.0);
@@ -38,6 +38,14 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
         twiddleRe[k] = maths::cosCycles (double (k) / double (fftSize));
         twiddleIm[k] = -maths::sinCycles (double (k) / double (fftSize));
     }
+    stageRe.assign (halfSize, 0.0);
+    stageIm.assign (halfSize, 0.0);
+    for (std::size_t span = 1; span < halfSize; span *= 2)
+        for (std::size_t k = 0; k < span; ++k)
+        {
+            stageRe[span + k] = twiddleRe[k * (fftSize / (2 * span))];
+            stageIm[span + k] = twiddleIm[k * (fftSize / (2 * span))];
+        }
     bitReversed.resize (halfSize);
     std::size_t bits = 0;
     while ((std::size_t (1) << bits) < halfSize)
@@ -55,7 +63,7 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
 void PartitionedConvolver::setResponse (const float* taps, std::size_t count)
 {
     tapCount = std::min (count, maxTaps);
-    std::fill (head.begin(), head.end(), 0.0);
+    std::fill (head.begin(), head.end(), 0.0f);
     for (std::size_t t = 0; t < std::min (tapCount, blockSize); ++t)
         head[blockSize - 1 - t] = taps[t];
 
@@ -77,7 +85,7 @@ void PartitionedConvolver::setResponse (const float* taps, std::size_t count)
 
 void PartitionedConvolver::clear()
 {
-    std::fill (history.begin(), history.end(), 0.0);
+    std::fill (history.begin(), history.end(), 0.0f);
     std::fill (previousBlock.begin(), previousBlock.end(), 0.0);
     std::fill (currentBlock.begin(), currentBlock.end(), 0.0);
     std::fill (inputRe.begin(), inputRe.end(), 0.0);
@@ -89,22 +97,23 @@ void PartitionedConvolver::clear()
 
 double PartitionedConvolver::process (float x)
 {
-    const double v = x;
-    history[position] = v;
-    history[position + blockSize] = v;
-    currentBlock[position] = v;
+    history[position] = x;
+    history[position + blockSize] = x;
+    currentBlock[position] = x;
 
     // The newest blockSize inputs, oldest first, start just after `position`.
-    const double* window = &history[position + 1];
-    double sum[4] {};
-    for (std::size_t t = 0; t + 4 <= blockSize; t += 4)
-    {
-        sum[0] += head[t] * window[t];
-        sum[1] += head[t + 1] * window[t + 1];
-        sum[2] += head[t + 2] * window[t + 2];
-        sum[3] += head[t + 3] * window[t + 3];
-    }
-    const auto y = (sum[0] + sum[1]) + (sum[2] + sum[3]) + tailOutput[position];
+    // Sixteen running sums of four products each, which the compiler takes four
+    // to an instruction, are added up in double precision.
+    const float* window = &history[position + 1];
+    constexpr std::size_t lanes = 16;
+    float sums[lanes] {};
+    for (std::size_t t = 0; t < blockSize; t += lanes)
+        for (std::size_t j = 0; j < lanes; ++j)
+            sums[j] += head[t + j] * window[t + j];
+    double y = 0.0;
+    for (auto sum : sums)
+        y += sum;
+    y += tailOutput[position];
 
     if (++position == blockSize)
     {
@@ -165,14 +174,15 @@ void PartitionedConvolver::transform (double* re, double* im, bool inverseDirect
     const double sign = inverseDirection ? -1.0 : 1.0;
     for (std::size_t span = 1; span < halfSize; span *= 2)
     {
-        // Twiddles of this stage: e^(-2 pi i k / (2 span)), from the table of fftSize.
-        const auto step = fftSize / (2 * span);
+        // Twiddles of this stage: e^(-2 pi i k / (2 span)), side by side.
+        const auto* stageCos = &stageRe[span];
+        const auto* stageSin = &stageIm[span];
         for (std::size_t start = 0; start < halfSize; start += 2 * span)
         {
             for (std::size_t k = 0; k < span; ++k)
             {
-                const auto wr = twiddleRe[k * step];
-                const auto wi = sign * twiddleIm[k * step];
+                const auto wr = stageCos[k];
+                const auto wi = sign * stageSin[k];
                 const auto a = start + k;
                 const auto b = a + span;
                 const auto tr = re[b] * wr - im[b] * wi;

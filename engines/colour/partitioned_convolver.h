@@ -8,7 +8,8 @@ namespace vesksuite
 
 // Convolution of one channel with a response of up to 2048 taps, one sample at a
 // time and without delay, at a fraction of the direct sum's cost. The first
-// `blockSize` taps are summed directly over the newest inputs; the rest are
+// `blockSize` taps are summed directly over the newest inputs, their
+// single-precision products in sixteen running sums side by side; the rest are
 // applied block by block in the frequency domain (uniformly partitioned overlap-
 // save, double precision), once every `blockSize` samples for the coming block.
 // The result equals the direct sum of single-precision products to within a few
@@ -39,8 +40,8 @@ private:
     std::size_t partitions = 0; // frequency-domain partitions after the head
 
     // Newest inputs twice over, so the head's window is one unbroken run.
-    std::vector<double> history;    // 2 * blockSize
-    std::vector<double> head;       // the head taps, reversed to match `history`
+    std::vector<float> history;     // 2 * blockSize
+    std::vector<float> head;        // the head taps, reversed to match `history`
     std::size_t position = 0;       // samples into the current block
 
     // Inputs of the previous and the current block, for the next transform.
@@ -55,6 +56,9 @@ private:
     // Scratch for the transforms.
     std::vector<double> workRe, workIm;
     std::vector<double> twiddleRe, twiddleIm;
+    // The twiddles of each stage of the half-size transform side by side: those
+    // of the stage of span s at [s, 2 s).
+    std::vector<double> stageRe, stageIm;
     std::vector<std::size_t> bitReversed;
 
     void forward (const double* time, double* re, double* im);

@@ -1,6 +1,8 @@
 #include "colour_engine.h"
 #include "saturation_curves.h"
 
+#include "engines/vector_paths.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -55,12 +57,37 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
 
     auto& first = channelState[3].value;
     auto& second = channelState[4].value;
+#if VESK_VECTOR_SSE2
+    // Both channels' low-passes in the two low lanes of one register, each lane
+    // the onePole steps of the scalar form below.
+    const auto k = _mm_set1_ps (static_cast<float> (1.0 - shaperCoefficient));
+    const auto pairOf = [] (const float* x) { return _mm_setr_ps (x[0], x[1], 0.0f, 0.0f); };
+    const auto step = [&] (__m128 state, __m128 x) {
+        const auto next = _mm_add_ps (state, _mm_mul_ps (k, _mm_sub_ps (x, state)));
+        const auto magnitude = _mm_and_ps (next, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (colourblocks::flushThreshold)), next);
+    };
+    auto low = pairOf (first), lower = pairOf (second);
+    for (int i = 0; i < 4; ++i)
+    {
+        low = step (low, pairOf (v[i]));
+        lower = step (lower, low);
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, low);
+    first[0] = lanes[0];
+    first[1] = lanes[1];
+    _mm_storeu_ps (lanes, lower);
+    second[0] = lanes[0];
+    second[1] = lanes[1];
+#else
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 2; ++c)
         {
             onePole (first[c], shaperCoefficient, v[i][c]);
             onePole (second[c], shaperCoefficient, first[c]);
         }
+#endif
     s[0] = second[0];
     s[1] = second[1];
 }
@@ -87,10 +114,9 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     {
         const auto theta = colourblocks::twoPi * tapeTime;
         // Single-precision sines of single-precision angles, as the tape's wow is
-        // defined; each sine is worked out in double and rounded once, since the
-        // delay it swings turns any error in it into a time shift of the signal.
-        const auto sine = [] (double angle) { return static_cast<float> (maths::sin (static_cast<double> (static_cast<float> (angle)))); };
-        modulation = sine (0.8 * theta) + 0.15f * sine (7.3 * theta);
+        // defined, each the float nearest the true sine: the delay it swings turns
+        // any error in it into a time shift of the signal.
+        modulation = maths::sinNearest (static_cast<float> (0.8 * theta)) + 0.15f * maths::sinNearest (static_cast<float> (7.3 * theta));
     }
 
     const float x[2] { in.left, in.right };
