@@ -1,6 +1,7 @@
 #include "partitioned_convolver.h"
 
 #include "engines/maths/maths.h"
+#include "engines/vector_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,10 +111,13 @@ double PartitionedConvolver::process (float x)
     for (std::size_t t = 0; t < blockSize; t += lanes)
         for (std::size_t j = 0; j < lanes; ++j)
             sums[j] += head[t + j] * window[t + j];
-    double y = 0.0;
-    for (auto sum : sums)
-        y += sum;
-    y += tailOutput[position];
+    double pairs[lanes / 2];
+    for (std::size_t j = 0; j < lanes / 2; ++j)
+        pairs[j] = static_cast<double> (sums[j]) + static_cast<double> (sums[j + lanes / 2]);
+    for (std::size_t width = lanes / 4; width > 0; width /= 2)
+        for (std::size_t j = 0; j < width; ++j)
+            pairs[j] += pairs[j + width];
+    const auto y = pairs[0] + tailOutput[position];
 
     if (++position == blockSize)
     {
@@ -179,6 +183,31 @@ void PartitionedConvolver::transform (double* re, double* im, bool inverseDirect
         const auto* stageSin = &stageIm[span];
         for (std::size_t start = 0; start < halfSize; start += 2 * span)
         {
+#if VESK_VECTOR_SSE2
+            // Two butterflies to an instruction, each as the scalar loop below.
+            if (span >= 2)
+            {
+                const auto signs = _mm_set1_pd (sign);
+                for (std::size_t k = 0; k < span; k += 2)
+                {
+                    const auto wr = _mm_loadu_pd (stageCos + k);
+                    const auto wi = _mm_mul_pd (signs, _mm_loadu_pd (stageSin + k));
+                    auto* ra = re + start + k;
+                    auto* ia = im + start + k;
+                    auto* rb = ra + span;
+                    auto* ib = ia + span;
+                    const auto xr = _mm_loadu_pd (rb), xi = _mm_loadu_pd (ib);
+                    const auto tr = _mm_sub_pd (_mm_mul_pd (xr, wr), _mm_mul_pd (xi, wi));
+                    const auto ti = _mm_add_pd (_mm_mul_pd (xr, wi), _mm_mul_pd (xi, wr));
+                    const auto ar = _mm_loadu_pd (ra), ai = _mm_loadu_pd (ia);
+                    _mm_storeu_pd (rb, _mm_sub_pd (ar, tr));
+                    _mm_storeu_pd (ib, _mm_sub_pd (ai, ti));
+                    _mm_storeu_pd (ra, _mm_add_pd (ar, tr));
+                    _mm_storeu_pd (ia, _mm_add_pd (ai, ti));
+                }
+                continue;
+            }
+#endif
             for (std::size_t k = 0; k < span; ++k)
             {
                 const auto wr = stageCos[k];

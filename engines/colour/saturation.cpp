@@ -95,28 +95,31 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
 // Tape stage of ids 21 and 23: the input goes through the tape line and is read
 // back 4 ms later, swung by wow and flutter; the dry signal is read at exactly
 // 4 ms so it lines up.
-template <int id>
-float ColourEngine::tapeSource (int channel, float x, float modulation, const float* p, float& dry)
+float ColourEngine::tapeSource (int channel, float x, const TapeReads& reads, float& dry)
 {
     auto& line = tapeLines[channel];
     line[tapeWrite] = x;
-    dry = colourblocks::readDelay (line, tapeWrite, latencySamples);
-    const auto depth = id == 21 ? p[3] : (0.3f + p[1]) * p[3];
-    return colourblocks::readDelay (line, tapeWrite, latencySamples + 0.001 * sampleRate * depth * modulation);
+    dry = colourblocks::readAt (line, reads.dry);
+    return colourblocks::readAt (line, reads.swung);
 }
 
 template <int id>
 colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoFrame in, StereoFrame& dry)
 {
     constexpr auto tape = id == 21 || id == 23;
-    float modulation = 0.0f;
+    TapeReads reads {};
     if (tape)
     {
         const auto theta = colourblocks::twoPi * tapeTime;
         // Single-precision sines of single-precision angles, as the tape's wow is
         // defined, each the float nearest the true sine: the delay it swings turns
         // any error in it into a time shift of the signal.
-        modulation = maths::sinNearest (static_cast<float> (0.8 * theta)) + 0.15f * maths::sinNearest (static_cast<float> (7.3 * theta));
+        const float modulation = maths::sinNearest (static_cast<float> (0.8 * theta)) + 0.15f * maths::sinNearest (static_cast<float> (7.3 * theta));
+        const auto depth = id == 21 ? p[3] : (0.3f + p[1]) * p[3];
+        // Both channels' lines have the same length: their reads fall alike.
+        const auto length = tapeLines[0].size();
+        reads = { colourblocks::delayPosition (length, tapeWrite, latencySamples),
+                  colourblocks::delayPosition (length, tapeWrite, latencySamples + 0.001 * sampleRate * depth * modulation) };
     }
 
     const float x[2] { in.left, in.right };
@@ -125,7 +128,7 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     float shaperIn[2], shaped[2];
     for (int c = 0; c < 2; ++c)
     {
-        const auto source = tape ? tapeSource<id> (c, x[c], modulation, p, *dryOut[c]) : x[c];
+        const auto source = tape ? tapeSource (c, x[c], reads, *dryOut[c]) : x[c];
 
         auto& u = shaperIn[c];
         u = source;
