@@ -17,8 +17,8 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
     : maxTaps (std::max (maximumTaps, blockSize))
 {
     const auto maxPartitions = (maxTaps + blockSize - 1) / blockSize;
-    history.assign (2 * blockSize, 0.0f);
-    head.assign (blockSize, 0.0f);
+    history.assign (2 * directLimit, 0.0f);
+    head.assign (directLimit, 0.0f);
     previousBlock.assign (blockSize, 0.0);
     currentBlock.assign (blockSize, 0.0);
     responseRe.assign (maxPartitions * bins, 0.0);
@@ -64,11 +64,15 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
 void PartitionedConvolver::setResponse (const float* taps, std::size_t count)
 {
     tapCount = std::min (count, maxTaps);
+    // A short response is summed directly as a whole (in sixteen lanes, so its
+    // length is rounded up to a multiple of sixteen); a longer one directly over
+    // its first block and in the frequency domain after that.
+    headLength = tapCount <= directLimit ? std::max<std::size_t> (lanes, (tapCount + lanes - 1) / lanes * lanes) : blockSize;
     std::fill (head.begin(), head.end(), 0.0f);
-    for (std::size_t t = 0; t < std::min (tapCount, blockSize); ++t)
-        head[blockSize - 1 - t] = taps[t];
+    for (std::size_t t = 0; t < std::min (tapCount, headLength); ++t)
+        head[headLength - 1 - t] = taps[t];
 
-    partitions = tapCount > blockSize ? (tapCount - blockSize + blockSize - 1) / blockSize : 0;
+    partitions = tapCount > directLimit ? (tapCount - blockSize + blockSize - 1) / blockSize : 0;
     double time[fftSize];
     for (std::size_t p = 0; p < partitions; ++p)
     {
@@ -93,22 +97,22 @@ void PartitionedConvolver::clear()
     std::fill (inputIm.begin(), inputIm.end(), 0.0);
     std::fill (tailOutput.begin(), tailOutput.end(), 0.0);
     position = 0;
+    historyPosition = 0;
     newestInput = 0;
 }
 
 double PartitionedConvolver::process (float x)
 {
-    history[position] = x;
-    history[position + blockSize] = x;
+    history[historyPosition] = x;
+    history[historyPosition + directLimit] = x;
     currentBlock[position] = x;
 
-    // The newest blockSize inputs, oldest first, start just after `position`.
-    // Sixteen running sums of four products each, which the compiler takes four
-    // to an instruction, are added up in double precision.
-    const float* window = &history[position + 1];
-    constexpr std::size_t lanes = 16;
+    // The newest headLength inputs, oldest first, end at the one just written.
+    // Sixteen running sums of their products, which the compiler takes four to an
+    // instruction, are added up in double precision.
+    const float* window = &history[historyPosition + directLimit + 1 - headLength];
     float sums[lanes] {};
-    for (std::size_t t = 0; t < blockSize; t += lanes)
+    for (std::size_t t = 0; t < headLength; t += lanes)
         for (std::size_t j = 0; j < lanes; ++j)
             sums[j] += head[t + j] * window[t + j];
     double pairs[lanes / 2];
@@ -118,6 +122,8 @@ double PartitionedConvolver::process (float x)
         for (std::size_t j = 0; j < width; ++j)
             pairs[j] += pairs[j + width];
     const auto y = pairs[0] + tailOutput[position];
+
+    historyPosition = historyPosition + 1 == directLimit ? 0 : historyPosition + 1;
 
     if (++position == blockSize)
     {
