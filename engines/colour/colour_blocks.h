@@ -60,6 +60,14 @@ inline float onePole (float& state, double a, float x) noexcept
     return state;
 }
 
+// floor (x) for |x| below 2^63, without the library's call (which the baseline
+// instruction set has no single instruction for).
+inline double floorOf (double x) noexcept
+{
+    const auto whole = static_cast<double> (static_cast<std::int64_t> (x)); // toward zero
+    return whole > x ? whole - 1.0 : whole;
+}
+
 // Where a read `delay` samples behind `write` on a circular line of `length`
 // falls: the sample before, the one after, and the fraction between them. The
 // callers keep `delay` within [0, length - 2], so the position wraps once and

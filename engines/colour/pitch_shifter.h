@@ -30,7 +30,7 @@ struct GrainShape
 inline void advanceGrainPhase (double& phase, float ratio, double grainLength) noexcept
 {
     phase += static_cast<double> (1.0f - ratio) / grainLength;
-    phase -= std::floor (phase);
+    phase -= colourblocks::floorOf (phase);
 }
 
 // Where the two grains of one phase read and how they mix; the same for every
@@ -49,7 +49,7 @@ inline GrainPair grainsAt (double phase, GrainShape shape) noexcept
 {
     const auto later = phase + 0.5;
     return { phase * shape.length + shape.base,
-             (later - std::floor (later)) * shape.length + shape.base,
+             (later - colourblocks::floorOf (later)) * shape.length + shape.base,
              0.5f - 0.5f * maths::cosCycles (static_cast<float> (phase)) };
 }
 
