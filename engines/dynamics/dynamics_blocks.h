@@ -366,6 +366,24 @@ inline __m128d processSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
     return y;
 }
 
+// The unrounded step of a band whose two sections carry the same design (the
+// static equalisers'), reading the coefficients once for both lanes.
+inline __m128d processSharedSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
+{
+    auto& l = band.left;
+    auto& r = band.right;
+    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (l.b0), x), _mm_set_pd (r.z1, l.z1));
+    const __m128d z1 = flushTiny (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (l.b1), x),
+                                                          _mm_mul_pd (_mm_set1_pd (l.a1), y)),
+                                              _mm_set_pd (r.z2, l.z2)));
+    const __m128d z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (l.b2), x), _mm_mul_pd (_mm_set1_pd (l.a2), y)));
+    _mm_storel_pd (&l.z1, z1);
+    _mm_storeh_pd (&r.z1, z1);
+    _mm_storel_pd (&l.z2, z2);
+    _mm_storeh_pd (&r.z2, z2);
+    return y;
+}
+
 // A band's step as above, its outputs rounded to single precision as
 // processSection rounds them (and held as doubles).
 inline __m128d processSections (StereoBiquad& band, __m128d x) noexcept
