@@ -116,12 +116,13 @@ void InstrumentEngine::prepare (double rate)
     ageCounter = 0;
     bendSemitones = 0.0;
     lfoPhase = 0.0;
-    std::fill (std::begin (tonewheelPhase), std::end (tonewheelPhase), 0.0);
     std::fill (std::begin (tonewheelValue), std::end (tonewheelValue), 0.0f);
     std::fill (std::begin (outputFilter), std::end (outputFilter), 0.0f);
     noiseState = noiseSeed;
     for (int i = 0; i < tableNotes; ++i)
         noteFrequency[i] = 440.0 * maths::exp2 ((i - 12 - 69) / 12.0);
+    wheels.prepare (noteFrequency, sampleRate);
+    std::fill (std::begin (organNotes), std::end (organNotes), -2);
     if (productId == 58)
         buildWavetables();
     fadeCoefficient = maths::exp (-9.0 / (stealFadeSeconds * sampleRate));
@@ -347,8 +348,9 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
 
     if (productId == 60)
     {
-        markOrganWheels (p);
-        advanceTonewheels (anySounding);
+        wheels.bend (bendSemitones);
+        prepareOrganFrame (p);
+        wheels.step (tonewheelValue);
     }
 
     float l = 0.0f, r = 0.0f;
@@ -389,36 +391,6 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     }
     left = (float) (l * frame.outputGain);
     right = (float) (r * frame.outputGain);
-}
-
-void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
-{
-    // The wheels' steps move only with the pitch wheel.
-    if (bendSemitones != played.wheelBend)
-    {
-        played.wheelBend = bendSemitones;
-        const double bend = maths::exp2 (bendSemitones / 12.0);
-        const double limit = 0.45 * sampleRate;
-        for (int i = 0; i < tableNotes; ++i)
-        {
-            const double f = noteFrequency[i] * bend;
-            tonewheelAudible[i] = f < limit;
-            tonewheelStep[i] = f / sampleRate;
-        }
-    }
-
-    // Only the wheels a sounding voice reads are worked out; the phases all run on,
-    // so that every key keeps the wheels' common phase.
-    if (anyVoiceSounding)
-        for (int i = 0; i < tableNotes; ++i)
-            if (wheelNeeded[i])
-                tonewheelValue[i] = tonewheelAudible[i] ? (float) maths::sinCycles (tonewheelPhase[i]) : 0.0f;
-    for (int i = 0; i < tableNotes; ++i)
-    {
-        // p - floor (p), whose floor is 0 below 1.
-        const double p = tonewheelPhase[i] + tonewheelStep[i];
-        tonewheelPhase[i] = p >= 1.0 ? p - std::floor (p) : p;
-    }
 }
 
 double InstrumentEngine::voiceFrequency (const Voice& v, VoiceMemo& memo) const
@@ -493,7 +465,7 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     if (productId == 61)
     {
         const float velocity = v.velocity;
-        float s = renderDrumVoice (v, p);
+        float s = renderDrumVoice (v, memo, p);
         s *= velocity;
         if (v.note >= 0)
             v.time += 1.0 / sampleRate;

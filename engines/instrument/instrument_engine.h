@@ -2,6 +2,8 @@
 
 #include "catalog/product_descriptor.h"
 #include "played_voice_memo.h"
+#include "recursions.h"
+#include "tonewheels.h"
 
 #include <array>
 #include <cstdint>
@@ -56,6 +58,8 @@ struct VoiceMemo
     double tableFrequency = unset;                       // wavetable: f0 its band-limit levels are for ...
     int tableLevel = 1, tableNext = 2;                   // ... the two levels it reads ...
     float tableBlend = 0.0f;                             // ... and the blend between them
+    recursion::Sine sines[6];                            // steady oscillators (59, 61) ...
+    recursion::Decay decays[5];                          // ... and decays (59, 61)
 };
 
 // The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
@@ -123,7 +127,6 @@ private:
     float stepFade (int slot) noexcept;
 
     // The frame around the voice algorithms.
-    void advanceTonewheels (bool anyVoiceSounding);
     bool renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right);
     double voiceFrequency (const Voice& v, VoiceMemo& memo) const;
     void stepEnvelope (Voice& v, const float* p);
@@ -144,9 +147,9 @@ private:
     VoiceOutput renderOrganVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);      // 60
     // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
     // sound has run out. The frame scales it by the velocity and advances the time.
-    float renderDrumVoice (Voice& v, const float* p);
+    float renderDrumVoice (Voice& v, VoiceMemo& memo, const float* p);
     float lfoSine() noexcept; // sin (2 pi lfoPhase), once per frame
-    void markOrganWheels (const float* p) noexcept; // the wheels the organ reads this frame
+    void prepareOrganFrame (const float* p); // the bars that sound and the wheels the organ reads
     static void freeVoice (Voice& v) noexcept { v = Voice {}; }
 
     std::int32_t productId;
@@ -164,11 +167,9 @@ private:
     // Spectral tables of id 58, [family][spectrum][level] rows of 1025 samples
     // (a guard sample equal to the first); empty for the other products.
     std::vector<std::array<float, wavetableLength + 1>> wavetables;
-    double tonewheelPhase[tableNotes] {};
     double noteFrequency[tableNotes] {};
-    float tonewheelValue[tableNotes] {};
-    double tonewheelStep[tableNotes] {};   // phase step per frame at the current bend ...
-    bool tonewheelAudible[tableNotes] {};  // ... and whether the wheel is below 0.45 of the rate
+    Tonewheels wheels;                     // id 60, with their phases
+    float tonewheelValue[tableNotes] {};   // the wheels' outputs this frame
     float outputFilter[2] {};
 
     Traits traits;
@@ -205,7 +206,14 @@ private:
     };
     FrameMemo frame;
     PlayedVoiceMemo played;
-    bool wheelNeeded[tableNotes] {};
+
+    // 60: the notes of every voice slot and the settings the wheels heard were
+    // chosen for, and this frame's drawbars that sound: their wheel offsets and gains.
+    int organNotes[voiceCount + fadingSlots] {};
+    std::uint32_t organSettings = 0;
+    int organBarCount = 0;
+    int organBarWheel[9] {};
+    float organBarGain[9] {};
 };
 
 } // namespace vesksuite
