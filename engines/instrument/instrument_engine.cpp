@@ -105,6 +105,7 @@ void InstrumentEngine::freeAllVoices() noexcept
         fadingMemos[i] = {};
         silenceFrame[i] = -1;
     }
+    fadingInUse = 0;
 }
 
 void InstrumentEngine::prepare (double rate)
@@ -314,8 +315,10 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
 
     if (traits.lfoRateIndex >= 0)
     {
+        // lfoPhase - floor (lfoPhase): the step is far below a cycle.
         lfoPhase += p[traits.lfoRateIndex] / sampleRate;
-        lfoPhase -= std::floor (lfoPhase);
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
     }
 
     // Envelope and glide coefficients shared by every voice of the frame.
@@ -340,10 +343,8 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
         frame.glideCoefficient = 1.0 - maths::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
     }
 
-    bool anySounding = false;
+    bool anySounding = fadingInUse > 0;
     for (const auto& v : voices)
-        anySounding = anySounding || v.note >= 0;
-    for (const auto& v : fading)
         anySounding = anySounding || v.note >= 0;
 
     if (productId == 60)
@@ -360,10 +361,12 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
             if (voices[i].note >= 0)
                 renderVoice (voices[i], memos[i], p, l, r);
 
-        for (int i = 0; i < fadingSlots; ++i)
+        int inUse = 0;
+        for (int i = 0; i < fadingInUse; ++i)
         {
             if (fading[i].note < 0)
                 continue;
+            inUse = i + 1;
             float fl = 0.0f, fr = 0.0f;
             const float gain = stepFade (i);
             if (renderVoice (fading[i], fadingMemos[i], p, fl, fr))
@@ -374,6 +377,7 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
             if (gain < fadeFloor)
                 freeVoice (fading[i]);
         }
+        fadingInUse = inUse;
     }
 
     if (traits.outputLowPass)
@@ -487,11 +491,11 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     {
         case 55: out = renderSubtractive (v, memo, p, f0); break;
         case 56: out = renderSoloLine (v, memo, p, f0); break;
-        case 57: out = renderOperatorFm (v, p, f0); break;
+        case 57: out = renderOperatorFm (v, memo, p, f0); break;
         case 58: out = renderWavetableVoice (v, memo, p, f0); break;
         case 59: out = renderTinePianoVoice (v, memo, p, f0); break;
         case 60: out = renderOrganVoice (v, memo, p, f0); break;
-        case 62: out = renderPitchDropBass (v, p, f0); break;
+        case 62: out = renderPitchDropBass (v, memo, p, f0); break;
         default: break;
     }
 

@@ -58,8 +58,10 @@ struct VoiceMemo
     double tableFrequency = unset;                       // wavetable: f0 its band-limit levels are for ...
     int tableLevel = 1, tableNext = 2;                   // ... the two levels it reads ...
     float tableBlend = 0.0f;                             // ... and the blend between them
-    recursion::Sine sines[6];                            // steady oscillators (59, 61) ...
-    recursion::Decay decays[5];                          // ... and decays (59, 61)
+    recursion::Sine sines[6];                            // steady oscillators (57, 59, 61) ...
+    recursion::Decay decays[5];                          // ... and decays (57, 59, 61, 62)
+    double operatorInputs[5] = { unset, unset, unset, unset, unset }; // 57: f0 and the ratios ...
+    double operatorStep[4] {};                           // ... and the operators' phase steps
 };
 
 // The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
@@ -134,8 +136,8 @@ private:
     // Voice algorithms: one frame of one voice with its frequency f0.
     VoiceOutput renderSubtractive (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 55
     VoiceOutput renderSoloLine (Voice& v, VoiceMemo& memo, const float* p, double f0);        // 56
-    VoiceOutput renderOperatorFm (Voice& v, const float* p, double f0);                       // 57
-    VoiceOutput renderPitchDropBass (Voice& v, const float* p, double f0);                    // 62
+    VoiceOutput renderOperatorFm (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 57
+    VoiceOutput renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 62
     float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
     float nextNoise() noexcept;
 
@@ -192,6 +194,7 @@ private:
     int silenceFrame[fadingSlots] {};
     float silenceFrom[fadingSlots] {};
     int silenceFrames = 1;
+    int fadingInUse = 0; // every slot from here on is free
 
     // Per-frame values derived from the parameters, refreshed when they move.
     struct FrameMemo

@@ -61,7 +61,7 @@ struct PlayedVoiceMemo
     double drawbarSetting[9] = { unset, unset, unset, unset, unset, unset, unset, unset, unset };
     float drawbarGain[9] {};
 
-    // 57, 60: the decays of the frame's voices.
+    // 60: the decays of the frame's voices.
     SharedDecays decays;
 
     // 61: the kit pitch's frequency factor, and the noise low-pass coefficient for tone.
