@@ -65,6 +65,7 @@ DynamicsEngine::Wet DynamicsEngine::processThreeBandCompressor (const Frame& in)
         const float gain = decibelsToGain (-reduction);
         sumLeft += left[band] * gain;
         sumRight += right[band] * gain;
+        bandGainDb[band] = -reduction; // each band's own gain, as the dynamic bells publish theirs
         largest = band == 0 ? reduction : std::max (largest, reduction);
     }
 

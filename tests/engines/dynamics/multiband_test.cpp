@@ -176,7 +176,11 @@ TEST (ThreeBandCompressor, CompressesPerBandAndReportsTheLargest)
     EXPECT_GT (reference.reductions[0], 10.0f);
     EXPECT_GT (reference.reductions[2], 10.0f);
     EXPECT_FLOAT_EQ (engine.gainReduction(), std::max (reference.reductions[0], reference.reductions[2]));
-    EXPECT_EQ (engine.bandValue (0), 0.0f); // band meters belong to the dynamic equaliser
+    // Each band publishes its own gain, the reduction with a minus sign.
+    EXPECT_FLOAT_EQ (engine.bandValue (0), -reference.reductions[0]);
+    EXPECT_FLOAT_EQ (engine.bandValue (1), -reference.reductions[1]);
+    EXPECT_FLOAT_EQ (engine.bandValue (2), -reference.reductions[2]);
+    EXPECT_EQ (engine.bandValue (3), 0.0f);
 }
 
 TEST (DynamicEqualiser, MatchesTheLiteralRoutineBitForBit)
