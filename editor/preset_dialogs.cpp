@@ -108,7 +108,7 @@ void Editor::writePreset (const juce::File& chosen)
 
 void Editor::presetChanged (const juce::File& file)
 {
-    processor.presetName = file.getFileNameWithoutExtension();
+    juce::ignoreUnused (file); // the processor names the setting after the file itself
     invalidateStaticPanel();
 }
 

@@ -12,10 +12,14 @@ namespace veskplugin
 namespace
 {
 const juce::Identifier productProperty { "product" };
+const juce::Identifier presetProperty { "preset" };
 const juce::Identifier cabinetIrProperty { cabinetIrPropertyName };
 const juce::Identifier cabinetNameProperty { cabinetNamePropertyName };
 const juce::Identifier cabinetRateProperty { cabinetRatePropertyName };
 constexpr const char* stateType = "VeskState";
+
+// A stored preset name longer than this is cut short: it only labels the setting.
+constexpr int maxPresetNameLength = 256;
 
 // The most a preset file may hold: the wrapper around the largest state text we accept.
 constexpr juce::int64 maxPresetBytes = 8 + (juce::int64) stateXmlLimits.maxBytes + 1;
@@ -89,6 +93,9 @@ juce::ValueTree Processor::stateForWriting()
 {
     auto tree = parameterTree.copyState();
     tree.setProperty (productProperty, productId, nullptr);
+    tree.removeProperty (presetProperty, nullptr);
+    if (const auto name = getPresetName(); name.isNotEmpty())
+        tree.setProperty (presetProperty, name, nullptr);
 
     writeCabinet (tree);
     return tree;
@@ -155,6 +162,19 @@ void Processor::applyState (const juce::XmlElement& xml)
 
     restoreCabinet (xml, tree);
     parameterTree.replaceState (tree);
+    setPresetName (xml.getStringAttribute (presetProperty).substring (0, maxPresetNameLength));
+}
+
+juce::String Processor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetNameLock);
+    return presetName;
+}
+
+void Processor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (presetNameLock);
+    presetName = name;
 }
 
 juce::File Processor::presetFileFor (const juce::File& chosen)
@@ -166,8 +186,12 @@ Processor::SaveResult Processor::savePreset (const juce::File& chosen)
 {
     SaveResult result;
     result.file = presetFileFor (chosen);
+    const auto previousName = getPresetName();
+    setPresetName (result.file.getFileNameWithoutExtension());
     const auto bytes = stateBytes();
     result.written = bytes.getSize() > 0 && result.file.replaceWithData (bytes.getData(), bytes.getSize());
+    if (! result.written)
+        setPresetName (previousName);
     return result;
 }
 
@@ -182,6 +206,17 @@ Processor::LoadResult Processor::loadPreset (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return LoadResult::unreadable;
 
+    const auto result = loadPresetBytes (bytes);
+    // A file renamed since it was saved goes by its new name.
+    if (result == LoadResult::loaded)
+        setPresetName (file.getFileNameWithoutExtension());
+    return result;
+}
+
+Processor::LoadResult Processor::loadPresetBytes (const juce::MemoryBlock& bytes)
+{
+    if ((juce::int64) bytes.getSize() > maxPresetBytes)
+        return LoadResult::wrongPreset;
     const auto xml = unwrapState (bytes.getData(), (int) bytes.getSize());
     if (xml == nullptr || xml->getIntAttribute (productProperty, 0) != productId)
         return LoadResult::wrongPreset;

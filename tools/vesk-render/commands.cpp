@@ -51,6 +51,25 @@ juce::String knownIds (const HostedProduct& product)
     return ids.joinIntoString (", ");
 }
 
+// Picks the program --program names; reports a name the plug-in does not offer.
+bool applyProgram (const RenderOptions& options, juce::AudioPluginInstance& instance, juce::String& error)
+{
+    if (options.program.isEmpty())
+        return true;
+    juce::StringArray names;
+    for (int n = 0; n < instance.getNumPrograms(); ++n)
+        names.add (instance.getProgramName (n));
+    const int index = names.indexOf (options.program);
+    if (index < 0)
+    {
+        error = "unknown program '" + options.program + "' (this plug-in has: " + names.joinIntoString (", ") + ")";
+        return false;
+    }
+    instance.setCurrentProgram (index);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return true;
+}
+
 // Applies --set and --bypass; reports the first bad id or value.
 bool applySettings (const RenderOptions& options, const HostedProduct& product, juce::String& error)
 {
@@ -141,6 +160,8 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
     juce::Array<juce::var> parameters, controllers;
     for (const auto& p : product.parameters)
     {
+        if (p.isProgramChange)
+            continue;
         if (! p.parameter->isAutomatable())
         {
             controllers.add (p.parameter->getName (64));
@@ -164,6 +185,10 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
     }
     root->setProperty ("parameters", parameters);
     root->setProperty ("controllers", controllers);
+    juce::Array<juce::var> programs;
+    for (int n = 0; n < instance->getNumPrograms(); ++n)
+        programs.add (instance->getProgramName (n));
+    root->setProperty ("programs", programs);
     instance->releaseResources();
 
     std::cout << juce::JSON::toString (juce::var (root)) << std::endl;
@@ -224,7 +249,7 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
     const auto product = identifyProduct (*instance);
     if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
         return fail (error);
-    if (! applySettings (options, product, error))
+    if (! applyProgram (options, *instance, error) || ! applySettings (options, product, error))
         return fail (error);
 
     if (! input && ! instrument)
