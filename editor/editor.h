@@ -2,6 +2,7 @@
 
 #include "editor/hardware_look.h"
 #include "editor/peak_meter.h"
+#include "editor/preset_selector.h"
 #include "editor/value_control.h"
 #include "plugin/processor.h"
 
@@ -52,6 +53,7 @@ public:
 
     int getDesignHeight() const noexcept { return designHeight; }
     float getShownReduction() const noexcept { return shownReduction; }
+    PresetSelector& getPresetSelector() noexcept { return presetSelector; }
     const PeakMeter& getInputMeter() const noexcept { return inputMeter; }
     const PeakMeter& getOutputMeter() const noexcept { return outputMeter; }
     // The window's size over the design size: every drawn size follows it.
@@ -89,6 +91,7 @@ private:
     juce::TextButton loadButton { "LOAD" };
     juce::TextButton defaultButton { "DEFAULT" };
     juce::TextButton loadIrButton { "LOAD IR" };
+    PresetSelector presetSelector { processor };
     std::unique_ptr<juce::FileChooser> chooser;
     juce::TooltipWindow tooltips { this, 600 };
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;

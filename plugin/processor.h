@@ -85,6 +85,9 @@ public:
     // travels in the stored state, so a reopened session shows it again.
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
+    // Whether a parameter has moved since the preset (or the restored state) was
+    // applied: the editor marks the preset's name then.
+    bool movedFromPreset() const;
     bool importImpulseResponse (const juce::File& file);
     void installResponse (std::vector<float> samples, double rate, const juce::String& name);
 
@@ -163,6 +166,8 @@ private:
     // thread (the editor's presets), read by both.
     juce::CriticalSection presetNameLock;
     juce::String presetName;
+    std::array<float, vesksuite::maxParameters> presetValues {};
+    void rememberPresetValues();
 
 public:
     //==========================================================================

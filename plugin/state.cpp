@@ -163,6 +163,27 @@ void Processor::applyState (const juce::XmlElement& xml)
     restoreCabinet (xml, tree);
     parameterTree.replaceState (tree);
     setPresetName (xml.getStringAttribute (presetProperty).substring (0, maxPresetNameLength));
+    rememberPresetValues();
+}
+
+void Processor::rememberPresetValues()
+{
+    const juce::ScopedLock lock (presetNameLock);
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+        presetValues[(size_t) k] = parameterValues[(size_t) k]->load();
+}
+
+bool Processor::movedFromPreset() const
+{
+    const juce::ScopedLock lock (presetNameLock);
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+    {
+        const auto& spec = descriptor.parameters[k];
+        const float tolerance = 1.0e-6f * (spec.maximum - spec.minimum);
+        if (std::abs (parameterValues[(size_t) k]->load() - presetValues[(size_t) k]) > tolerance)
+            return true;
+    }
+    return false;
 }
 
 juce::String Processor::getPresetName() const
