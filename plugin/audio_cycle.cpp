@@ -116,7 +116,7 @@ void Processor::releaseResources()
 
 void Processor::reset()
 {
-    engine->reset();
+    engine->allSoundOff();
     forgetNotes();
 }
 
@@ -173,6 +173,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         buffer.clear();
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
         deliverHostControllers();
+        followTransport();
     }
 
     if (! rateSupported)
@@ -331,9 +332,13 @@ void Processor::handleMidi (const juce::MidiMessage& message)
         else
             engine->noteOff (note);
     }
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (message.isAllNotesOff())
     {
-        engine->reset();
+        releaseAllNotes();
+    }
+    else if (message.isAllSoundOff())
+    {
+        engine->allSoundOff();
         forgetNotes();
     }
     else if (message.isPitchWheel())

@@ -34,7 +34,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    // Hosts call it when the transport stops: every note ends.
+    // Hosts call it when they stop processing: every voice fades out within a few
+    // milliseconds.
     void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -117,6 +118,8 @@ private:
     void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, float& outPeak) noexcept;
     void handleMidi (const juce::MidiMessage& message);
     void forgetNotes() noexcept;
+    void releaseAllNotes();
+    void followTransport();
     void deliverHostControllers();
     float targetValue (int index) const noexcept;
     void applyState (const juce::XmlElement& xml);
@@ -147,6 +150,8 @@ private:
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
+    // Whether the host's transport ran in the block before (instruments).
+    bool transportPlaying = false;
     // Instruments: the pitch wheel and sustain pedal as a VST3 host delivers them,
     // and the values last turned into MIDI.
     juce::AudioParameterFloat* pitchWheelParameter = nullptr;
