@@ -148,14 +148,19 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = unwrapState (data, sizeInBytes))
-        applyState (*xml);
+    restoreState (data, sizeInBytes);
 }
 
-void Processor::applyState (const juce::XmlElement& xml)
+bool Processor::restoreState (const void* data, int sizeInBytes)
+{
+    const auto xml = unwrapState (data, sizeInBytes);
+    return xml != nullptr && applyState (*xml);
+}
+
+bool Processor::applyState (const juce::XmlElement& xml)
 {
     if (xml.getIntAttribute (productProperty, productId) != productId)
-        return;
+        return false;
 
     auto tree = knownEntriesOf (xml, descriptor);
     tree.setProperty (productProperty, productId, nullptr);
@@ -164,6 +169,7 @@ void Processor::applyState (const juce::XmlElement& xml)
     parameterTree.replaceState (tree);
     setPresetName (xml.getStringAttribute (presetProperty).substring (0, maxPresetNameLength));
     rememberPresetValues();
+    return true;
 }
 
 void Processor::rememberPresetValues()
