@@ -1,5 +1,7 @@
 #include "plugin/processor.h"
 
+#include "catalog/factory_presets.h"
+
 #include "plugin/bounded_xml.h"
 #include "plugin/impulse_response.h"
 #include "plugin/parameter_layout.h"
@@ -172,11 +174,25 @@ bool Processor::applyState (const juce::XmlElement& xml)
     return true;
 }
 
+// What the mark of a moved control compares with: the factory preset's own values
+// (or the defaults, for no name), so a restored session still shows what moved;
+// for a user's file, the values as it loaded, since the file may be gone.
 void Processor::rememberPresetValues()
 {
     const juce::ScopedLock lock (presetNameLock);
     for (int k = 0; k < descriptor.parameterCount; ++k)
         presetValues[(size_t) k] = parameterValues[(size_t) k]->load();
+    if (presetName.isEmpty())
+        for (int k = 0; k < descriptor.parameterCount; ++k)
+            presetValues[(size_t) k] = parameterTree.getParameter (descriptor.parameters[k].id)->convertFrom0to1 (
+                parameterTree.getParameter (descriptor.parameters[k].id)->getDefaultValue());
+    for (const auto& preset : vesksuite::factoryPresets (productId))
+        if (presetName == juce::String::fromUTF8 (preset.name.c_str()))
+            for (int k = 0; k < descriptor.parameterCount; ++k)
+            {
+                auto* parameter = parameterTree.getParameter (descriptor.parameters[k].id);
+                presetValues[(size_t) k] = parameter->convertFrom0to1 (parameter->convertTo0to1 (preset.values[(size_t) k]));
+            }
 }
 
 bool Processor::movedFromPreset() const

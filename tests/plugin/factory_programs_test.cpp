@@ -93,6 +93,7 @@ TEST (FactoryPrograms, TheStoredStateKeepsThePresetsName)
     EXPECT_EQ (b.getPresetName(), a.getPresetName());
     EXPECT_EQ (b.getCurrentProgram(), 2);
     EXPECT_EQ (plain (b, "mix"), plain (a, "mix"));
+    EXPECT_TRUE (b.movedFromPreset()) << "the moved mix still shows after reopening";
 
     // A state of another product leaves the name as it was.
     other.setCurrentProgram (1);
@@ -105,6 +106,7 @@ TEST (FactoryPrograms, TheStoredStateKeepsThePresetsName)
     b.setStateInformation (plainState.getData(), (int) plainState.getSize());
     EXPECT_EQ (b.getPresetName(), "");
     EXPECT_EQ (b.getCurrentProgram(), 0);
+    EXPECT_FALSE (b.movedFromPreset());
 }
 
 // Preset files carry their name; names with any characters survive, and a name
