@@ -108,8 +108,9 @@ private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     // The two sides of a stretch of frames around the engine: the input peak and the
     // dry pairs before it, the bypass mix, the clean-up and the feeds after it.
-    void takeInputs (const float* left, const float* right, int count, bool undelayed, float& inPeak) noexcept;
-    void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, float& outPeak) noexcept;
+    using ChannelPeaks = std::array<float, 2>;
+    void takeInputs (const float* left, const float* right, int count, bool undelayed, ChannelPeaks& inPeaks) noexcept;
+    void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, ChannelPeaks& outPeaks) noexcept;
     void handleMidi (const juce::MidiMessage& message);
     void forgetNotes() noexcept;
     void releaseAllNotes();
@@ -186,6 +187,11 @@ public:
 
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };
+    // The same block peaks per channel (left, right), for the editor's stereo meters.
+    std::array<std::atomic<float>, 2> inputChannelPeaks {};
+    std::array<std::atomic<float>, 2> outputChannelPeaks {};
+    // The engine's reduction, and its band values; while bypassed the audio gets no
+    // reduction, so both read 0 (the engine runs on and picks up where it is).
     std::atomic<float> gainReduction { 0.0f };
     std::array<float, waveformSize> waveform {};
     std::atomic<std::uint32_t> waveformWrite { 0 };
