@@ -245,11 +245,6 @@ std::string pluginText (const BundleIdentity& identity)
 
     std::ostringstream out;
     out << prefixes;
-    out << "<" << projectUri << ">\n    a doap:Project ;\n    doap:name \"Vesk suite\" ;\n"
-        << "    doap:homepage <https://veskaudio.com> ;\n"
-        << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"Vesk Audio\" ;\n"
-        << "        foaf:homepage <https://veskaudio.com>\n    ] .\n\n";
-
     out << "<" << identity.uri << ">\n    a lv2:Plugin";
     if (const char* kindClass = lv2ClassOf (id))
         out << " , " << kindClass;
@@ -294,7 +289,12 @@ std::string pluginText (const BundleIdentity& identity)
                << " ;\n        lv2:symbol \"" << midiInputSymbol << "\" ;\n        lv2:name \"MIDI In\" ;\n"
                << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent ;\n"
                << "        lv2:designation lv2:control\n    ]";
-    out << " .\n";
+    out << " .\n\n";
+
+    out << "<" << projectUri << ">\n    a doap:Project ;\n    doap:name \"Vesk suite\" ;\n"
+        << "    doap:homepage <https://veskaudio.com> ;\n"
+        << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"Vesk Audio\" ;\n"
+        << "        foaf:homepage <https://veskaudio.com>\n    ] .\n";
     return out.str();
 }
 
