@@ -2,6 +2,7 @@
 
 #include "editor/panel_captions.h"
 #include "editor/control_kinds.h"
+#include "editor/control_tooltips.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
@@ -29,8 +30,6 @@ int designHeightFor (int productId, int panelBottom)
 {
     return panelBottom + (vesksuite::isInstrumentProduct (productId) ? 125 : 45);
 }
-
-const juce::String tooltipTail { ": Shift-drag for fine control; double-click resets; type in the value box." };
 
 // Panels taller than this may shrink below the usual 90 % so that they fit a
 // 1080-pixel screen with its title and task bars.
@@ -75,7 +74,10 @@ Editor::Editor (Processor& p)
         slider->setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xfffffff0));
         slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff78827a));
         slider->setName (spec.name);
-        slider->setTooltip (juce::String (spec.name) + tooltipTail);
+        slider->setTooltip (tooltipFor (spec, vesksuite::parameterStyleOf (productId, spec),
+                                        slider->isSegmented() ? ControlKind::segments
+                                        : fader               ? ControlKind::fader
+                                                              : ControlKind::knob));
         slider->setWantsKeyboardFocus (true);
         addAndMakeVisible (*slider);
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
@@ -99,12 +101,16 @@ Editor::Editor (Processor& p)
     saveButton.onClick = [this] { dialog (savePresetDialog); };
     loadButton.onClick = [this] { dialog (loadPresetDialog); };
     defaultButton.onClick = [this] { resetToDefaults(); };
-    saveButton.setTooltip ("Save the settings as a preset file");
+    addAndMakeVisible (presetSelector);
+    presetSelector.onWrongPreset = [this] { showWarning ("Wrong preset", "Choose a preset for this Vesk product."); };
+    presetSelector.onPresetChanged = [this] { invalidateStaticPanel(); };
+    saveButton.setTooltip ("Save the settings as a preset file (in your preset folder, which the preset menu lists)");
     loadButton.setTooltip ("Load a preset file (bypass stays as it is)");
     defaultButton.setTooltip ("Every control back to its default; Ctrl+Z undoes it");
 
     addAndMakeVisible (bypassButton);
     bypassButton.setColour (juce::ToggleButton::textColourId, textColour);
+    bypassButton.setTooltip ("Bypass: the dry signal, latency kept, with a short crossfade; meters show no reduction");
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         processor.parameterTree, bypassParameterId, bypassButton);
 
@@ -170,6 +176,7 @@ void Editor::resized()
     defaultButton.setBounds (toWindow ({ 940, 35, 95, 28 }));
     bypassButton.setBounds (toWindow ({ 905, 79, 130, 28 }));
     loadIrButton.setBounds (toWindow ({ 740, 79, 145, 28 }));
+    presetSelector.setBounds (toWindow ({ 430, 79, 300, 28 }));
 
     const auto layout = computePanelLayout (processor.productId, parameterCountOf (processor.descriptor));
     for (size_t n = 0; n < sliders.size(); ++n)
@@ -266,6 +273,7 @@ void Editor::refreshCaptions()
 void Editor::refreshReadings()
 {
     refreshCaptions();
+    presetSelector.refresh();
 
     // The processor reads no reduction while bypassed; the meters fall with it.
     shownReduction = shownReduction + (processor.gainReduction.load() - shownReduction) * 0.2f;

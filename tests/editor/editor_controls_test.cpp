@@ -442,13 +442,13 @@ TEST (EditorControls, PresetsLeaveBypassAloneAndShowTheirName)
     bypass->setValueNotifyingHost (1.0f);
     Editor::dialogFinished (&editor, Editor::savePresetDialog, file);
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (processor.presetName, file.getFileNameWithoutExtension());
+    EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
 
     bypass->setValueNotifyingHost (0.0f);
-    processor.presetName = {};
+    processor.setPresetName ({});
     Editor::dialogFinished (&editor, Editor::loadPresetDialog, file);
     EXPECT_EQ (raw (processor, "bypass"), 0.0f);
-    EXPECT_EQ (processor.presetName, file.getFileNameWithoutExtension());
+    EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
 
     // A file without a bypass entry: bypass stays on.
     juce::XmlElement xml ("VeskState");
@@ -544,4 +544,29 @@ TEST (EditorControls, NamedChoicesAreSegmentsThatAClickChooses)
     const auto a = key.segmentBounds (9).getCentre();
     key.mouseDown (mouseAt (key, a, {}, a));
     EXPECT_EQ (pitch.parameterTree.getParameter ("key")->getCurrentValueAsText(), "A");
+}
+
+// Every control's tooltip is its own: what it sets, over which range or choices,
+// and how to move it finely; none is wider than a line of a tooltip.
+TEST (EditorControls, TooltipsSayWhatEachControlDoes)
+{
+    for (const int id : { 44, 48, 50, 60 })
+    {
+        SCOPED_TRACE (id);
+        Processor processor (id);
+        Editor editor (processor);
+        juce::StringArray seen;
+        for (auto* control : controlsOf (editor))
+        {
+            const auto tip = control->getTooltip();
+            EXPECT_FALSE (seen.contains (tip)) << tip;
+            seen.add (tip);
+            for (const auto& line : juce::StringArray::fromLines (tip))
+                EXPECT_LE (line.length(), 90) << line;
+        }
+    }
+    Processor processor (44);
+    Editor editor (processor);
+    EXPECT_TRUE (controlNamed (editor, "Fast").getTooltip().startsWith ("Fast: Slow or Fast (default Slow)."));
+    EXPECT_TRUE (controlNamed (editor, "Crossover").getTooltip().startsWith ("Crossover: 300 Hz to 1.80 kHz (default 800 Hz)."));
 }

@@ -1,5 +1,8 @@
+#include "editor/level_meters.h"
+#include "editor/panel_renderer.h"
 #include "tools/impulse_response_round_trip.h"
 #include "tools/tool_runs.h"
+#include "catalog/factory_presets.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -99,6 +102,46 @@ TEST (RenderTool, RendersTheDemoAndDescribesTheModuleAsJson)
     EXPECT_EQ ((*params)[params->size() - 1]["id"].toString(), "bypass");
 }
 
+// The host's program list is the factory bank after "Default", and a program
+// renders as its values set one by one would.
+TEST (RenderTool, ListsAndRendersTheFactoryPrograms)
+{
+    const auto info = render ({ "--info" });
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+    const auto json = juce::JSON::parse (info.output);
+    const auto* programs = json["programs"].getArray();
+    ASSERT_NE (programs, nullptr);
+    const auto& bank = vesksuite::factoryPresets (VESK_TEST_PRODUCT_ID);
+    ASSERT_EQ (programs->size(), 1 + (int) bank.size());
+    EXPECT_EQ ((*programs)[0].toString(), "Default");
+    for (std::size_t n = 0; n < bank.size(); ++n)
+        EXPECT_EQ ((*programs)[(int) n + 1].toString(), juce::String (bank[n].name));
+    for (const auto& p : *json["parameters"].getArray())
+        EXPECT_NE (p["name"].toString(), "Program");
+
+    TempDir tmp;
+    const auto descriptor = vesksuite::describeProduct (VESK_TEST_PRODUCT_ID);
+    juce::StringArray byValues;
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+        byValues.addArray ({ "--set", juce::String (descriptor.parameters[k].id) + "=" + juce::String (bank[2].values[(std::size_t) k], 7) });
+    auto programArgs = juce::StringArray { "--program", juce::String (bank[2].name), "--seconds", "0.5", tmp.path ("program.wav") };
+    byValues.addArray ({ "--seconds", "0.5", tmp.path ("values.wav") });
+    const auto a = render (programArgs), b = render (byValues);
+    ASSERT_EQ (a.exitCode, 0) << a.output;
+    ASSERT_EQ (b.exitCode, 0) << b.output;
+    double rate = 0.0;
+    unsigned bits = 0;
+    const auto programAudio = readWav (tmp.path ("program.wav"), rate, bits);
+    const auto valuesAudio = readWav (tmp.path ("values.wav"), rate, bits);
+    ASSERT_EQ (programAudio.getNumSamples(), valuesAudio.getNumSamples());
+    float largest = 0.0f;
+    for (int ch = 0; ch < programAudio.getNumChannels(); ++ch)
+        for (int i = 0; i < programAudio.getNumSamples(); ++i)
+            largest = std::max (largest, std::fabs (programAudio.getSample (ch, i) - valuesAudio.getSample (ch, i)));
+    EXPECT_LT (largest, 1e-4f);
+    EXPECT_GT (programAudio.getMagnitude (0, programAudio.getNumSamples()), 0.001f);
+}
+
 namespace
 {
 // Overwrites bytes of a file at an offset from the first occurrence of a chunk tag,
@@ -151,6 +194,7 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         { { "--rate", "768001", tmp.path ("o.wav") }, "from 8000 to 768000 Hz" },
         { { "--block", "0", tmp.path ("o.wav") }, "--block" },
         { { "--notes", "60:0", tmp.path ("o.wav") }, "bad note" },
+        { { "--program", "No Such Preset", tmp.path ("o.wav") }, "unknown program 'No Such Preset' (this plug-in has: Default, " },
         { { "--bogus" }, "unknown option" },
         { { "--ir" }, "--ir needs a value" },
 #if VESK_TEST_PRODUCT_ID != 53
@@ -185,6 +229,58 @@ TEST (RenderTool, SnapshotsTheHostedEditor)
     EXPECT_TRUE (run.output.contains (juce::String (image.getWidth()) + " x " + juce::String (image.getHeight())));
     EXPECT_EQ (image.getWidth(), 1100); // the editor's design width
 #if VESK_TEST_PRODUCT_ID == 48
-    EXPECT_EQ (image.getHeight(), 591);
+    EXPECT_EQ (image.getHeight(), 501);
 #endif
 }
+
+#if VESK_TEST_PRODUCT_ID == 48
+// The picture shows what it was asked to: the settings and the stored state it was
+// given, and, with an input playing, live meters. Read at the level meters of the
+// built product: their left and right bars light only with audio, a clip lights
+// the mark, and a setting moves its control.
+TEST (RenderTool, SnapshotsShowSettingsStateAndAPlayingInput)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    writeSine (tmp.path ("loud.wav"), 48000.0, 440.0, 3.0, 2);
+    ASSERT_EQ (render ({ "--snapshot", tmp.path ("quiet.png") }).exitCode, 0);
+    const auto run = render ({ "--snapshot", tmp.path ("playing.png"), "--snapshot-playing", tmp.path ("loud.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto quiet = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("quiet.png")));
+    const auto playing = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("playing.png")));
+    ASSERT_TRUE (quiet.isValid() && playing.isValid());
+    ASSERT_EQ (playing.getWidth(), 1100); // design units are pixels
+    const auto litAcross = [] (const juce::Image& image, juce::Rectangle<float> bar)
+    {
+        int lit = 0;
+        for (int x = (int) bar.getX() + 1; x < (int) bar.getRight() - 1; ++x)
+            lit += image.getPixelAt (x, (int) bar.getCentreY()).getBrightness() > 0.45f ? 1 : 0;
+        return lit;
+    };
+    const auto output = veskplugin::meterAreas (VESK_TEST_PRODUCT_ID).levels.toFloat();
+    const auto meter = veskplugin::stereoMeterGeometry (VESK_TEST_PRODUCT_ID >= 11 && VESK_TEST_PRODUCT_ID <= 18
+                                                            ? output.withTrimmedLeft (0.5f * output.getWidth())
+                                                            : output.withTrimmedTop (0.5f * output.getHeight()));
+    EXPECT_EQ (litAcross (quiet, meter.left), 0);
+    EXPECT_GT (litAcross (playing, meter.left), 0.5f * meter.left.getWidth());
+    EXPECT_GT (litAcross (playing, meter.right), 0.5f * meter.right.getWidth());
+
+    // A setting and a stored state both reach the picture.
+    ASSERT_EQ (render ({ "--snapshot", tmp.path ("set.png"), "--set", "mix=1" }).exitCode, 0);
+    ASSERT_EQ (render ({ "--state-out", tmp.path ("state.bin"), "--set", "mix=1", "--seconds", "0.1", tmp.path ("o.wav") }).exitCode, 0);
+    ASSERT_EQ (render ({ "--snapshot", tmp.path ("state.png"), "--state-in", tmp.path ("state.bin") }).exitCode, 0);
+    const auto set = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("set.png")));
+    const auto stored = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("state.png")));
+    int differing = 0, differingFromStored = 0;
+    for (int y = 0; y < set.getHeight(); ++y)
+        for (int x = 0; x < set.getWidth(); ++x)
+        {
+            differing += set.getPixelAt (x, y) != quiet.getPixelAt (x, y) ? 1 : 0;
+            differingFromStored += set.getPixelAt (x, y) != stored.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_GT (differing, 20); // the mix knob and its value moved
+    EXPECT_EQ (differingFromStored, 0);
+}
+#endif

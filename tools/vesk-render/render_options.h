@@ -22,12 +22,14 @@ struct RenderOptions
     bool bypass = false;
     bool mono = false;
     juce::File stateIn, stateOut;
+    juce::String program; // --program NAME: one of the plug-in's programs, before --set
     juce::File impulseResponse; // --ir: a cabinet response file for product 53
     juce::String notes;
     juce::File midiFile;
     std::optional<double> seconds;
     juce::File input, output;
-    juce::File snapshot; // --snapshot: picture of the editor
+    juce::File snapshot;      // --snapshot: picture of the editor
+    juce::File snapshotInput; // --snapshot-playing: audio run through the module before the picture
 };
 
 // Parses the arguments after the program name. On a malformed command line returns
