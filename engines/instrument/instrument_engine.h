@@ -75,6 +75,7 @@ public:
     static constexpr int voiceCount = 16;
     static constexpr int tableNotes = 176; // MIDI notes -12 to 163
     static constexpr int wavetableLength = 1024;
+    static constexpr int operatorLanes = 4; // id 57's voices side by side
 
     explicit InstrumentEngine (int productId);
 
@@ -130,13 +131,18 @@ private:
 
     // The frame around the voice algorithms.
     bool renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right);
+    bool beginVoiceFrame (Voice& v, VoiceMemo& memo, const float* p, double& f0);
+    void endVoiceFrame (Voice& v, VoiceMemo& memo, VoiceOutput out, float& left, float& right);
     double voiceFrequency (const Voice& v, VoiceMemo& memo) const;
     void stepEnvelope (Voice& v, const float* p);
 
     // Voice algorithms: one frame of one voice with its frequency f0.
     VoiceOutput renderSubtractive (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 55
     VoiceOutput renderSoloLine (Voice& v, VoiceMemo& memo, const float* p, double f0);        // 56
-    VoiceOutput renderOperatorFm (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 57
+    // 57: `count` voices (up to operatorLanes) at once, their samples into `samples`.
+    void renderOperatorVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
+                               float* samples);
+    void renderOperatorPool (const float* p, float& left, float& right);
     VoiceOutput renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 62
     float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
     float nextNoise() noexcept;
