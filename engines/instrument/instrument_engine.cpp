@@ -357,8 +357,8 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     float l = 0.0f, r = 0.0f;
     if (anySounding)
     {
-        if (productId == 57)
-            renderOperatorPool (p, l, r);
+        if (productId == 57 || productId == 59)
+            renderPool (p, l, r);
         else
             for (int i = 0; i < voiceCount; ++i)
                 if (voices[i].note >= 0)
@@ -531,7 +531,13 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
             break;
         }
         case 58: out = renderWavetableVoice (v, memo, p, f0); break;
-        case 59: out = renderTinePianoVoice (v, memo, p, f0); break;
+        case 59:
+        {
+            Voice* one[] = { &v };
+            VoiceMemo* itsMemo[] = { &memo };
+            renderPianoVoices (one, itsMemo, &f0, 1, p, &out);
+            break;
+        }
         case 60: out = renderOrganVoice (v, memo, p, f0); break;
         case 62: out = renderPitchDropBass (v, memo, p, f0); break;
         default: break;
@@ -540,9 +546,9 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     return true;
 }
 
-// Id 57's pool: the operator chains of several voices side by side, so that their
-// sines overlap; each voice adds its sample in pool order as it would alone.
-void InstrumentEngine::renderOperatorPool (const float* p, float& left, float& right)
+// The pools of 57 and 59: the voices' chains of sines side by side, so that they
+// overlap; each voice adds its sample in pool order as it would alone.
+void InstrumentEngine::renderPool (const float* p, float& left, float& right)
 {
     Voice* live[voiceCount];
     VoiceMemo* liveMemos[voiceCount];
@@ -556,12 +562,22 @@ void InstrumentEngine::renderOperatorPool (const float* p, float& left, float& r
             liveMemos[count++] = &memos[i];
         }
     }
-    float samples[voiceCount];
-    for (int first = 0; first < count; first += operatorLanes)
-        renderOperatorVoices (live + first, liveMemos + first, f0 + first, std::min (operatorLanes, count - first), p,
-                              samples + first);
+    VoiceOutput out[voiceCount];
+    if (productId == 59)
+    {
+        renderPianoVoices (live, liveMemos, f0, count, p, out);
+    }
+    else
+    {
+        float samples[voiceCount];
+        for (int first = 0; first < count; first += operatorLanes)
+            renderOperatorVoices (live + first, liveMemos + first, f0 + first, std::min (operatorLanes, count - first), p,
+                                  samples + first);
+        for (int j = 0; j < count; ++j)
+            out[j] = { samples[j], 0.0f };
+    }
     for (int j = 0; j < count; ++j)
-        endVoiceFrame (*live[j], *liveMemos[j], { samples[j], 0.0f }, left, right);
+        endVoiceFrame (*live[j], *liveMemos[j], out[j], left, right);
 }
 
 float InstrumentEngine::nextNoise() noexcept

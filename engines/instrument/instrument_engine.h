@@ -142,7 +142,7 @@ private:
     // 57: `count` voices (up to operatorLanes) at once, their samples into `samples`.
     void renderOperatorVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
                                float* samples);
-    void renderOperatorPool (const float* p, float& left, float& right);
+    void renderPool (const float* p, float& left, float& right); // 57 and 59: the voices side by side
     VoiceOutput renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 62
     float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
     float nextNoise() noexcept;
@@ -151,7 +151,15 @@ private:
     // (wavetable_voice.cpp, keys_and_organ.cpp, drum_kit.cpp).
     void buildWavetables();                                                                   // 58, in prepare
     VoiceOutput renderWavetableVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 58
-    VoiceOutput renderTinePianoVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 59
+    // 59: `count` voices at once, into `out`.
+    struct PianoModes
+    {
+        float fundamentalArgument = 0.0f, fundamentalAmplitude = 0.0f;
+        float upper[3] {};
+    };
+    PianoModes pianoModes (Voice& v, VoiceMemo& memo, const float* p, double f0);
+    void renderPianoVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
+                            VoiceOutput* out);
     VoiceOutput renderOrganVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);      // 60
     // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
     // sound has run out. The frame scales it by the velocity and advances the time.
