@@ -3,6 +3,7 @@
 #include "editor/hardware_look.h"
 #include "editor/panel_renderer.h"
 #include "editor/peak_meter.h"
+#include "editor/showing_check.h"
 #include "editor/value_control.h"
 #include "plugin/processor.h"
 
@@ -121,6 +122,7 @@ private:
     bool historyShowsReduction = false;
     std::array<float, waveformPoints> paintedWaveform {};
     juce::RectangleList<int> lastMeterRepaint;
+    ShowingCheck showing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
