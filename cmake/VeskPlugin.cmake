@@ -122,7 +122,7 @@ function(vesk_lv2_module target id bundle_name)
         LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}"
         CXX_VISIBILITY_PRESET hidden)
     # The description is written anew whenever its generator changes.
-    set(ttl_files "${bundle_dir}/manifest.ttl" "${bundle_dir}/dsp.ttl" "${bundle_dir}/ui.ttl")
+    set(ttl_files "${bundle_dir}/manifest.ttl" "${bundle_dir}/dsp.ttl" "${bundle_dir}/ui.ttl" "${bundle_dir}/presets.ttl")
     add_custom_command(OUTPUT ${ttl_files}
         COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle_dir}"
         COMMAND vesk-lv2-ttl ${id} ${uri} ${binary}.so ${PROJECT_VERSION} "${bundle_dir}"

@@ -91,7 +91,9 @@ void PresetSelector::showMenu()
     if (! userSection)
     {
         menu.addSectionHeader ("Your presets");
-        menu.addItem (-1, "None yet: SAVE puts them in " + userFolder().getFullPathName(), false, false);
+        const auto folder = userFolder();
+        const bool unreadable = folder.isDirectory() && ! folder.hasReadAccess();
+        menu.addItem (-1, (unreadable ? "Cannot read " : "None yet: SAVE puts them in ") + folder.getFullPathName(), false, false);
     }
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton),
                         [safeThis = juce::Component::SafePointer<PresetSelector> (this), list] (int chosen)

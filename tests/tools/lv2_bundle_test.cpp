@@ -453,24 +453,33 @@ TEST (Lv2Bundle, TheEditorIsTheUiAndTellsTheHostWhatChanged)
                                     tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
 
-    const auto ui = lv2Render ({ "--state-in", tmp.path ("moved.state"), "--ui-snapshot", tmp.path ("ui.png"), VESK_TEST_LV2_URI });
-    ASSERT_EQ (ui.exitCode, 0) << ui.output;
-    EXPECT_TRUE (ui.output.contains ("state restored")) << ui.output;
-    const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
-    const auto wrote = "ui wrote " + juce::String (firstParameter) + " ";
-    ASSERT_TRUE (ui.output.contains (wrote)) << ui.output;
-    EXPECT_EQ (ui.output.fromFirstOccurrenceOf (wrote, false, false).getFloatValue(), moved) << ui.output;
+    // Other tests open windows on the same X server; one that lands on top of the UI
+    // while it is captured spoils the picture, so a blank picture is taken again.
+    for (int attempt = 1;; ++attempt)
+    {
+        const auto ui = lv2Render ({ "--state-in", tmp.path ("moved.state"), "--ui-snapshot", tmp.path ("ui.png"), VESK_TEST_LV2_URI });
+        ASSERT_EQ (ui.exitCode, 0) << ui.output;
+        EXPECT_TRUE (ui.output.contains ("state restored")) << ui.output;
+        const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
+        const auto wrote = "ui wrote " + juce::String (firstParameter) + " ";
+        ASSERT_TRUE (ui.output.contains (wrote)) << ui.output;
+        EXPECT_EQ (ui.output.fromFirstOccurrenceOf (wrote, false, false).getFloatValue(), moved) << ui.output;
 
-    const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
-    ASSERT_EQ (size.size(), 2) << ui.output;
-    const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
-    ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), size[0].getIntValue());
-    EXPECT_EQ (image.getHeight(), size[1].getIntValue());
-    // Painted: the panel, not the host window's plain background.
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight(); y += 7)
-        for (int x = 0; x < image.getWidth(); x += 7)
-            colours.insert (image.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 100u);
+        const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
+        ASSERT_EQ (size.size(), 2) << ui.output;
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), size[0].getIntValue());
+        EXPECT_EQ (image.getHeight(), size[1].getIntValue());
+        // Painted: the panel, not the host window's plain background.
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < image.getHeight(); y += 7)
+            for (int x = 0; x < image.getWidth(); x += 7)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        if (colours.size() > 100u || attempt == 3)
+        {
+            EXPECT_GT (colours.size(), 100u);
+            break;
+        }
+    }
 }
