@@ -15,7 +15,7 @@ target_link_libraries(vesk-render PRIVATE vesk_host)
 add_dependencies(vesk-render VeskPlugin_VST3)
 vesk_instrument(vesk_host vesk-render)
 
-add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
+add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp ${PROJECT_SOURCE_DIR}/bench/cabinet_import.cpp)
 target_link_libraries(vesk-bench PRIVATE vesk_plugin)
 
 # An LV2 host built on the platform's own LV2 host library and nothing of ours, for

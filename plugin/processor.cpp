@@ -30,6 +30,7 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     bypassValue = parameterTree.getRawParameterValue (bypassParameterId);
     if (vesksuite::isInstrumentProduct (productId))
         HostControllers::addTo (*this, pitchWheelParameter, sustainPedalParameter);
+    keyboardState.addListener (&keyboardQueue);
 
     // Some hosts ask for the latency once, before they activate the plug-in: announce
     // the product's latency at the default rate now; prepare announces it again.
@@ -38,7 +39,10 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     engine->reset();
 }
 
-Processor::~Processor() = default;
+Processor::~Processor()
+{
+    keyboardState.removeListener (&keyboardQueue);
+}
 
 const juce::String Processor::getName() const
 {

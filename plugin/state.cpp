@@ -208,28 +208,31 @@ Processor::LoadResult Processor::loadPreset (const juce::File& file)
 
 void Processor::installResponse (std::vector<float> samples, double rate, const juce::String& name)
 {
-    // Resampled before the audio is held up, at the rate of the last prepare; should
-    // a prepare change the rate meanwhile, it is done again for the new rate.
-    const auto preparedRate = currentSampleRate.load();
-    auto resampled = samples.empty() ? std::vector<float>() : resampleResponse (samples, rate, preparedRate);
-
-    suspendProcessing (true);
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        if (! samples.empty())
-        {
-            if (sampleRate != preparedRate)
-                resampled = resampleResponse (samples, rate, sampleRate);
-            if (! resampled.empty())
-                engine->setImpulseResponse (resampled);
-        }
         // Prepare, the state save and the editor read these from other threads.
         const juce::ScopedLock responseGuard (responseLock);
-        impulseResponse = std::move (samples);
+        impulseResponse = samples;
         impulseRate = rate;
         cabinetName = name;
     }
-    suspendProcessing (false);
+    if (samples.empty())
+        return;
+
+    // The engine's form of the response is made here, at the rate of the last
+    // prepare, and the audio thread swaps it in at its next block: playback never
+    // stops or waits for it. Should a prepare publish another rate meanwhile, it
+    // may have read the response before it was stored above, so it is made again
+    // for the new rate.
+    for (double preparedRate = 0.0; preparedRate != currentSampleRate.load();)
+    {
+        preparedRate = currentSampleRate.load();
+        const auto resampled = resampleResponse (samples, rate, preparedRate);
+        if (resampled.empty())
+            return;
+        auto prepared = engine->prepareResponse (resampled);
+        prepared->rate = preparedRate;
+        cabinetHandover.offer (std::move (prepared));
+    }
 }
 
 bool Processor::importImpulseResponse (const juce::File& file)
