@@ -12,6 +12,11 @@ namespace veskplugin
 namespace
 {
 const juce::Identifier productProperty { "product" };
+// The layout of the stored state. A later release that changes what a stored value
+// means raises it and converts what an older state holds; a state without it is of
+// the first layout, which is this one, and loads as such.
+const juce::Identifier versionProperty { "version" };
+constexpr int stateVersion = 1;
 const juce::Identifier cabinetIrProperty { cabinetIrPropertyName };
 const juce::Identifier cabinetNameProperty { cabinetNamePropertyName };
 const juce::Identifier cabinetRateProperty { cabinetRatePropertyName };
@@ -89,6 +94,7 @@ juce::ValueTree Processor::stateForWriting()
 {
     auto tree = parameterTree.copyState();
     tree.setProperty (productProperty, productId, nullptr);
+    tree.setProperty (versionProperty, stateVersion, nullptr);
 
     writeCabinet (tree);
     return tree;

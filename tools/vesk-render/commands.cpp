@@ -5,6 +5,7 @@
 #include "vesk-render/hosted_product.h"
 #include "vesk-render/impulse_import.h"
 #include "vesk-render/note_events.h"
+#include "vesk-render/parameter_settings.h"
 #include "vesk-render/plugin_host.h"
 #include "vesk-render/progress.h"
 #include "vesk-render/state_file.h"
@@ -35,64 +36,6 @@ juce::var busesOf (juce::AudioPluginInstance& instance, bool isInput)
         list.add (juce::var (obj));
     }
     return list;
-}
-
-juce::String formatRange (const vesksuite::ParameterSpec& spec)
-{
-    return juce::String (spec.minimum) + " to " + juce::String (spec.maximum)
-           + (juce::String (spec.unit).isEmpty() ? juce::String() : " " + juce::String (spec.unit));
-}
-
-juce::String knownIds (const HostedProduct& product)
-{
-    juce::StringArray ids;
-    for (const auto& p : product.parameters)
-        ids.add (p.id);
-    return ids.joinIntoString (", ");
-}
-
-// Applies --set and --bypass; reports the first bad id or value.
-bool applySettings (const RenderOptions& options, const HostedProduct& product, juce::String& error)
-{
-    for (const auto& [id, value] : options.settings)
-    {
-        const auto* p = product.find (id);
-        if (p == nullptr)
-        {
-            error = "unknown parameter id '" + id + "' (this plug-in has: " + knownIds (product) + ")";
-            return false;
-        }
-        if (id == "bypass")
-        {
-            if (value != 0.0 && value != 1.0)
-            {
-                error = "value " + juce::String (value) + " for 'bypass' must be 0 or 1";
-                return false;
-            }
-            p->parameter->setValueNotifyingHost ((float) value);
-            continue;
-        }
-        if (p->inCatalogue && (value < p->spec.minimum || value > p->spec.maximum))
-        {
-            error = "value " + juce::String (value) + " for '" + id + "' is out of range (" + formatRange (p->spec) + ")";
-            return false;
-        }
-        // The plug-in converts the plain value itself, so its own range and skew apply.
-        p->parameter->setValueNotifyingHost (p->parameter->getValueForText (juce::String (value, 6)));
-    }
-
-    if (options.bypass)
-    {
-        auto* p = product.find ("bypass");
-        auto* parameter = p != nullptr ? p->parameter : nullptr;
-        if (parameter == nullptr)
-        {
-            error = "this plug-in has no bypass parameter";
-            return false;
-        }
-        parameter->setValueNotifyingHost (1.0f);
-    }
-    return true;
 }
 
 // The module reports a new latency from its prepare through the host's component

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "vesk-render/hosted_product.h"
+#include "vesk-render/render_options.h"
+
+namespace veskhost
+{
+
+// Applies --set and --bypass to the hosted product's parameters; on the first bad
+// id or value stops and puts the reason in error.
+bool applySettings (const RenderOptions& options, const HostedProduct& product, juce::String& error);
+
+} // namespace veskhost
