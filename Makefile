@@ -5,12 +5,13 @@ SAN_BUILD  ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 SUITE_BUILD ?= build-suite
+SCALAR_BUILD ?= build-scalar
 PRODUCT    ?= 48
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build demo test test-sanitize test-tsan fuzz bench pictures clean suite install-suite suite-test
+.PHONY: deps configure build demo test test-sanitize test-scalar test-tsan fuzz bench pictures clean suite install-suite suite-test
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,8 +25,16 @@ build: configure
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
-test: build test-sanitize
+test: build test-sanitize test-scalar
 	cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+# The engines with every vector form compiled out: their tests, and every effect's
+# renders compared bit for bit with the normal build's.
+test-scalar: build
+	cmake -S . -B $(SCALAR_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_CORE_ONLY=ON -DVESK_SCALAR_ONLY=ON $(CMAKE_ARGS)
+	cmake --build $(SCALAR_BUILD) -j $(JOBS)
+	cd $(SCALAR_BUILD) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/compare-renders.sh $(BUILD)/vesk_render_digest $(SCALAR_BUILD)/vesk_render_digest
 
 # The catalogue and engines, the processor, state, presets, impulse responses and
 # vesk-render, with their tests, under AddressSanitizer and
@@ -58,7 +67,7 @@ bench: build
 	$(BUILD)/vesk-bench $(IDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(SUITE_BUILD) out dist
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(SUITE_BUILD) $(SCALAR_BUILD) out dist
 
 # Pictures of every product's editor, into out/editor/.
 pictures: build

@@ -13,6 +13,12 @@ target_link_libraries(vesk_core_tests PRIVATE vesk_core GTest::gtest GTest::gtes
 vesk_instrument(vesk_core_tests)
 gtest_discover_tests(vesk_core_tests DISCOVERY_MODE PRE_TEST)
 
+# A digest of every effect's renders: builds that differ only in their vector
+# forms, or in their platform, must print the same (make test-scalar).
+add_executable(vesk_render_digest ${PROJECT_SOURCE_DIR}/tests/engines/render_digest.cpp)
+target_link_libraries(vesk_render_digest PRIVATE vesk_core)
+vesk_instrument(vesk_render_digest)
+
 if(VESK_CORE_ONLY)
     return()
 endif()

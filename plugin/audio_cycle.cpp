@@ -3,6 +3,7 @@
 #include "plugin/impulse_response.h"
 
 #include "engines/engine_rate.h"
+#include "engines/maths/exponential.h"
 #include "engines/smoothing_step.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
     for (int n = 0; n < descriptor.parameterCount; ++n)
         smoothedValues[(size_t) n] = targetValue (n);
 
-    smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (0.015 * sampleRate)));
+    smoothingCoefficient = (float) (1.0 - vesksuite::maths::exp (-1.0 / (0.015 * sampleRate)));
     wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
 
     forgetNotes();

@@ -15,53 +15,66 @@ float skewForUnit (const char* unit)
     return 1.0f;
 }
 
-namespace
+double stepsPerUnitFor (float minimum, float maximum)
 {
-constexpr double coarsestStep = 0.001;
-
-// The step of a range narrower than 1, a power of ten, exactly as a double.
-double fineStepFor (double span)
-{
-    // A hair above the exponent, so a span of 0.01 held as a float (a little
+    constexpr double coarsest = 1000.0;
+    const double span = (double) maximum - (double) minimum;
+    if (! (span < 1.0) || ! (span > 0.0))
+        return coarsest;
+    // A hair below the exponent, so a span of 0.01 held as a float (a little
     // below 0.01) still counts as 0.01.
-    return std::pow (10.0, std::floor (std::log10 (span * coarsestStep) + 1e-6));
+    return std::pow (10.0, std::ceil (std::log10 (coarsest / span) - 1e-6));
 }
-} // namespace
 
 float stepForRange (float minimum, float maximum)
 {
-    const double span = (double) maximum - (double) minimum;
-    if (! (span < 1.0) || ! (span > 0.0))
-        return (float) coarsestStep;
-    return (float) fineStepFor (span);
+    return (float) (1.0 / stepsPerUnitFor (minimum, maximum));
 }
 
 juce::NormalisableRange<float> rangeFor (const vesksuite::ParameterSpec& spec)
 {
-    const float step = stepForRange (spec.minimum, spec.maximum);
-    const juce::NormalisableRange<float> plain (spec.minimum, spec.maximum, step, skewForUnit (spec.unit), false);
-    if (step == (float) coarsestStep)
-        return plain;
+    const float skew = skewForUnit (spec.unit);
+    const float start = spec.minimum, end = spec.maximum, defaultValue = spec.defaultValue;
 
-    // A fine step taken in single precision would land the ends and the values
-    // between a unit of the last place beside the decimal grid: the grid is worked
-    // out in double precision instead, and the ends are held as they are.
-    const double fine = fineStepFor ((double) spec.maximum - (double) spec.minimum);
-    juce::NormalisableRange<float> range (
-        spec.minimum, spec.maximum, [plain] (float, float, float proportion) { return plain.convertFrom0to1 (proportion); },
-        [plain] (float, float, float value) { return plain.convertTo0to1 (value); },
-        [fine] (float start, float end, float value)
-        {
-            if (! (value > start))
-                return start;
-            if (! (value < end))
-                return end;
-            const double steps = std::floor (((double) value - (double) start) / fine + 0.5);
-            return juce::jlimit (start, end, (float) ((double) start + steps * fine));
-        });
-    // What hosts and controls read of the range.
-    range.interval = step;
-    range.skew = plain.skew;
+    const auto fromNormalised = [skew] (float low, float high, float proportion)
+    {
+        if (skew != 1.0f && proportion > 0.0f)
+            proportion = std::exp (std::log (proportion) / skew);
+        return low + (high - low) * proportion;
+    };
+    const auto toNormalised = [skew] (float low, float high, float value)
+    {
+        const float proportion = juce::jlimit (0.0f, 1.0f, (value - low) / (high - low));
+        return skew == 1.0f ? proportion : std::pow (proportion, skew);
+    };
+
+    // A host hands the default back as the single-precision position it was given,
+    // which lands a few millionths beside it: any value from that position or either
+    // float neighbour of it is the default itself, so a default of 0 stays 0.
+    const float defaultPosition = toNormalised (start, end, defaultValue);
+    const float belowDefault = fromNormalised (start, end, std::nextafter (defaultPosition, 0.0f));
+    const float aboveDefault = fromNormalised (start, end, std::nextafter (defaultPosition, 1.0f));
+    const float nearLow = std::min (belowDefault, defaultValue), nearHigh = std::max (aboveDefault, defaultValue);
+
+    // Every other value snaps to the nearest step: a thousandth, finer for a range
+    // narrower than 1. Every range and default of the catalogue lies on that grid, so
+    // it is counted from 0 and worked out in double precision: a value on it (250 Hz)
+    // comes out as the float nearest to it rather than a step of float rounding
+    // beside it, and 0 as 0.
+    const double stepsPerUnit = stepsPerUnitFor (start, end);
+    const auto snap = [defaultValue, nearLow, nearHigh, stepsPerUnit] (float low, float high, float value)
+    {
+        if (value >= nearLow && value <= nearHigh)
+            return defaultValue;
+        const double steps = std::floor ((double) value * stepsPerUnit + 0.5);
+        return juce::jlimit (low, high, (float) (steps / stepsPerUnit));
+    };
+
+    juce::NormalisableRange<float> range (start, end, fromNormalised, toNormalised, snap);
+    // The step and skew stay readable, as for any range: hosts count steps from them.
+    range.interval = (float) (1.0 / stepsPerUnit);
+    range.skew = skew;
+    range.symmetricSkew = false;
     return range;
 }
 

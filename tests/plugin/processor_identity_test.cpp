@@ -67,8 +67,8 @@ TEST (ProcessorIdentity, EveryProductPresentsItsCatalogueRow)
             EXPECT_FALSE (f->range.symmetricSkew);
             const juce::String unit (spec.unit);
             EXPECT_EQ (f->range.skew, (unit == "Hz" || unit == "ms") ? 0.45f : 1.0f) << spec.id;
-            EXPECT_NEAR (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()),
-                         spec.defaultValue, 1e-4f * (spec.maximum - spec.minimum)) << spec.id;
+            EXPECT_EQ (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()),
+                       spec.defaultValue) << spec.id;
         }
         for (int n = d.parameterCount + 1; n < params.size(); ++n)
             EXPECT_FALSE (params[n]->isAutomatable());

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Compares the render digests of two builds (see tests/engines/render_digest.cpp):
+# every product, rate and setting must render the same bits in both.
+#   compare-renders.sh DIGEST_PROGRAM_A DIGEST_PROGRAM_B
+set -euo pipefail
+a=$(mktemp) b=$(mktemp)
+trap 'rm -f "$a" "$b"' EXIT
+"$1" > "$a"
+"$2" > "$b"
+if ! diff -u "$a" "$b" > /dev/null; then
+    echo "compare-renders: these renders differ between $1 and $2:"
+    diff "$a" "$b" | grep '^<' | cut -c3- | awk '{ print "  product " $1 " at " $2 " Hz, " $3 }'
+    exit 1
+fi
+echo "compare-renders: $(wc -l < "$a") renders identical"
