@@ -116,7 +116,7 @@ void Processor::releaseResources()
 
 void Processor::reset()
 {
-    engine->reset();
+    engine->allSoundOff();
     forgetNotes();
 }
 
@@ -185,6 +185,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         // The on-screen keyboard's notes play at the start of the block.
         keyboardQueue.drain ([this] (const std::uint8_t* data, int size) { handleMidi (data, size); });
         deliverHostControllers();
+        followTransport();
     }
 
     if (! rateSupported)
@@ -349,9 +350,13 @@ void Processor::handleMidi (const std::uint8_t* data, int size) noexcept
         else
             engine->noteOff (first);
     }
-    else if (status == 0xb0 && (first == 123 || first == 120)) // all notes off, all sound off
+    else if (status == 0xb0 && first == 123) // all notes off
     {
-        engine->reset();
+        releaseAllNotes();
+    }
+    else if (status == 0xb0 && first == 120) // all sound off
+    {
+        engine->allSoundOff();
         forgetNotes();
     }
     else if (status == 0xe0)

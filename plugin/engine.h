@@ -49,6 +49,10 @@ public:
     virtual void noteOn (int note, float velocity) = 0;
     virtual void noteOff (int note) = 0;
     virtual void reset() = 0;
+    // MIDI all-notes-off (the notes the sustain pedal does not hold) and
+    // all-sound-off; an engine without them does nothing, or resets.
+    virtual void allNotesOff() = 0;
+    virtual void allSoundOff() = 0;
     virtual void pitchBend (float semitones) = 0;
     virtual void setImpulseResponse (const std::vector<float>& samples) = 0;
 
@@ -83,6 +87,8 @@ VESK_ENGINE_HAS (gainReduction, float, ())
 VESK_ENGINE_HAS (noteOn, void, (0, 0.0f))
 VESK_ENGINE_HAS (noteOff, void, (0))
 VESK_ENGINE_HAS (reset, void, ())
+VESK_ENGINE_HAS (allNotesOff, void, ())
+VESK_ENGINE_HAS (allSoundOff, void, ())
 VESK_ENGINE_HAS (pitchBend, void, (0.0f))
 VESK_ENGINE_HAS (setImpulseResponse, void, (std::declval<const std::vector<float>&>()))
 VESK_ENGINE_HAS (swapCabinet, void, (std::declval<typename T::PreparedCabinet&>()))
@@ -104,6 +110,8 @@ enum EngineOperation : unsigned
     offersReset = 1u << 5,
     offersPitchBend = 1u << 6,
     offersImpulseResponse = 1u << 7,
+    offersAllNotesOff = 1u << 8,
+    offersAllSoundOff = 1u << 9,
 };
 
 template <typename T>
@@ -116,7 +124,9 @@ constexpr unsigned offeredOperations() noexcept
          | (detail::has_noteOff<T>::value ? offersNoteOff : 0u)
          | (detail::has_reset<T>::value ? offersReset : 0u)
          | (detail::has_pitchBend<T>::value ? offersPitchBend : 0u)
-         | (detail::has_setImpulseResponse<T>::value ? offersImpulseResponse : 0u);
+         | (detail::has_setImpulseResponse<T>::value ? offersImpulseResponse : 0u)
+         | (detail::has_allNotesOff<T>::value ? offersAllNotesOff : 0u)
+         | (detail::has_allSoundOff<T>::value ? offersAllSoundOff : 0u);
 }
 
 // Adapts one engine class to Engine. An operation the engine class lacks answers
@@ -173,6 +183,17 @@ public:
     void reset() override
     {
         if constexpr (detail::has_reset<T>::value) engine.reset();
+    }
+
+    void allNotesOff() override
+    {
+        if constexpr (detail::has_allNotesOff<T>::value) engine.allNotesOff();
+    }
+
+    void allSoundOff() override
+    {
+        if constexpr (detail::has_allSoundOff<T>::value) engine.allSoundOff();
+        else reset();
     }
 
     void pitchBend (float semitones) override

@@ -18,7 +18,8 @@ static_assert (offeredOperations<vesksuite::ColourEngine>() == (offersLatency | 
 static_assert (offeredOperations<vesksuite::TimeEngine>() == offersLatency,
                "the Time engine offers latency, nothing else");
 static_assert (offeredOperations<vesksuite::InstrumentEngine>()
-                   == (offersLatency | offersNoteOn | offersNoteOff | offersReset | offersPitchBend),
+                   == (offersLatency | offersNoteOn | offersNoteOff | offersReset | offersAllNotesOff | offersAllSoundOff
+                       | offersPitchBend),
                "the Instrument engine offers its (zero) latency and the note operations, nothing else");
 
 // The catalogue's own dispatch picks the engine, so it always matches the descriptor.

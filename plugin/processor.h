@@ -36,7 +36,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    // Hosts call it when the transport stops: every note ends.
+    // Hosts call it when they stop processing: every voice fades out within a few
+    // milliseconds.
     void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -107,6 +108,8 @@ private:
     // One short MIDI message as its raw bytes; anything else is ignored.
     void handleMidi (const std::uint8_t* data, int size) noexcept;
     void forgetNotes() noexcept;
+    void releaseAllNotes();
+    void followTransport();
     void deliverHostControllers();
     float targetValue (int index) const noexcept;
     void applyState (const juce::XmlElement& xml);
@@ -137,6 +140,8 @@ private:
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
+    // Whether the host's transport ran in the block before (instruments).
+    bool transportPlaying = false;
     // Instruments: the pitch wheel and sustain pedal as a VST3 host delivers them,
     // and the values last turned into MIDI.
     juce::AudioParameterFloat* pitchWheelParameter = nullptr;

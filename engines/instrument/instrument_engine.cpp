@@ -16,9 +16,6 @@ constexpr int firstInstrument = 55;
 constexpr int lastInstrument = 62;
 constexpr int wavetableRows = 3 * 3 * 8;
 
-// A stolen voice fades out with the release law over this time.
-constexpr double stealFadeSeconds = 0.01;
-constexpr float stealFadeFloor = 1e-4f;
 
 // Drum kinds of the General MIDI percussion notes 35 to 59; -1 plays nothing.
 constexpr std::int8_t drumKinds[] = {
@@ -97,10 +94,14 @@ void InstrumentEngine::freeAllVoices() noexcept
     for (int i = 0; i < voiceCount; ++i)
     {
         freeVoice (voices[i]);
+        memos[i] = {};
+    }
+    for (int i = 0; i < fadingSlots; ++i)
+    {
         freeVoice (fading[i]);
         fadingGain[i] = 0.0f;
-        memos[i] = {};
         fadingMemos[i] = {};
+        silenceFrame[i] = -1;
     }
 }
 
@@ -122,6 +123,7 @@ void InstrumentEngine::prepare (double rate)
     if (productId == 58)
         buildWavetables();
     fadeCoefficient = std::exp (-9.0 / (stealFadeSeconds * sampleRate));
+    silenceFrames = std::max (1, (int) (silenceSeconds * sampleRate));
     frame = {};
     played = {};
     prepared = true;
@@ -214,29 +216,6 @@ void InstrumentEngine::startVoice (Voice& v, int note, float velocity, int kind)
     v.pitch = note;
     v.stamp = ++ageCounter;
     v.kind = kind;
-}
-
-void InstrumentEngine::fadeOut (int index)
-{
-    const auto& v = voices[index];
-    if (v.note < 0)
-        return;
-
-    // The free slot, else the one that has faded furthest.
-    int slot = 0;
-    for (int i = 0; i < voiceCount; ++i)
-    {
-        if (fading[i].note < 0)
-        {
-            slot = i;
-            break;
-        }
-        if (fadingGain[i] < fadingGain[slot])
-            slot = i;
-    }
-    fading[slot] = v;
-    fadingMemos[slot] = memos[index];
-    fadingGain[slot] = 1.0f;
 }
 
 void InstrumentEngine::monophonicNoteOn (int note, float velocity)
@@ -377,18 +356,18 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
             if (voices[i].note >= 0)
                 renderVoice (voices[i], memos[i], p, l, r);
 
-        for (int i = 0; i < voiceCount; ++i)
+        for (int i = 0; i < fadingSlots; ++i)
         {
             if (fading[i].note < 0)
                 continue;
             float fl = 0.0f, fr = 0.0f;
-            fadingGain[i] = (float) (fadingGain[i] * fadeCoefficient);
+            const float gain = stepFade (i);
             if (renderVoice (fading[i], fadingMemos[i], p, fl, fr))
             {
-                l += fl * fadingGain[i];
-                r += fr * fadingGain[i];
+                l += fl * gain;
+                r += fr * gain;
             }
-            if (fadingGain[i] < stealFadeFloor)
+            if (gain < fadeFloor)
                 freeVoice (fading[i]);
         }
     }

@@ -79,6 +79,15 @@ public:
     void noteOff (int note);
     void reset();
     void pitchBend (float semitones);
+    // MIDI all-notes-off: every held note is released as its note-off would release
+    // it (the drums play out). The sustain pedal belongs to the caller: it calls
+    // this only for the notes the pedal does not hold.
+    void allNotesOff();
+    // MIDI all-sound-off and the host's reset: every sounding voice fades out within
+    // silenceSeconds instead of stopping dead, and the note memory starts afresh as
+    // after reset. Notes played meanwhile start on free voices.
+    void allSoundOff();
+    static constexpr double silenceSeconds = 0.005;
 
     // Read-only views, for checks from outside.
     const ProductDescriptor& getDescriptor() const noexcept { return descriptor; }
@@ -109,7 +118,9 @@ private:
     void monophonicNoteOn (int note, float velocity);
     void monophonicNoteOff (int note);
     int chooseVoice (int note) const noexcept;
-    void fadeOut (int index);
+    int fadeOut (int index, bool silencing = false); // the fading slot taken, -1 for a free voice
+    int fadingSlot (int first, int last) const noexcept;
+    float stepFade (int slot) noexcept;
 
     // The frame around the voice algorithms.
     void advanceTonewheels (bool anyVoiceSounding);
@@ -165,11 +176,21 @@ private:
 
     // A voice that is stolen or restarted while it still sounds does not stop dead:
     // its record moves here and fades out over a few milliseconds, so the steal
-    // does not click.
-    Voice fading[voiceCount];
-    VoiceMemo fadingMemos[voiceCount];
-    float fadingGain[voiceCount] {};
+    // does not click. All-sound-off moves every voice here at once, beside the
+    // steals still fading: twice the pool.
+    static constexpr int fadingSlots = 2 * voiceCount;
+    static constexpr double stealFadeSeconds = 0.01; // a steal fades with the release law over this time
+    static constexpr float fadeFloor = 1e-4f;        // a fade is over below this gain
+    Voice fading[fadingSlots];
+    VoiceMemo fadingMemos[fadingSlots];
+    float fadingGain[fadingSlots] {};
     double fadeCoefficient = 0.0;
+    // A silenced slot falls from silenceFrom to 0 along half a cosine over
+    // silenceFrames frames, so the fade starts and ends without a kink; the frame
+    // count of the fade so far, -1 for a steal's exponential fade.
+    int silenceFrame[fadingSlots] {};
+    float silenceFrom[fadingSlots] {};
+    int silenceFrames = 1;
 
     // Per-frame values derived from the parameters, refreshed when they move.
     struct FrameMemo

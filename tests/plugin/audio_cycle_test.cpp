@@ -332,16 +332,83 @@ TEST (AudioCycle, SustainPedalHoldsReleasedNotesUntilItLifts)
     };
     EXPECT_EQ (rig.engine->calls, expected);
 
-    // Without the pedal a note-off goes straight through; all-notes-off resets.
+    // Without the pedal a note-off goes straight through.
     rig.engine->calls.clear();
     juce::MidiBuffer more;
     more.addEvent (juce::MidiMessage::noteOff (1, 62), 0);
-    more.addEvent (juce::MidiMessage::controllerEvent (1, 64, 100), 1);
-    more.addEvent (juce::MidiMessage::allNotesOff (1), 2);
-    more.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 3);
-    more.addEvent (juce::MidiMessage::allSoundOff (1), 4);
     rig.runMidi (more);
-    EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "off 62", "reset", "reset" }));
+    EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "off 62" }));
+}
+
+// A transport that plays until told to stop.
+struct Transport : juce::AudioPlayHead
+{
+    bool playing = true;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+// Notes 60 and 62 are held and 64 by the pedal alone (or, with the pedal up, 60 and
+// 62 only) when every note is ended at once; the pedal then lifts.
+TEST (AudioCycle, EndingEveryNoteKeepsToThePedal)
+{
+    enum class Ending { allNotesOff, allSoundOff, transportStop, hostReset };
+    struct Case
+    {
+        const char* name;
+        Ending ending;
+        bool pedalDown;
+        std::vector<std::string> atTheEnd, whenThePedalLifts;
+    };
+    const Case cases[] = {
+        { "all-notes-off", Ending::allNotesOff, false, { "all notes off" }, {} },
+        { "all-notes-off under the pedal", Ending::allNotesOff, true, {}, { "off 60", "off 62", "off 64" } },
+        { "transport stop", Ending::transportStop, false, { "all notes off" }, {} },
+        { "transport stop under the pedal", Ending::transportStop, true, {}, { "off 60", "off 62", "off 64" } },
+        { "all-sound-off", Ending::allSoundOff, true, { "all sound off" }, {} },
+        { "host reset", Ending::hostReset, true, { "all sound off" }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig (55);
+        Transport transport;
+        rig.processor->setPlayHead (&transport);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 127), 0);
+        if (! c.pedalDown)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+        rig.runMidi (midi);
+        rig.engine->calls.clear();
+
+        juce::MidiBuffer ending;
+        if (c.ending == Ending::allNotesOff)
+            ending.addEvent (juce::MidiMessage::allNotesOff (1), 3);
+        if (c.ending == Ending::allSoundOff)
+            ending.addEvent (juce::MidiMessage::allSoundOff (1), 3);
+        if (c.ending == Ending::transportStop)
+            transport.playing = false;
+        if (c.ending == Ending::hostReset)
+            rig.processor->reset();
+        rig.runMidi (ending);
+        EXPECT_EQ (rig.engine->calls, c.atTheEnd);
+
+        rig.engine->calls.clear();
+        juce::MidiBuffer lift;
+        lift.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+        rig.runMidi (lift);
+        EXPECT_EQ (rig.engine->calls, c.whenThePedalLifts);
+        rig.processor->setPlayHead (nullptr);
+    }
 }
 
 TEST (AudioCycle, PitchWheelMapsToPlusMinusTwoSemitones)
@@ -412,8 +479,8 @@ TEST (AudioCycle, RawMidiBytesAreReadSafely)
         { { 0x90, 0xc5, 0x40 }, { "on 69 " + std::to_string (64 / 127.0f) } }, // stray top bits are masked
         { { 0x90, 61, 0 }, { "off 61" } },                    // note-on of velocity 0
         { { 0x85, 62, 50 }, { "off 62" } },
-        { { 0xb0, 123, 0 }, { "reset" } },                     // all notes off
-        { { 0xb2, 120, 0 }, { "reset" } },                     // all sound off
+        { { 0xb0, 123, 0 }, { "all notes off" } },
+        { { 0xb2, 120, 0 }, { "all sound off" } },
         { { 0xe0, 0, 64 }, { "bend " + std::to_string (0.0f) } },
         { { 0xc0, 5 }, {} },                                   // program change: ignored
         { { 0xb0, 7, 100 }, {} },                              // another controller: ignored

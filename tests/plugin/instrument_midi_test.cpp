@@ -136,35 +136,112 @@ TEST (InstrumentMidi, SustainPedalHoldsNotesUntilItLifts)
 
 TEST (InstrumentMidi, EveryWayOfStoppingEndsEveryNote)
 {
+    // Each way of stopping, and the blocks of 256 frames after which all is silent:
+    // all-notes-off releases (0.3 s and less here), all-sound-off and the host's
+    // reset fade out within 5 ms, a release of the resources stops at once.
     using Stop = std::function<void (Instrument&)>;
-    const std::pair<const char*, Stop> stops[] = {
-        { "all notes off", [] (Instrument& i) { i.play (events ({ juce::MidiMessage::allNotesOff (3) })); } },
-        { "all sound off", [] (Instrument& i) { i.play (events ({ juce::MidiMessage::allSoundOff (1) })); } },
-        { "transport stop", [] (Instrument& i) { i.processor.reset(); } },
-        { "release", [] (Instrument& i) { i.processor.releaseResources(); } },
+    struct Way
+    {
+        const char* name;
+        Stop stop;
+        int settleBlocks;
+    };
+    const Way ways[] = {
+        { "all notes off", [] (Instrument& i) { i.play (events ({ juce::MidiMessage::allNotesOff (3) })); }, 150 },
+        { "all sound off", [] (Instrument& i) { i.play (events ({ juce::MidiMessage::allSoundOff (1) })); }, 1 },
+        { "host reset", [] (Instrument& i) { i.processor.reset(); }, 2 },
+        { "release", [] (Instrument& i) { i.processor.releaseResources(); }, 0 },
         { "note-offs in an empty block",
           [] (Instrument& i) {
               juce::AudioBuffer<float> empty (2, 0);
               auto midi = events ({ juce::MidiMessage::noteOff (1, 48), juce::MidiMessage::noteOff (1, 55),
                                     juce::MidiMessage::noteOff (1, 60) });
               i.processor.processBlock (empty, midi);
-              i.play ({}, 150); // the release runs out
-          } },
+          },
+          150 },
     };
     for (int id : { 55, 56, 57, 62 })
     {
-        for (const auto& [name, stop] : stops)
+        for (const auto& way : ways)
         {
-            SCOPED_TRACE (std::string (name) + " on " + std::to_string (id));
+            SCOPED_TRACE (std::string (way.name) + " on " + std::to_string (id));
             Instrument instrument (id);
             instrument.play (events ({ juce::MidiMessage::noteOn (1, 48, (juce::uint8) 120),
                                        juce::MidiMessage::noteOn (1, 55, (juce::uint8) 120),
                                        juce::MidiMessage::noteOn (1, 60, (juce::uint8) 120) }), 20);
-            stop (instrument);
+            way.stop (instrument);
+            instrument.play ({}, way.settleBlocks);
             const auto after = instrument.play ({}, 4);
             EXPECT_EQ (instrument.soundingVoices(), 0);
+            EXPECT_EQ (instrument.engine().fadingVoiceCount(), 0);
             for (float x : after)
                 ASSERT_EQ (x, 0.0f);
+        }
+    }
+}
+
+double largestStep (const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double step = 0.0;
+    for (std::size_t i = std::max<std::size_t> (from, 1); i < std::min (to, x.size()); ++i)
+        step = std::max (step, (double) std::fabs (x[i] - x[i - 1]));
+    return step;
+}
+
+// A chord is held, then every note is ended at once: all-notes-off with the pedal up
+// (the notes release), with the pedal down (they sound on until it lifts), and
+// all-sound-off (they fade within 5 ms). The ending never steps further between two
+// samples than the held chord itself does, and silence follows within the release or
+// the fade.
+TEST (InstrumentMidi, EndingEveryNoteDoesNotClick)
+{
+    enum class Ending { allNotesOff, allNotesOffUnderThePedal, allSoundOff };
+    constexpr int held = 60;            // blocks of 256 frames with the chord held, 0.32 s
+    constexpr std::size_t at = 100;     // the ending's frame in the next block
+    for (int id = 55; id <= 62; ++id)
+    {
+        for (auto ending : { Ending::allNotesOff, Ending::allNotesOffUnderThePedal, Ending::allSoundOff })
+        {
+            // The drums play out through all-notes-off, as through note-offs.
+            if (id == 61 && ending != Ending::allSoundOff)
+                continue;
+            SCOPED_TRACE ("id " + std::to_string (id) + ", ending " + std::to_string ((int) ending));
+            Instrument instrument (id);
+            const std::vector<int> chord = id == 61 ? std::vector<int> { 36, 38, 46, 49 } : std::vector<int> { 48, 55, 60, 64 };
+            juce::MidiBuffer start;
+            for (int note : chord)
+                start.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+            if (ending == Ending::allNotesOffUnderThePedal)
+                start.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+            auto chordOut = instrument.play (start, held);
+
+            juce::MidiBuffer end;
+            end.addEvent (ending == Ending::allSoundOff ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1),
+                          (int) at);
+            if (ending == Ending::allNotesOffUnderThePedal)
+            {
+                // The chord sounds on as before; the pedal lifting ends it.
+                const auto underThePedal = instrument.play (end, 20);
+                chordOut.insert (chordOut.end(), underThePedal.begin(), underThePedal.end());
+                EXPECT_EQ (instrument.soundingVoices(), id == 56 || id == 62 ? 1 : (int) chord.size());
+                end.clear();
+                end.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), (int) at);
+            }
+            const double ownStep = largestStep (chordOut, 2400, chordOut.size());
+            ASSERT_GT (ownStep, 1e-4);
+            auto out = instrument.play (end, 100);
+            out.insert (out.begin(), chordOut.end() - 1, chordOut.end()); // the step into the ending's block
+            EXPECT_LE (largestStep (out, 1, out.size()), ownStep);
+
+            // Silence: within the fade, or within the release (0.3 s at most here).
+            const std::size_t silentFrom = ending == Ending::allSoundOff ? 1 + at + 240 : out.size() - 512;
+            float residue = 0.0f;
+            for (std::size_t i = silentFrom; i < out.size(); ++i)
+                residue = std::max (residue, std::fabs (out[i]));
+            EXPECT_LT (residue, 1e-6f);
+            EXPECT_EQ (out.back(), 0.0f);
+            EXPECT_EQ (instrument.soundingVoices(), 0);
+            EXPECT_EQ (instrument.engine().fadingVoiceCount(), 0);
         }
     }
 }

@@ -17,7 +17,7 @@ struct RecordingEngine : veskplugin::Engine
     int latencySamples = 0;
     Output output = Output::passThrough;
     float constant = 0.0f;
-    std::vector<std::string> calls;   // MIDI-side calls in order: "on 60 0.5", "off 60", "reset", "bend -2"
+    std::vector<std::string> calls;   // MIDI-side calls in order: "on 60 0.5", "off 60", "reset", "all notes off", "bend -2"
     std::vector<float> lastValues;    // the value array of the most recent process call
     int processCalls = 0;
     int parameterCount = 0;
@@ -45,6 +45,8 @@ struct RecordingEngine : veskplugin::Engine
     void noteOn (int note, float velocity) override { calls.push_back ("on " + std::to_string (note) + " " + std::to_string (velocity)); }
     void noteOff (int note) override { calls.push_back ("off " + std::to_string (note)); }
     void reset() override { calls.push_back ("reset"); }
+    void allNotesOff() override { calls.push_back ("all notes off"); }
+    void allSoundOff() override { calls.push_back ("all sound off"); }
     void pitchBend (float semitones) override { calls.push_back ("bend " + std::to_string (semitones)); }
     void setImpulseResponse (const std::vector<float>& samples) override { impulse = samples; }
 };
