@@ -63,7 +63,7 @@ endfunction()
 # parse of the wrapper headers. A product module compiles its own format's sources
 # only; across the suite this removes most of the per-product compile time.
 set(VESK_WRAPPER_KINDS AAX ARA AU_1 AU_2 AUv3 LV2 Standalone Unity VST2 VST3)
-foreach(format IN ITEMS VST3 LV2 Standalone)
+foreach(format IN ITEMS VST3 Standalone)
     get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
     set(kept)
     foreach(source IN LISTS sources)
@@ -76,6 +76,56 @@ foreach(format IN ITEMS VST3 LV2 Standalone)
     endforeach()
     set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES "${kept}")
 endforeach()
+
+# The LV2 format is our own wrapper around the same processor, on the platform's LV2
+# headers: one control port per parameter, the enable and latency designations, MIDI
+# for instruments, the state, the editor as the UI. Everything but the entry points
+# is compiled once, into vesk_lv2; the bundle's description comes from the catalogue
+# through vesk-lv2-ttl.
+if(NOT DEFINED VESK_LV2 OR VESK_LV2)
+    file(GLOB VESK_LV2_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/lv2/*.cpp)
+    list(FILTER VESK_LV2_SOURCES EXCLUDE REGEX ".*/lv2_entry\\.cpp$")
+    add_library(vesk_lv2 STATIC ${VESK_LV2_SOURCES})
+    # JUCE's modules carry a copy of the LV2 headers on their include path; the
+    # wrapper is built on the platform's own (lv2-dev), so it takes JUCE's settings
+    # without that folder.
+    target_link_libraries(vesk_lv2 PRIVATE $<LINK_ONLY:vesk_plugin>)
+    target_include_directories(vesk_lv2 PRIVATE ${PROJECT_SOURCE_DIR}
+        "$<FILTER:$<TARGET_PROPERTY:vesk_juce,INCLUDE_DIRECTORIES>,EXCLUDE,LV2_SDK>")
+    target_compile_definitions(vesk_lv2 PRIVATE $<TARGET_PROPERTY:vesk_juce,COMPILE_DEFINITIONS>)
+    set_target_properties(vesk_lv2 PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(vesk_lv2 PRIVATE ${VESK_INSTRUMENT_FLAGS})
+
+    add_executable(vesk-lv2-ttl
+        ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-ttl/main.cpp
+        ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-ttl/bundle_text.cpp
+        ${PROJECT_SOURCE_DIR}/plugin/lv2/port_layout.cpp)
+    target_link_libraries(vesk-lv2-ttl PRIVATE vesk_core)
+endif()
+
+# vesk_lv2_module(TARGET ID BUNDLE_NAME): the product's LV2 bundle, TARGET_LV2.
+function(vesk_lv2_module target id bundle_name)
+    vesk_lv2_uri(${id} uri)
+    set(binary "vesk-product-${id}")
+    set(bundle_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_artefacts/${CMAKE_BUILD_TYPE}/LV2/${bundle_name}.lv2")
+    add_library(${target}_LV2 MODULE ${PROJECT_SOURCE_DIR}/plugin/lv2/lv2_entry.cpp)
+    target_compile_definitions(${target}_LV2 PRIVATE
+        VESK_PRODUCT_ID=${id} VESK_LV2_URI="${uri}" VESK_LV2_UI_URI="${uri}:UI")
+    target_include_directories(${target}_LV2 PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target}_LV2 PRIVATE vesk_lv2)
+    set_target_properties(${target}_LV2 PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${binary}
+        LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}"
+        CXX_VISIBILITY_PRESET hidden)
+    add_dependencies(${target}_LV2 vesk-lv2-ttl)
+    add_custom_command(TARGET ${target}_LV2 POST_BUILD
+        COMMAND $<TARGET_FILE:vesk-lv2-ttl> ${id} ${uri} ${binary}.so ${PROJECT_VERSION} "${bundle_dir}"
+        VERBATIM)
+endfunction()
 
 # vesk_add_product(TARGET ID FORMATS...): one product's module in the given formats.
 # Sets VESK_BUNDLE_NAME_<ID> in the caller's scope (the bundle's file name).
@@ -102,7 +152,8 @@ function(vesk_add_product target id)
         set(plugin_code "Vx${id}")
     endif()
 
-    vesk_lv2_uri(${id} lv2_uri)
+    set(juce_formats ${formats})
+    list(REMOVE_ITEM juce_formats LV2)
 
     juce_add_plugin(${target}
         PRODUCT_NAME "${bundle_name}"
@@ -111,10 +162,9 @@ function(vesk_add_product target id)
         COMPANY_WEBSITE "https://veskaudio.com"
         BUNDLE_ID "com.veskaudio.product${id}"
         VERSION ${PROJECT_VERSION}
-        FORMATS ${formats}
+        FORMATS ${juce_formats}
         PLUGIN_MANUFACTURER_CODE Vesk
         PLUGIN_CODE ${plugin_code}
-        LV2URI "${lv2_uri}"
         IS_SYNTH ${is_instrument}
         NEEDS_MIDI_INPUT ${is_instrument}
         NEEDS_MIDI_OUTPUT FALSE
@@ -125,10 +175,10 @@ function(vesk_add_product target id)
 
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/plugin_entry.cpp)
     target_compile_definitions(${target} PRIVATE VESK_PRODUCT_ID=${id})
-    # Debian's JUCE would otherwise put the display name in place of the URI in every
-    # format wrapper that it builds before the generated LV2 settings are read.
-    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${lv2_uri}")
     target_link_libraries(${target} PUBLIC vesk_plugin)
+    if("LV2" IN_LIST formats)
+        vesk_lv2_module(${target} ${id} "${bundle_name}")
+    endif()
     if(TARGET ${target}_VST3)
         target_compile_definitions(${target}_VST3 PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
     endif()

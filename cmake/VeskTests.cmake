@@ -55,7 +55,15 @@ target_compile_definitions(vesk_tool_tests PRIVATE
     VESK_TEST_LV2_BUNDLE="${VESK_LV2_BUNDLE_PATH}"
     VESK_TEST_LV2_URI="${VESK_LV2_URI}"
     VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
-target_link_libraries(vesk_tool_tests PRIVATE vesk_host vesk_core GTest::gtest)
+target_link_libraries(vesk_tool_tests PRIVATE vesk_host vesk_core GTest::gtest PkgConfig::VESK_LV2_HOST)
+# The platform's LV2 tools are not built with the sanitizers: under them, they load
+# the sanitized LV2 module with the sanitizer's runtime put first.
+set(VESK_TEST_TOOL_PRELOAD "")
+if(VESK_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+        OUTPUT_VARIABLE VESK_TEST_TOOL_PRELOAD OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+target_compile_definitions(vesk_tool_tests PRIVATE VESK_TEST_TOOL_PRELOAD="${VESK_TEST_TOOL_PRELOAD}")
 add_dependencies(vesk_tool_tests VeskPlugin_VST3 VeskPlugin_LV2 vesk-render vesk-lv2-render)
 vesk_instrument(vesk_tool_tests)
 gtest_discover_tests(vesk_tool_tests DISCOVERY_MODE PRE_TEST)

@@ -21,5 +21,8 @@ target_link_libraries(vesk-bench PRIVATE vesk_plugin)
 # An LV2 host built on the platform's own LV2 host library and nothing of ours, for
 # checking the LV2 bundles against the VST3 ones.
 pkg_check_modules(VESK_LV2_HOST REQUIRED IMPORTED_TARGET lilv-0 sndfile)
-add_executable(vesk-lv2-render ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp)
-target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST)
+pkg_check_modules(VESK_X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(vesk-lv2-render
+    ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp
+    ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/ui_session.cpp)
+target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST PkgConfig::VESK_X11 ${CMAKE_DL_LIBS})

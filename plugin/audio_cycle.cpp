@@ -92,11 +92,8 @@ void Processor::prepareToPlay (double newSampleRate, int)
     dryRight = dryLeft;
     dryIndex = 0;
 
-    for (int n = 0; n < descriptor.parameterCount; ++n)
-        smoothedValues[(size_t) n] = targetValue (n);
-
+    settleOnTargets();
     smoothingCoefficient = (float) (1.0 - vesksuite::maths::exp (-1.0 / (0.015 * sampleRate)));
-    wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
 
     forgetNotes();
     // The engine starts unbent and the pedal up: host controller values that
@@ -107,6 +104,13 @@ void Processor::prepareToPlay (double newSampleRate, int)
     engine->reset();
     keyboardState.reset();
     keyboardQueue.clear();
+}
+
+void Processor::settleOnTargets() noexcept
+{
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        smoothedValues[(size_t) n] = targetValue (n);
+    wetMix = bypassValue->load() > 0.5f ? 0.0f : 1.0f;
 }
 
 void Processor::releaseResources()

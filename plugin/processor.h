@@ -56,6 +56,9 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The same, telling whether the state was applied: false for data that is not a
+    // state of this product, which changes nothing.
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     // Instruments offer VST3 hosts a map of the pitch wheel and sustain pedal, from
     // the edit controller as the format asks, and from the component as well: the
@@ -98,6 +101,10 @@ public:
     // False after a prepare at a rate outside 8 kHz to 768 kHz: the audio then passes through.
     bool runsAtPreparedRate() const noexcept { return rateSupported; }
     Engine& getEngine() noexcept { return *engine; }
+    // Brings the smoothed parameters and the bypass mix to their targets at once, as
+    // prepare does: for a host that can set parameters only after it has prepared the
+    // processor (LV2 ports are read in the first block), so that no ramp follows.
+    void settleOnTargets() noexcept;
 
 private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
@@ -112,7 +119,7 @@ private:
     void followTransport();
     void deliverHostControllers();
     float targetValue (int index) const noexcept;
-    void applyState (const juce::XmlElement& xml);
+    bool applyState (const juce::XmlElement& xml);
     juce::ValueTree stateForWriting();
     void writeCabinet (juce::ValueTree& tree) const;
     void restoreCabinet (const juce::XmlElement& xml, juce::ValueTree& tree);

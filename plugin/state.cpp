@@ -147,20 +147,26 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = unwrapState (data, sizeInBytes))
-        applyState (*xml);
+    restoreState (data, sizeInBytes);
 }
 
-void Processor::applyState (const juce::XmlElement& xml)
+bool Processor::restoreState (const void* data, int sizeInBytes)
+{
+    const auto xml = unwrapState (data, sizeInBytes);
+    return xml != nullptr && applyState (*xml);
+}
+
+bool Processor::applyState (const juce::XmlElement& xml)
 {
     if (xml.getIntAttribute (productProperty, productId) != productId)
-        return;
+        return false;
 
     auto tree = knownEntriesOf (xml, descriptor);
     tree.setProperty (productProperty, productId, nullptr);
 
     restoreCabinet (xml, tree);
     parameterTree.replaceState (tree);
+    return true;
 }
 
 juce::File Processor::presetFileFor (const juce::File& chosen)

@@ -9,7 +9,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
-    liblilv-dev lv2-dev libsndfile1-dev lilv-utils
+    liblilv-dev lv2-dev libsndfile1-dev lilv-utils lv2file sordi libx11-dev
     xvfb xauth imagemagick
 )
 if [ "${1:-}" = "fuzz" ]; then

@@ -1,20 +1,38 @@
 #include "catalog/product_descriptor.h"
-#include "tools/tool_runs.h"
+#include "tools/lv2_runs.h"
 
 #include <gtest/gtest.h>
+#include <lilv/lilv.h>
 
-// The LV2 bundle of the build's product as an LV2 host sees it: listed by the
-// platform's own LV2 tools, exporting only its entry points, and rendering the same
-// audio as the VST3 bundle through a host that shares no code with ours.
+#include <set>
+
+// The LV2 bundle of the build's product as LV2 hosts and tools see it: described to
+// the letter of the LV2 schemas, one control port per parameter, rendering through
+// the platform's own LV2 tools what the VST3 bundle renders, and keeping its state
+// in the bytes of the VST3 state.
 namespace
 {
 using namespace vesktest;
 
 const juce::File lv2Bundle { VESK_TEST_LV2_BUNDLE };
+const auto descriptor = vesksuite::describeProduct (VESK_TEST_PRODUCT_ID);
 
 juce::File lv2SharedObject()
 {
-    return lv2Bundle.getChildFile ("lib" + lv2Bundle.getFileNameWithoutExtension() + ".so");
+    return lv2Bundle.getChildFile ("vesk-product-" + juce::String (VESK_TEST_PRODUCT_ID) + ".so");
+}
+
+Run lv2Tool (juce::StringArray args)
+{
+    return vesktest::lv2Tool (lv2Bundle.getParentDirectory(), args);
+}
+
+Run lv2Render (juce::StringArray args)
+{
+    args.insert (0, VESK_TEST_LV2_RENDER);
+    args.insert (1, "--bundle");
+    args.insert (2, lv2Bundle.getFullPathName());
+    return runProgram (args);
 }
 
 // A second of a chord with a noise burst: every band of the spectrum is exercised.
@@ -41,53 +59,126 @@ void writeProgramme (const juce::String& path, double rate)
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
-Run lv2Render (juce::StringArray args)
+// The bundle read with the platform's LV2 host library, as every lilv host reads it.
+struct Lv2World
 {
-    args.insert (0, VESK_TEST_LV2_RENDER);
-    args.insert (1, "--bundle");
-    args.insert (2, lv2Bundle.getFullPathName());
-    return runProgram (args);
-}
+    LilvWorld* world = lilv_world_new();
+    const LilvPlugin* plugin = nullptr;
 
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
-{
-    float largest = 0.0f;
-    for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
-        for (int i = from; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return largest;
-}
+    Lv2World()
+    {
+        LilvNode* bundle = lilv_new_file_uri (world, nullptr, (lv2Bundle.getFullPathName() + "/").toRawUTF8());
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+        LilvNode* uri = lilv_new_uri (world, VESK_TEST_LV2_URI);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+    }
+    ~Lv2World() { lilv_world_free (world); }
+
+    const LilvPort* port (const char* symbol) const
+    {
+        LilvNode* node = lilv_new_string (world, symbol);
+        const LilvPort* found = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        return found;
+    }
+
+    bool portIs (const LilvPort* p, const char* classUri) const
+    {
+        LilvNode* node = lilv_new_uri (world, classUri);
+        const bool is = lilv_port_is_a (plugin, p, node);
+        lilv_node_free (node);
+        return is;
+    }
+
+    juce::String portValue (const LilvPort* p, const char* predicateUri) const
+    {
+        LilvNode* predicate = lilv_new_uri (world, predicateUri);
+        LilvNodes* values = lilv_port_get_value (plugin, p, predicate);
+        juce::String text;
+        if (values != nullptr && lilv_nodes_size (values) > 0)
+            text = lilv_node_as_string (lilv_nodes_get_first (values));
+        lilv_nodes_free (values);
+        lilv_node_free (predicate);
+        return text;
+    }
+};
+
+constexpr const char* lv2Core = "http://lv2plug.in/ns/lv2core#";
+juce::String core (const char* name) { return juce::String (lv2Core) + name; }
 } // namespace
 
-TEST (Lv2Bundle, IsListedWithItsNamePortsAndLatencyByThePlatformsTools)
+TEST (Lv2Bundle, IsListedWithItsNameAuthorClassAndLatencyByThePlatformsTools)
 {
-    const auto info = runProgram ({ "env", "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName(),
-                                    "lv2info", VESK_TEST_LV2_URI });
+    const auto info = lv2Tool ({ "lv2info", VESK_TEST_LV2_URI });
     ASSERT_EQ (info.exitCode, 0) << info.output;
-    const auto name = juce::String ("Vesk ") + vesksuite::describeProduct (VESK_TEST_PRODUCT_ID).name;
+    const auto name = juce::String ("Vesk ") + descriptor.name;
     EXPECT_TRUE (info.output.contains ("Name:              " + name)) << info.output;
     EXPECT_TRUE (info.output.contains ("Author:            Vesk Audio")) << info.output;
+    EXPECT_TRUE (info.output.contains ("Author Homepage:   https://veskaudio.com")) << info.output;
+    EXPECT_FALSE (info.output.contains ("Author Email")) << info.output;
     EXPECT_TRUE (info.output.contains ("Has latency:       yes")) << info.output;
+    EXPECT_TRUE (info.output.contains ("UIs:\n\t\t" VESK_TEST_LV2_URI ":UI\n")) << info.output;
+    // Filed under its kind, not as a plain plug-in.
+    EXPECT_TRUE (info.output.contains ("Class:             ")) << info.output;
+    EXPECT_FALSE (info.output.contains ("Class:             Plugin\n")) << info.output;
     EXPECT_EQ (info.output.contains ("Symbol:      audio_in_1"), VESK_TEST_PRODUCT_ID < 55) << info.output;
     EXPECT_TRUE (info.output.contains ("Symbol:      audio_out_2")) << info.output;
 }
 
-TEST (Lv2Bundle, DescribesEveryParameterWithItsRangeAndDefault)
+// Every TTL file of the bundle holds to the LV2 schemas of the platform's LV2 package.
+TEST (Lv2Bundle, ValidatesAgainstTheLv2Schemas)
 {
-    const auto ttl = lv2Bundle.getChildFile ("dsp.ttl").loadFileAsString();
-    const auto descriptor = vesksuite::describeProduct (VESK_TEST_PRODUCT_ID);
+    juce::StringArray args { "sord_validate" };
+    for (const auto& schema : juce::File ("/usr/lib/lv2").findChildFiles (juce::File::findFiles, true, "*.ttl"))
+        args.add (juce::URL (schema).toString (false));
+    for (const auto* name : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+        args.add (juce::URL (lv2Bundle.getChildFile (name)).toString (false));
+    const auto check = runProgram (args);
+    EXPECT_EQ (check.exitCode, 0) << check.output;
+    EXPECT_TRUE (check.output.contains ("Found 0 errors")) << check.output;
+    EXPECT_FALSE (check.output.containsIgnoreCase ("warning")) << check.output;
+}
+
+// One control input per parameter, in the catalogue's order, with its exact range
+// and default (a default of 0 is 0); bypass is the host's enable switch, latency an
+// output the host reads.
+TEST (Lv2Bundle, EveryParameterIsAControlPortWithItsExactRangeAndDefault)
+{
+    Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
+    std::vector<float> minimum (lilv_plugin_get_num_ports (lv2.plugin)), maximum (minimum.size()), defaults (minimum.size());
+    lilv_plugin_get_port_ranges_float (lv2.plugin, minimum.data(), maximum.data(), defaults.data());
+
     for (int n = 0; n < descriptor.parameterCount; ++n)
     {
         const auto& spec = descriptor.parameters[n];
-        const auto entry = ttl.fromFirstOccurrenceOf (juce::String ("plug:") + spec.id + "\n", false, false)
-                               .upToFirstOccurrenceOf (" .\n", false, false);
-        ASSERT_TRUE (entry.isNotEmpty()) << spec.id;
-        EXPECT_TRUE (entry.contains (juce::String ("rdfs:label \"") + spec.name + "\"")) << entry;
-        EXPECT_NEAR (entry.fromFirstOccurrenceOf ("lv2:minimum ", false, false).getDoubleValue(), spec.minimum, 1e-6) << spec.id;
-        EXPECT_NEAR (entry.fromFirstOccurrenceOf ("lv2:maximum ", false, false).getDoubleValue(), spec.maximum, 1e-6) << spec.id;
-        const double range = spec.maximum - spec.minimum;
-        EXPECT_NEAR (entry.fromFirstOccurrenceOf ("lv2:default ", false, false).getDoubleValue(), spec.defaultValue, 1e-5 * range) << spec.id;
+        SCOPED_TRACE (spec.id);
+        const LilvPort* port = lv2.port (spec.id);
+        ASSERT_NE (port, nullptr);
+        const auto index = lilv_port_get_index (lv2.plugin, port);
+        EXPECT_EQ ((int) index, firstParameter + n);
+        EXPECT_TRUE (lv2.portIs (port, core ("ControlPort").toRawUTF8()));
+        EXPECT_TRUE (lv2.portIs (port, core ("InputPort").toRawUTF8()));
+        LilvNode* name = lilv_port_get_name (lv2.plugin, port);
+        EXPECT_EQ (juce::String (lilv_node_as_string (name)), juce::String (spec.name));
+        lilv_node_free (name);
+        EXPECT_EQ (minimum[index], spec.minimum);
+        EXPECT_EQ (maximum[index], spec.maximum);
+        EXPECT_EQ (defaults[index], spec.defaultValue);
     }
+
+    const LilvPort* enable = lv2.port ("enable");
+    ASSERT_NE (enable, nullptr);
+    EXPECT_EQ (lv2.portValue (enable, core ("designation").toRawUTF8()), core ("enabled"));
+    EXPECT_EQ (defaults[lilv_port_get_index (lv2.plugin, enable)], 1.0f);
+    const LilvPort* latency = lv2.port ("latency");
+    ASSERT_NE (latency, nullptr);
+    EXPECT_TRUE (lv2.portIs (latency, core ("OutputPort").toRawUTF8()));
+    EXPECT_EQ ((int) lilv_plugin_get_latency_port_index (lv2.plugin), (int) lilv_port_get_index (lv2.plugin, latency));
+    EXPECT_EQ ((int) lilv_plugin_get_num_ports (lv2.plugin), firstParameter + descriptor.parameterCount + (VESK_TEST_PRODUCT_ID < 55 ? 2 : 3));
 }
 
 #if JUCE_LINUX
@@ -105,45 +196,194 @@ TEST (Lv2Bundle, ExportsOnlyTheLv2EntryPoints)
 #endif
 
 #if VESK_TEST_PRODUCT_ID < 55
-// The two formats wrap one processor, so an independent LV2 host and our VST3 host
-// must agree to the sample. An LV2 host sets parameters only after the plug-in has
-// prepared, so they glide from their defaults for a few milliseconds; the comparison
-// starts once that glide is over, and the parameters chosen leave no lasting state.
-TEST (Lv2Bundle, RendersWhatTheVst3BundleRenders)
+// The platform's two LV2 file processors, each with its own way of setting a port,
+// render what our VST3 host renders, once their output is shifted by the latency the
+// plug-in reports (they pass it on, where a host's bounce removes it).
+TEST (Lv2Bundle, TheLv2FileToolsRenderWhatTheVst3BundleRenders)
+{
+    TempDir tmp;
+    writeProgramme (tmp.path ("in.wav"), 48000.0);
+    const auto& first = descriptor.parameters[0];
+    const auto value = juce::String (movedValue (first));
+    const auto vst3 = render ({ "--plugin", VESK_TEST_BUNDLE, "--set", juce::String (first.id) + "=" + value,
+                                tmp.path ("in.wav"), tmp.path ("vst3.wav") });
+    ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+    const auto expected = readRendered (tmp.path ("vst3.wav"));
+    const auto latency = lv2Render ({ "--latency", VESK_TEST_LV2_URI, "48000" }).output.trim().getIntValue();
+
+    struct Tool
+    {
+        const char* name;
+        juce::StringArray args;
+    };
+    const Tool tools[] = {
+        { "lv2apply", { "lv2apply", "-i", tmp.path ("in.wav"), "-o", tmp.path ("out.wav"), "-c", first.id, value, VESK_TEST_LV2_URI } },
+        { "lv2file", { "lv2file", "-i", tmp.path ("in.wav"), "-o", tmp.path ("out.wav"), "-p", juce::String (first.id) + ":" + value,
+                       VESK_TEST_LV2_URI } },
+    };
+    for (const auto& tool : tools)
+    {
+        SCOPED_TRACE (tool.name);
+        juce::File (tmp.path ("out.wav")).deleteFile();
+        const auto run = lv2Tool (tool.args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto rendered = readRendered (tmp.path ("out.wav"));
+        ASSERT_EQ (rendered.getNumChannels(), 2);
+        ASSERT_GE (rendered.getNumSamples(), expected.getNumSamples() - latency);
+        EXPECT_LT (largestDifference (expected, rendered, latency), 1e-6f);
+    }
+}
+
+// Our lilv host sets every port, with and without a bound on the block length (then
+// in blocks longer than any the plug-in prepared for), and gets the VST3 render.
+TEST (Lv2Bundle, RendersWhatTheVst3BundleRendersWithOrWithoutABlockBound)
 {
     TempDir tmp;
     for (double rate : { 44100.0, 96000.0 })
     {
+        SCOPED_TRACE (rate);
         writeProgramme (tmp.path ("in.wav"), rate);
-        juce::StringArray settings;
-        const auto descriptor = vesksuite::describeProduct (VESK_TEST_PRODUCT_ID);
-        if (descriptor.parameterCount > 0)
-        {
-            const auto& mix = descriptor.parameters[descriptor.parameterCount - 1];
-            settings.addArray ({ "--set", juce::String (mix.id) + "=" + juce::String (mix.maximum) });
-        }
-
         juce::StringArray vst3Args { "--plugin", VESK_TEST_BUNDLE };
-        vst3Args.addArray (settings);
+        vst3Args.addArray (movedSettings (descriptor, "--set"));
         vst3Args.addArray ({ tmp.path ("in.wav"), tmp.path ("vst3.wav") });
         const auto vst3 = render (vst3Args);
         ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
-        juce::StringArray lv2Args (settings);
-        lv2Args.addArray ({ VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
-        const auto lv2 = lv2Render (lv2Args);
-        ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+        const auto expected = readRendered (tmp.path ("vst3.wav"));
 
-        double vst3Rate = 0.0, lv2Rate = 0.0;
-        unsigned bits = 0;
-        const auto fromVst3 = readWav (tmp.path ("vst3.wav"), vst3Rate, bits);
-        const auto fromLv2 = readWav (tmp.path ("lv2.wav"), lv2Rate, bits);
-        ASSERT_EQ (fromLv2.getNumSamples(), fromVst3.getNumSamples());
-        ASSERT_EQ (fromLv2.getNumChannels(), fromVst3.getNumChannels());
-        EXPECT_EQ (lv2Rate, vst3Rate);
-        EXPECT_LT (largestDifference (fromVst3, fromLv2, (int) (0.2 * rate)), 1e-6f) << rate;
+        for (const juce::StringArray& blocks : { juce::StringArray { "--block", "512" },
+                                                 juce::StringArray { "--block", "10000", "--no-bounds" } })
+        {
+            SCOPED_TRACE (blocks.joinIntoString (" "));
+            juce::StringArray args (movedSettings (descriptor, "--set"));
+            args.addArray (blocks);
+            args.addArray ({ VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
+            const auto lv2 = lv2Render (args);
+            ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+            const auto rendered = readRendered (tmp.path ("lv2.wav"));
+            ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+            EXPECT_LT (largestDifference (expected, rendered), 1e-6f);
+        }
     }
 }
 #endif
+
+// The host's LV2 state is the VST3 state to the byte: values set on the ports come
+// back from it, and a VST3 state given to the LV2 build comes back unchanged.
+TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+    juce::StringArray lv2Args (movedSettings (descriptor, "--set"));
+    lv2Args.addArray ({ "--state-out", tmp.path ("lv2.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
+    const auto lv2 = lv2Render (lv2Args);
+    ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+    const auto lv2State = fileBytes (tmp.path ("lv2.state"));
+
+    const auto values = valuesIn (lv2State);
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        EXPECT_EQ ((float) values.at (descriptor.parameters[n].id), movedValue (descriptor.parameters[n])) << descriptor.parameters[n].id;
+    EXPECT_EQ (values.at ("bypass"), 0.0);
+
+    juce::StringArray vst3Args { "--plugin", VESK_TEST_BUNDLE };
+    vst3Args.addArray (movedSettings (descriptor, "--set"));
+    vst3Args.addArray ({ "--state-out", tmp.path ("vst3.state"), tmp.path ("in.wav"), tmp.path ("vst3.wav") });
+    const auto vst3 = render (vst3Args);
+    ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+    const auto vst3State = componentState (tmp.path ("vst3.state"));
+    ASSERT_GE (vst3State.getSize(), lv2State.getSize());
+    EXPECT_EQ (juce::MemoryBlock (vst3State.getData(), lv2State.getSize()), lv2State);
+
+    juce::File (tmp.path ("vst3.bytes")).replaceWithData (vst3State.getData(), lv2State.getSize());
+    const auto again = lv2Render ({ "--state-in", tmp.path ("vst3.bytes"), "--state-out", tmp.path ("again.state"),
+                                    VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
+    ASSERT_EQ (again.exitCode, 0) << again.output;
+    EXPECT_TRUE (again.output.contains ("state restored")) << again.output;
+    EXPECT_EQ (fileBytes (tmp.path ("again.state")), lv2State);
+}
+
+#if VESK_TEST_PRODUCT_ID < 55
+// Switching the host's enable port off is the bypass: from the first block the
+// output is the input, in time, and the state holds bypass on.
+TEST (Lv2Bundle, TheEnablePortIsTheBypass)
+{
+    TempDir tmp;
+    writeProgramme (tmp.path ("in.wav"), 48000.0);
+    juce::StringArray args (movedSettings (descriptor, "--set"));
+    args.addArray ({ "--set", "enable=0", "--state-out", tmp.path ("off.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"),
+                     tmp.path ("off.wav") });
+    const auto off = lv2Render (args);
+    ASSERT_EQ (off.exitCode, 0) << off.output;
+    const auto input = readRendered (tmp.path ("in.wav"));
+    const auto rendered = readRendered (tmp.path ("off.wav"));
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+    EXPECT_LT (largestDifference (input, rendered), 1e-6f);
+    EXPECT_EQ (valuesIn (fileBytes (tmp.path ("off.state"))).at ("bypass"), 1.0);
+}
+#endif
+
+// Sessions saved with the earlier LV2 builds kept the same bytes as Base64 text under
+// another key; they still open with their values.
+TEST (Lv2Bundle, OpensTheStateOfSessionsSavedWithEarlierBuilds)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+    juce::StringArray args (movedSettings (descriptor, "--set"));
+    args.addArray ({ "--state-out", tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (lv2Render (args).exitCode, 0);
+    const auto moved = fileBytes (tmp.path ("moved.state"));
+    juce::File (tmp.path ("earlier.txt")).replaceWithText (moved.toBase64Encoding());
+
+    const auto run = lv2Render ({ "--earlier-state-in", tmp.path ("earlier.txt"), "--state-out", tmp.path ("after.state"),
+                                  VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("state restored")) << run.output;
+    EXPECT_EQ (fileBytes (tmp.path ("after.state")), moved);
+}
+
+// A port value outside the range is clamped, NaN is the default; a state of another
+// product or a cut one is refused and leaves the values as they were.
+TEST (Lv2Bundle, ClampsPortValuesAndRefusesForeignOrCutStates)
+{
+    ASSERT_GE (descriptor.parameterCount, 2);
+    const auto& first = descriptor.parameters[0];
+    const auto& second = descriptor.parameters[1];
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+
+    juce::MemoryBlock own, foreign;
+    {
+        juce::XmlElement xml ("VeskState");
+        xml.setAttribute ("product", VESK_TEST_PRODUCT_ID == 21 ? 22 : 21);
+        auto* entry = xml.createNewChildElement ("PARAM");
+        entry->setAttribute ("id", first.id);
+        entry->setAttribute ("value", first.minimum);
+        juce::AudioProcessor::copyXmlToBinary (xml, foreign);
+    }
+    juce::File (tmp.path ("foreign.state")).replaceWithData (foreign.getData(), foreign.getSize());
+
+    const juce::StringArray settings { "--set", juce::String (first.id) + "=1e9", "--set", juce::String (second.id) + "=nan" };
+    auto args = settings;
+    args.addArray ({ "--state-out", tmp.path ("own.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    const auto clamped = lv2Render (args);
+    ASSERT_EQ (clamped.exitCode, 0) << clamped.output;
+    own = fileBytes (tmp.path ("own.state"));
+    const auto values = valuesIn (own);
+    EXPECT_EQ ((float) values.at (first.id), first.maximum);
+    EXPECT_EQ ((float) values.at (second.id), second.defaultValue);
+
+    juce::File (tmp.path ("cut.state")).replaceWithData (own.getData(), own.getSize() / 2);
+    for (const char* refused : { "foreign.state", "cut.state" })
+    {
+        SCOPED_TRACE (refused);
+        args = settings;
+        args.addArray ({ "--state-in", tmp.path (refused), "--state-out", tmp.path ("after.state"), VESK_TEST_LV2_URI,
+                         tmp.path ("in.wav"), tmp.path ("out.wav") });
+        const auto run = lv2Render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("state refused")) << run.output;
+        EXPECT_EQ (fileBytes (tmp.path ("after.state")), own);
+    }
+}
 
 TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
 {
@@ -156,4 +396,39 @@ TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
         const auto json = juce::JSON::parse (vst3.output);
         EXPECT_EQ (lv2.output.trim().getIntValue(), (int) json["latencySamples"]) << rate;
     }
+}
+
+// The editor opens as the plug-in's UI inside a host's window, at the size it asks
+// the host for, and a value that changes while it is open (a state the host
+// restores) reaches the host as a port write, so the host's own controls follow.
+TEST (Lv2Bundle, TheEditorIsTheUiAndTellsTheHostWhatChanged)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+    const auto& first = descriptor.parameters[0];
+    const auto moved = movedValue (first);
+    const auto saved = lv2Render ({ "--set", juce::String (first.id) + "=" + juce::String (moved), "--state-out",
+                                    tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    const auto ui = lv2Render ({ "--state-in", tmp.path ("moved.state"), "--ui-snapshot", tmp.path ("ui.png"), VESK_TEST_LV2_URI });
+    ASSERT_EQ (ui.exitCode, 0) << ui.output;
+    EXPECT_TRUE (ui.output.contains ("state restored")) << ui.output;
+    const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
+    EXPECT_TRUE (ui.output.contains ("ui wrote " + juce::String (firstParameter) + " " + juce::String (moved) + "\n")) << ui.output;
+
+    const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
+    ASSERT_EQ (size.size(), 2) << ui.output;
+    const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), size[0].getIntValue());
+    EXPECT_EQ (image.getHeight(), size[1].getIntValue());
+    // Painted: the panel, not the host window's plain background.
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 100u);
 }

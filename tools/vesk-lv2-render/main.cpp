@@ -3,26 +3,43 @@
 // the LV2 build of a product can be checked against its VST3 build by a host that
 // shares no code with it.
 //
-//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] URI IN.wav OUT.wav
+//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] [--no-bounds]
+//                   [--state-in FILE] [--state-out FILE] [--note N] URI IN.wav OUT.wav
 //   vesk-lv2-render [--bundle DIR.lv2] --latency URI RATE
+//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] --ui-snapshot FILE.png URI
 //
-// Parameters are sent as patch messages before the first sample. The output is a
-// 32-bit float file at the input's rate, aligned with the input: the plug-in's
-// reported latency is rendered past the end and removed from the start.
+// --set sets the control port whose symbol is id before the first block (any
+// number, NaN and infinities too: this host passes on what it is told).
+// --no-bounds offers the plug-in no block-length bound and no options at all.
+// --state-in hands the plug-in a state (the file's bytes as the plug-in's one state
+// property) before it runs, --state-out writes the plug-in's state property after.
+// --earlier-state-in offers the file's text as the suite's earlier LV2 builds stored
+// it instead (an atom:String under the plug-in's URI and ":StateString").
+// --note plays a MIDI note (velocity 100) from the start to the middle of the input.
+// --ui-snapshot opens the plug-in's UI in a window for a second while the plug-in
+// runs, with --state-in handed over halfway, writes a picture of the window, and
+// prints the UI's size and every port value the UI wrote to the host.
+// The output is a 32-bit float file at the input's rate, aligned with the input: the
+// plug-in's reported latency is rendered past the end and removed from the start.
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
+
+#include "ui_session.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +55,11 @@ struct Options
     std::string output;
     std::vector<std::pair<std::string, float>> settings;
     int block = 512;
+    bool bounds = true;
+    std::string stateIn, stateOut;
+    bool earlierState = false;
+    int note = -1;
+    std::string uiSnapshot;
     bool latencyOnly = false;
     double latencyRate = 48000.0;
 };
@@ -84,6 +106,21 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
             options.block = std::atoi (argv[++i]);
         else if (arg == "--latency")
             options.latencyOnly = true;
+        else if (arg == "--no-bounds")
+            options.bounds = false;
+        else if (arg == "--state-in" && hasValue)
+            options.stateIn = argv[++i];
+        else if (arg == "--earlier-state-in" && hasValue)
+        {
+            options.stateIn = argv[++i];
+            options.earlierState = true;
+        }
+        else if (arg == "--state-out" && hasValue)
+            options.stateOut = argv[++i];
+        else if (arg == "--ui-snapshot" && hasValue)
+            options.uiSnapshot = argv[++i];
+        else if (arg == "--note" && hasValue)
+            options.note = std::atoi (argv[++i]) & 127;
         else if (arg == "--set" && hasValue)
         {
             const std::string setting = argv[++i];
@@ -95,7 +132,7 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
             }
             char* end = nullptr;
             const float value = std::strtof (setting.c_str() + equals + 1, &end);
-            if (end == setting.c_str() + equals + 1 || *end != '\0' || ! std::isfinite (value))
+            if (end == setting.c_str() + equals + 1 || *end != '\0')
             {
                 error = "--set " + setting + ": the value is not a number";
                 return false;
@@ -110,9 +147,9 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
         else
             positional.push_back (arg);
     }
-    if (options.block < 1 || options.block > 8192)
+    if (options.block < 1 || options.block > 65536)
     {
-        error = "--block takes 1 to 8192";
+        error = "--block takes 1 to 65536";
         return false;
     }
     if (options.latencyOnly && positional.size() == 2)
@@ -121,9 +158,15 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
         options.latencyRate = std::atof (positional[1].c_str());
         return options.latencyRate > 0.0;
     }
+    if (! options.uiSnapshot.empty() && positional.size() == 1)
+    {
+        options.uri = positional[0];
+        return true;
+    }
     if (positional.size() != 3)
     {
-        error = "usage: vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] URI IN.wav OUT.wav";
+        error = "usage: vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] [--no-bounds] "
+                "[--state-in FILE] [--state-out FILE] [--note N] URI IN.wav OUT.wav";
         return false;
     }
     options.uri = positional[0];
@@ -147,7 +190,7 @@ public:
         }
     }
 
-    bool instantiate (double rate, int blockIn, std::string& error)
+    bool instantiate (double rate, int blockIn, bool bounds, std::string& error)
     {
         block = blockIn;
         const LV2_URID intType = urids.map (LV2_ATOM__Int);
@@ -164,7 +207,10 @@ public:
         unmapFeature = { LV2_URID__unmap, &urids.unmapFeatureData };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
         boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+        if (bounds)
+            features = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+        else
+            features = { &mapFeature, &unmapFeature, nullptr };
 
         instance = lilv_plugin_instantiate (plugin, rate, features.data());
         if (instance == nullptr)
@@ -178,24 +224,59 @@ public:
     int inputChannels() const { return (int) audioIn.size(); }
     int outputChannels() const { return (int) audioOut.size(); }
 
-    // Queues a patch message that sets the parameter `id` to a plain value.
-    void queueSetting (const std::string& id, float value)
+    // Sets the control input whose symbol is `symbol`; false when there is none.
+    bool setControl (const std::string& symbol, float value)
     {
-        const std::string property = std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":" + id;
-        pendingSettings.emplace_back (urids.map (property.c_str()), value);
+        LilvNode* node = lilv_new_string (world, symbol.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        if (port == nullptr)
+            return false;
+        const uint32_t index = lilv_port_get_index (plugin, port);
+        if (index >= controlValues.size())
+            return false;
+        controlValues[index] = value;
+        return true;
     }
 
-    bool hasParameter (const std::string& id) const
+    // A note-on or note-off at the start of the next block.
+    void queueNote (int note, bool on) { pendingNotes.push_back ({ (uint8_t) (on ? 0x90 : 0x80), (uint8_t) note, (uint8_t) (on ? 100 : 0) }); }
+
+    const LV2_State_Interface* stateInterface() const
     {
-        const std::string property = std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":" + id;
-        LilvNode* subject = lilv_new_uri (world, property.c_str());
-        LilvNode* type = lilv_new_uri (world, LILV_NS_RDF "type");
-        LilvNode* parameter = lilv_new_uri (world, LV2_CORE_PREFIX "Parameter");
-        const bool found = lilv_world_ask (world, subject, type, parameter);
-        lilv_node_free (parameter);
-        lilv_node_free (type);
-        lilv_node_free (subject);
-        return found;
+        return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    }
+
+    // Hands the plug-in `bytes` as its one state property (or as the earlier builds'
+    // text property); the plug-in's answer.
+    LV2_State_Status restoreState (const std::string& bytes, bool asEarlierText = false)
+    {
+        const auto* state = stateInterface();
+        if (state == nullptr)
+            return LV2_STATE_ERR_NO_FEATURE;
+        stateBytes = bytes;
+        offeredKey = urids.map (asEarlierText ? (std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":StateString").c_str()
+                                              : "https://veskaudio.com/lv2/state"); // the key the plug-in stores under
+        offeredType = urids.map (asEarlierText ? LV2_ATOM__String : LV2_ATOM__Chunk);
+        if (asEarlierText)
+            stateBytes.push_back ('\0');
+        const LV2_Feature* stateFeatures[] = { &mapFeature, nullptr };
+        return state->restore (lilv_instance_get_handle (instance), retrieveProperty, this, 0, stateFeatures);
+    }
+
+    // The plug-in's one state property, or nothing.
+    bool saveState (std::string& bytes)
+    {
+        const auto* state = stateInterface();
+        if (state == nullptr)
+            return false;
+        stateBytes.clear();
+        const LV2_Feature* stateFeatures[] = { &mapFeature, nullptr };
+        if (state->save (lilv_instance_get_handle (instance), storeProperty, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                         stateFeatures) != LV2_STATE_SUCCESS)
+            return false;
+        bytes = stateBytes;
+        return true;
     }
 
     void activate() { lilv_instance_activate (instance); }
@@ -204,12 +285,18 @@ public:
     void run (int frames)
     {
         writeEventSequence();
-        std::memset (atomOutBuffer.data(), 0, atomOutBuffer.size() * sizeof (std::uint64_t));
-        auto* out = reinterpret_cast<LV2_Atom*> (atomOutBuffer.data());
-        out->type = urids.map (LV2_ATOM__Chunk);
-        out->size = (uint32_t) (atomOutBuffer.size() * sizeof (std::uint64_t) - sizeof (LV2_Atom));
+        if (! atomOutBuffer.empty())
+        {
+            std::memset (atomOutBuffer.data(), 0, atomOutBuffer.size() * sizeof (std::uint64_t));
+            auto* out = reinterpret_cast<LV2_Atom*> (atomOutBuffer.data());
+            out->type = urids.map (LV2_ATOM__Chunk);
+            out->size = (uint32_t) (atomOutBuffer.size() * sizeof (std::uint64_t) - sizeof (LV2_Atom));
+        }
         lilv_instance_run (instance, (uint32_t) frames);
     }
+
+    LV2_Handle handle() const { return lilv_instance_get_handle (instance); }
+    const LV2_Feature* urid() const { return &mapFeature; }
 
     float* inputBuffer (int channel) { return audioIn[(size_t) channel].data(); }
     const float* outputBuffer (int channel) const { return audioOut[(size_t) channel].data(); }
@@ -300,19 +387,32 @@ private:
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomInBuffer.data()), atomCapacity);
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        for (const auto& [property, value] : pendingSettings)
+        for (const auto& message : pendingNotes)
         {
             lv2_atom_forge_frame_time (&forge, 0);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
-            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, property);
-            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-            lv2_atom_forge_float (&forge, value);
-            lv2_atom_forge_pop (&forge, &object);
+            lv2_atom_forge_atom (&forge, (uint32_t) message.size(), urids.map (LV2_MIDI__MidiEvent));
+            lv2_atom_forge_write (&forge, message.data(), (uint32_t) message.size());
         }
         lv2_atom_forge_pop (&forge, &sequence);
-        pendingSettings.clear();
+        pendingNotes.clear();
+    }
+
+    static LV2_State_Status storeProperty (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t,
+                                           uint32_t)
+    {
+        static_cast<Host*> (handle)->stateBytes.assign (static_cast<const char*> (value), size);
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieveProperty (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto* host = static_cast<Host*> (handle);
+        if (key != host->offeredKey)
+            return nullptr;
+        *size = host->stateBytes.size();
+        *type = host->offeredType;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return host->stateBytes.data();
     }
 
     static constexpr size_t atomCapacity = 65536;
@@ -330,8 +430,61 @@ private:
     std::vector<float> controlValues;
     std::vector<std::uint64_t> atomInBuffer, atomOutBuffer; // 64-bit aligned, as atoms must be
     int latencyPort = -1;
-    std::vector<std::pair<LV2_URID, float>> pendingSettings;
+    std::vector<std::vector<uint8_t>> pendingNotes;
+    std::string stateBytes;
+    LV2_URID offeredKey = 0, offeredType = 0;
 };
+
+std::string readBytes (const std::string& path, bool& ok)
+{
+    std::ifstream file (path, std::ios::binary);
+    ok = static_cast<bool> (file);
+    return std::string ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+}
+
+int showUi (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
+{
+    Host host (world, plugin);
+    std::string error;
+    if (! host.instantiate (48000.0, options.block, true, error))
+        return fail (error);
+    for (const auto& [id, value] : options.settings)
+        if (! host.setControl (id, value))
+            return fail ("the plug-in has no control port '" + id + "'");
+    std::string state;
+    if (! options.stateIn.empty())
+    {
+        bool ok = false;
+        state = readBytes (options.stateIn, ok);
+        if (! ok)
+            return fail ("cannot read " + options.stateIn);
+    }
+    host.activate();
+
+    UiSession session;
+    session.world = world;
+    session.plugin = plugin;
+    session.instance = host.handle();
+    session.mapFeature = host.urid();
+    session.runBlock = [&]
+    {
+        for (int c = 0; c < host.inputChannels(); ++c)
+            std::memset (host.inputBuffer (c), 0, (size_t) options.block * sizeof (float));
+        host.run (options.block);
+    };
+    if (! state.empty())
+        session.halfway = [&]
+        {
+            const auto status = host.restoreState (state);
+            std::printf ("state %s\n", status == LV2_STATE_SUCCESS ? "restored" : "refused");
+        };
+    if (! session.run (options.uiSnapshot, error))
+        return fail (error);
+    std::printf ("ui size %d %d\n", session.width, session.height);
+    for (const auto& write : session.writes)
+        std::printf ("ui wrote %u %.9g\n", write.port, (double) write.value);
+    return 0;
+}
 
 int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
 {
@@ -345,14 +498,22 @@ int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
 
     Host host (world, plugin);
     std::string error;
-    if (! host.instantiate ((double) inInfo.samplerate, options.block, error))
+    if (! host.instantiate ((double) inInfo.samplerate, options.block, options.bounds, error))
         return fail (error);
     for (const auto& [id, value] : options.settings)
+        if (! host.setControl (id, value))
+            return fail ("the plug-in has no control port '" + id + "'");
+    if (! options.stateIn.empty())
     {
-        if (! host.hasParameter (id))
-            return fail ("the plug-in has no parameter '" + id + "'");
-        host.queueSetting (id, value);
+        bool ok = false;
+        const auto bytes = readBytes (options.stateIn, ok);
+        if (! ok)
+            return fail ("cannot read " + options.stateIn);
+        const auto status = host.restoreState (bytes, options.earlierState);
+        std::printf ("state %s\n", status == LV2_STATE_SUCCESS ? "restored" : "refused");
     }
+    if (options.note >= 0)
+        host.queueNote (options.note, true);
     host.activate();
 
     const int outChannels = host.outputChannels();
@@ -361,6 +522,8 @@ int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
     int latency = -1;
     for (sf_count_t start = 0; latency < 0 || start < frames + latency; start += options.block)
     {
+        if (options.note >= 0 && start <= frames / 2 && start + options.block > frames / 2)
+            host.queueNote (options.note, false);
         for (int c = 0; c < host.inputChannels(); ++c)
             for (int i = 0; i < options.block; ++i)
             {
@@ -374,6 +537,17 @@ int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
         for (int i = 0; i < options.block; ++i)
             for (int c = 0; c < outChannels; ++c)
                 rendered.push_back (host.outputBuffer (c)[i]);
+    }
+
+    if (! options.stateOut.empty())
+    {
+        std::string bytes;
+        if (! host.saveState (bytes))
+            return fail ("the plug-in stored no state");
+        std::ofstream file (options.stateOut, std::ios::binary | std::ios::trunc);
+        file << bytes;
+        if (! file)
+            return fail ("cannot write " + options.stateOut);
     }
 
     SF_INFO outInfo {};
@@ -415,10 +589,12 @@ int main (int argc, char** argv)
     int result = 0;
     if (plugin == nullptr)
         result = fail ("no LV2 plug-in " + options.uri);
+    else if (! options.uiSnapshot.empty())
+        result = showUi (world, plugin, options);
     else if (options.latencyOnly)
     {
         Host host (world, plugin);
-        if (! host.instantiate (options.latencyRate, options.block, error))
+        if (! host.instantiate (options.latencyRate, options.block, options.bounds, error))
             result = fail (error);
         else
         {
