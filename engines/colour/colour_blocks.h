@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/maths/maths.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -29,9 +31,14 @@ struct StatePair
     float value[2];
 };
 
+// 10^(decibels / 20), from the exponent decibels x 0.05 in single precision: the
+// power is worked out in double and rounded once, so it lands on the float
+// nearest to that exponent's power. A gain a unit in its last place off can move
+// the zero crossings of a heavily driven curve by far more than that.
 inline float dbToGain (float decibels) noexcept
 {
-    return std::pow (10.0f, decibels * 0.05f);
+    constexpr double log2Of10 = 3.321928094887362;
+    return static_cast<float> (maths::exp2 (static_cast<double> (decibels * 0.05f) * log2Of10));
 }
 
 // Pole of the one-pole low-pass at `frequency`, held between 5 Hz and 0.45 of
@@ -39,7 +46,7 @@ inline float dbToGain (float decibels) noexcept
 inline double coefficientFor (double frequency, double sampleRate) noexcept
 {
     const auto f = std::fmin (0.45 * sampleRate, std::fmax (frequency, 5.0));
-    return std::exp (-twoPi * f / sampleRate);
+    return maths::exp (-twoPi * f / sampleRate);
 }
 
 // One step of the one-pole low-pass state += (1 - a) (x - state), flushed.

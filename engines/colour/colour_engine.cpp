@@ -1,6 +1,7 @@
 #include "colour_engine.h"
 
 #include "engines/engine_rate.h"
+#include "engines/maths/maths.h"
 #include "engines/smoothing_step.h"
 #include "pitch_detector.h"
 
@@ -85,15 +86,15 @@ void ColourEngine::prepare (double newSampleRate)
 
     const auto oversampledRate = 4.0 * sampleRate;
     const auto shaperCutoff = std::fmin (0.45 * oversampledRate, std::fmax (static_cast<double> (static_cast<float> (0.42 * sampleRate)), 5.0));
-    shaperCoefficient = std::exp (-twoPi * shaperCutoff / oversampledRate);
+    shaperCoefficient = maths::exp (-twoPi * shaperCutoff / oversampledRate);
 
     // A loaded response stays as it is; the procedural cabinet follows the rate,
     // so its resonances sit at the same frequencies whatever the host runs at.
     if (! responseLoaded && (cabinetResponse.empty() || cabinetRate != sampleRate))
         buildProceduralCabinet();
 
-    followRise = static_cast<float> (1.0 - std::exp (-1.0 / (0.006 * sampleRate)));
-    followFall = static_cast<float> (1.0 - std::exp (-1.0 / (0.18 * sampleRate)));
+    followRise = static_cast<float> (1.0 - maths::exp (-1.0 / (0.006 * sampleRate)));
+    followFall = static_cast<float> (1.0 - maths::exp (-1.0 / (0.18 * sampleRate)));
     tuned = false;
     prepared = true;
 }
@@ -141,11 +142,11 @@ void ColourEngine::retune (const float* p)
             break;
         case 30:
             tuning.postPole[0] = coefficientFor (p[3]);
-            tuning.gain[0] = std::pow (2.0f, std::round (p[0]) - 1.0f);
+            tuning.gain[0] = maths::exp2 (std::round (p[0]) - 1.0f); // exact: a whole power of two
             break;
         case 49:
             tuning.prePole[0] = coefficientFor (p[3]);
-            tuning.prePole[1] = std::exp (-twoPi * std::min (0.45 * sampleRate, 3500.0) / sampleRate);
+            tuning.prePole[1] = maths::exp (-twoPi * std::min (0.45 * sampleRate, 3500.0) / sampleRate);
             tuning.gain[0] = dbToGain (p[2]) - 1.0f;
             tuning.gain[1] = dbToGain (p[1]) - 1.0f;
             break;
@@ -167,8 +168,8 @@ void ColourEngine::buildProceduralCabinet()
     for (std::size_t n = 0; n < proceduralCabinetLength; ++n)
     {
         const auto t = static_cast<double> (static_cast<float> (static_cast<double> (n) / sampleRate));
-        const auto sines = std::sin (twoPi * 2400.0 * t) + 0.35 * std::sin (twoPi * 420.0 * t);
-        const auto decay = std::exp (-1800.0f * static_cast<float> (t));
+        const auto sines = maths::sinCycles (2400.0 * t) + 0.35 * maths::sinCycles (420.0 * t);
+        const auto decay = maths::exp (-1800.0f * static_cast<float> (t));
         cabinetResponse[n] = static_cast<float> (sines * decay);
         magnitudeSum += std::fabs (cabinetResponse[n]);
     }
@@ -222,13 +223,6 @@ void ColourEngine::clampValues (const float* values, float* p) const noexcept
         const auto v = values != nullptr ? values[i] : spec.defaultValue;
         p[i] = std::isfinite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
     }
-}
-
-void ColourEngine::advanceTapeTime() noexcept
-{
-    tapeTime += 1.0 / sampleRate;
-    if (tapeTime > 1000.0)
-        tapeTime -= 1000.0;
 }
 
 void ColourEngine::retuneIfMoved (const float* p)
@@ -291,17 +285,17 @@ void ColourEngine::processBlock (float* left, float* right, int count, const flo
 
 void ColourEngine::processStretch (float* left, float* right, int count, const float* p)
 {
-    if (isSaturationProduct (productId))
+    retuneIfMoved (p);
+    switch (productId)
     {
-        retuneIfMoved (p);
-        saturationStretch (left, right, count, p);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        left[i] = finiteOrZero (left[i]);
-        right[i] = finiteOrZero (right[i]);
-        processFrame (left[i], right[i], p);
+        case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 52: case 54:
+            saturationStretch (left, right, count, p);
+            return;
+        case 30: gritMillStretch (left, right, count, p); return;
+        case 49: voiceForwardStretch (left, right, count, p); return;
+        case 50: case 51: pitchStretch (left, right, count, p); return;
+        case 53: speakerParlorStretch (left, right, count, p); return;
+        default: runStretch (left, right, count, p, [] (StereoFrame in, StereoFrame&) { return in; }); return;
     }
 }
 

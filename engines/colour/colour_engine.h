@@ -6,6 +6,7 @@
 #include "pitch_state.h"
 #include "saturation_curves.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -78,7 +79,22 @@ private:
     void processFrame (float& left, float& right, const float* p);
     void processStretch (float* left, float* right, int count, const float* p);
     void retuneIfMoved (const float* p);
-    void advanceTapeTime() noexcept;
+    void advanceTapeTime() noexcept
+    {
+        tapeTime += 1.0 / sampleRate;
+        if (tapeTime > 1000.0)
+            tapeTime -= 1000.0;
+    }
+
+    // A stretch of raw input frames with the same values throughout, the values
+    // already tuned: each frame is cleaned, `frame` (input, dry) gives its wet
+    // pair, and the output stage mixes. Each family's file runs its stretch
+    // through this, so its frame routine is compiled into the loop.
+    template <typename Frame> void runStretch (float* left, float* right, int count, const float* p, Frame&& frame);
+    void gritMillStretch (float* left, float* right, int count, const float* p);
+    void voiceForwardStretch (float* left, float* right, int count, const float* p);
+    void speakerParlorStretch (float* left, float* right, int count, const float* p);
+    void pitchStretch (float* left, float* right, int count, const float* p);
 
     // Saturation family, ids 21 to 29, 52 and 54 (saturation.cpp).
     // Each product's routine is compiled for its id alone, so no frame asks which
@@ -86,7 +102,6 @@ private:
     StereoFrame processSaturation (const float* p, StereoFrame in, StereoFrame& dry);
     void saturationStretch (float* left, float* right, int count, const float* p);
     template <int id> StereoFrame saturationFrame (const float* p, StereoFrame in, StereoFrame& dry);
-    template <int id> void saturationStretchFor (float* left, float* right, int count, const float* p);
     template <int id> void saturate (const float* u, float* s, const float* p);
     template <int id> float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
     void retune (const float* p);
@@ -94,6 +109,7 @@ private:
     // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,
     // speaker_parlor.cpp).
     StereoFrame processGritMill (const float* p, StereoFrame in);
+    template <typename Run> void runGritMill (const float* p, Run&& run);
     StereoFrame processVoiceForward (const float* p, StereoFrame in);
     StereoFrame processSpeakerParlor (const float* p, StereoFrame in);
 
@@ -169,5 +185,20 @@ private:
     // fade between the shifted and the plain signal.
     pitchblocks::PitchState pitchState;
 };
+
+template <typename Frame>
+void ColourEngine::runStretch (float* left, float* right, int count, const float* p, Frame&& frame)
+{
+    const auto gain = tuning.output;
+    const auto mix = p[parameterCount - 1];
+    for (int i = 0; i < count; ++i)
+    {
+        const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
+        advanceTapeTime();
+        auto dry = in;
+        const auto wet = frame (in, dry);
+        colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);
+    }
+}
 
 } // namespace vesksuite

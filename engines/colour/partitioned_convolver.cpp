@@ -1,5 +1,7 @@
 #include "partitioned_convolver.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace vesksuite
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr std::size_t halfSize = PartitionedConvolver::fftSize / 2; // complex points of the packed transform
 } // namespace
 
@@ -34,8 +35,8 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
     twiddleIm.resize (fftSize / 2);
     for (std::size_t k = 0; k < fftSize / 2; ++k)
     {
-        twiddleRe[k] = std::cos (twoPi * double (k) / double (fftSize));
-        twiddleIm[k] = -std::sin (twoPi * double (k) / double (fftSize));
+        twiddleRe[k] = maths::cosCycles (double (k) / double (fftSize));
+        twiddleIm[k] = -maths::sinCycles (double (k) / double (fftSize));
     }
     bitReversed.resize (halfSize);
     std::size_t bits = 0;

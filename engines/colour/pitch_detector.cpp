@@ -1,5 +1,7 @@
 #include "pitch_detector.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -80,8 +82,8 @@ double refinedPeriod (int peak, double before, double at, double after) noexcept
     if (at > 0.0 && cosine > -1.0 && cosine < 1.0)
     {
         // at cos(w (k - offset)) / cos(w offset) through k = -1, 0, 1.
-        const auto w = std::acos (cosine);
-        offset = std::atan ((after - before) / (2.0 * at * std::sin (w))) / w;
+        const auto w = maths::acos (cosine);
+        offset = maths::atan ((after - before) / (2.0 * at * maths::sin (w))) / w;
     }
     return peak + std::clamp (offset, -0.5, 0.5);
 }

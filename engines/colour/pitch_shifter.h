@@ -49,7 +49,7 @@ inline GrainPair grainsAt (double phase, GrainShape shape) noexcept
     const auto later = phase + 0.5;
     return { phase * shape.length + shape.base,
              (later - std::floor (later)) * shape.length + shape.base,
-             static_cast<float> (0.5 - 0.5 * std::cos (colourblocks::twoPi * phase)) };
+             static_cast<float> (0.5 - 0.5 * maths::cosCycles (phase)) };
 }
 
 // The weight of the plain input (delayed by the latency) against the grains.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/maths/maths.h"
 #include "engines/time/parameter_memo.h"
 #include "pitch_shifter.h"
 
@@ -35,7 +36,7 @@ struct PitchState
         shape = GrainShape::at (sampleRate);
         plainFade.prepare (sampleRate);
         note = 60.0f;
-        voiceGlide = static_cast<float> (1.0 - std::exp (-1.0 / (0.02 * sampleRate)));
+        voiceGlide = static_cast<float> (1.0 - maths::exp (-1.0 / (0.02 * sampleRate)));
         correctionMemo.forget();
         retuneMemo.forget();
         voiceMemo.forget();

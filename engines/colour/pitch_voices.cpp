@@ -3,6 +3,8 @@
 #include "pitch_detector.h"
 #include "pitch_scale.h"
 
+#include "engines/maths/maths.h"
+
 #include <cmath>
 
 // Pitch correction (id 50) pulls the detected pitch of a monophonic voice to the
@@ -33,10 +35,10 @@ struct PitchVoices
             return;
         e.blockCounter = 0;
         e.detectedFrequency = pitchblocks::detectFrequency (e.detectBuffer, e.detectWrite, e.sampleRate / e.decimation);
-        e.pitchState.note = e.detectedFrequency > 0.0f ? 69.0f + 12.0f * std::log2 (e.detectedFrequency / 440.0f) : 60.0f;
+        e.pitchState.note = e.detectedFrequency > 0.0f ? 69.0f + 12.0f * maths::log2 (e.detectedFrequency / 440.0f) : 60.0f;
     }
 
-    static float semitoneRatio (float semitones) noexcept { return std::pow (2.0f, semitones / 12.0f); }
+    static float semitoneRatio (float semitones) noexcept { return maths::exp2 (semitones / 12.0f); }
 
     // Both channels' grains at one phase.
     static StereoFrame grains (const ColourEngine& e, double phase) noexcept
@@ -63,7 +65,7 @@ struct PitchVoices
             ratio = state.correctionTarget;
         }
         if (state.retuneMemo.changed ({ p[retune] }))
-            state.retuneGlide = static_cast<float> (1.0 - std::exp (-1.0 / (p[retune] * 0.001 * e.sampleRate)));
+            state.retuneGlide = static_cast<float> (1.0 - maths::exp (-1.0 / (p[retune] * 0.001 * e.sampleRate)));
 
         e.correctionRatio += (ratio - e.correctionRatio) * state.retuneGlide;
         pitchblocks::advanceGrainPhase (e.grainPhase, e.correctionRatio, state.shape.length);
@@ -120,6 +122,11 @@ colourblocks::StereoFrame ColourEngine::processPitch (const float* p, StereoFram
     const auto wet = productId == 50 ? PitchVoices::correct (*this, p, dry) : PitchVoices::harmonise (*this, p);
     pitchWrite = (pitchWrite + 1) % pitchLines[0].size();
     return wet;
+}
+
+void ColourEngine::pitchStretch (float* left, float* right, int count, const float* p)
+{
+    runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame& dry) { return processPitch (p, in, dry); });
 }
 
 } // namespace vesksuite

@@ -38,25 +38,27 @@ void withSaturationId (int productId, Run&& run)
 template <int id>
 void ColourEngine::saturate (const float* u, float* s, const float* p)
 {
-    // The four curve values of a channel do not depend on each other or on the
-    // filters, so they are taken first; the two channels' filter chains then run
-    // side by side, which lets the processor overlap them.
-    float v[2][4];
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto prev = channelState[5].value[c];
-        float b[4];
-        for (int i = 1; i <= 4; ++i)
-            b[i - 1] = prev + (u[c] - prev) * static_cast<float> (i) / 4.0f;
-        saturationCurves (id, b, v[c], tuning.shape, p);
-        channelState[5].value[c] = u[c];
-    }
+    // The eight curve values of a frame (four points per channel) do not depend
+    // on each other or on the filters, so they are taken first, several to an
+    // instruction; the two channels' filter chains then run side by side, which
+    // lets the processor overlap them.
+    float v[4][2];
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto prev = channelState[5].value[c];
+            v[i][c] = prev + (u[c] - prev) * static_cast<float> (i + 1) / 4.0f;
+        }
+    saturationCurves (id, &v[0][0], tuning.shape, p);
+    channelState[5].value[0] = u[0];
+    channelState[5].value[1] = u[1];
+
     auto& first = channelState[3].value;
     auto& second = channelState[4].value;
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 2; ++c)
         {
-            onePole (first[c], shaperCoefficient, v[c][i]);
+            onePole (first[c], shaperCoefficient, v[i][c]);
             onePole (second[c], shaperCoefficient, first[c]);
         }
     s[0] = second[0];
@@ -84,7 +86,11 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     if (tape)
     {
         const auto theta = colourblocks::twoPi * tapeTime;
-        modulation = std::sin (static_cast<float> (0.8 * theta)) + 0.15f * std::sin (static_cast<float> (7.3 * theta));
+        // Single-precision sines of single-precision angles, as the tape's wow is
+        // defined; each sine is worked out in double and rounded once, since the
+        // delay it swings turns any error in it into a time shift of the signal.
+        const auto sine = [] (double angle) { return static_cast<float> (maths::sin (static_cast<double> (static_cast<float> (angle)))); };
+        modulation = sine (0.8 * theta) + 0.15f * sine (7.3 * theta);
     }
 
     const float x[2] { in.left, in.right };
@@ -183,21 +189,6 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     return { out[0], out[1] };
 }
 
-template <int id>
-void ColourEngine::saturationStretchFor (float* left, float* right, int count, const float* p)
-{
-    const auto gain = tuning.output;
-    const auto mix = p[parameterCount - 1];
-    for (int i = 0; i < count; ++i)
-    {
-        const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
-        advanceTapeTime();
-        auto dry = in;
-        const auto wet = saturationFrame<id> (p, in, dry);
-        colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);
-    }
-}
-
 colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, StereoFrame in, StereoFrame& dry)
 {
     StereoFrame wet = in;
@@ -207,7 +198,9 @@ colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, Stere
 
 void ColourEngine::saturationStretch (float* left, float* right, int count, const float* p)
 {
-    withSaturationId (productId, [&] (auto id) { saturationStretchFor<decltype (id)::value> (left, right, count, p); });
+    withSaturationId (productId, [&] (auto id) {
+        runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame& dry) { return saturationFrame<decltype (id)::value> (p, in, dry); });
+    });
 }
 
 } // namespace vesksuite

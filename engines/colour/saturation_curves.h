@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engines/single_precision_tanh.h"
+#include "engines/maths/hyperbolic_lanes.h"
+#include "engines/maths/maths.h"
 
 #include <cmath>
 
@@ -21,100 +22,110 @@ inline CurveShape curveShape (int productId, float g, const float* p) noexcept
 {
     CurveShape shape { g, std::sqrt (g), 0.0f };
     if (productId == 21)
-        shape.offset = singlePrecisionTanh (0.2f * p[2]);
+        shape.offset = maths::tanh (0.2f * p[2]);
     else if (productId == 24)
-        shape.offset = singlePrecisionTanh (p[1]);
+        shape.offset = maths::tanh (p[1]);
     else if (productId == 28)
-        shape.offset = singlePrecisionTanh (3.0f * singlePrecisionTanh (p[1]));
+        shape.offset = maths::tanh (3.0f * maths::tanh (p[1]));
     return shape;
 }
 
-// v = tanh (argument (b)) at the four inputs, one at a time or in four lanes; `b`
-// may be `v` itself. A single tanh of the drive runs faster one at a time: at
-// ordinary levels its arguments stay small and the library's route through
-// expm1 takes the same short branch every time, where the lanes work out every
-// branch. A tanh of a tanh lands anywhere, and there the lanes win.
-template <typename Argument>
-inline void tanhEach (const float* b, float* v, Argument argument) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        v[i] = singlePrecisionTanh (argument (b[i]));
-}
-
-template <typename Argument>
-inline void tanhInLanes (const float* b, float* v, Argument argument) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        v[i] = argument (b[i]);
-    singlePrecisionTanh4 (v);
-}
-
-// The shaper's curves of the saturation family at four inputs `b` at once (the
-// four oversampled points of a frame), evaluated in single precision into `v`;
-// `p` holds the product's values.
-inline void saturationCurves (int productId, const float* b, float* v, const CurveShape& shape, const float* p) noexcept
+// The shaper's curve of the saturation family at one input b, in single
+// precision; `p` holds the product's values. Written without branches on b (but
+// for the diode's two halves), so that a loop over the oversampled points
+// becomes vector code.
+inline float saturationCurve (int productId, float b, const CurveShape& shape, const float* p) noexcept
 {
     const auto g = shape.g;
     switch (productId)
     {
+        case 21: return (maths::tanh (g * b + 0.2f * p[2]) - shape.offset) / shape.rootG;
+        case 22: return maths::tanh (g * b * p[3]) / (p[3] * shape.rootG);
+        case 23: return maths::tanh (g * b * (1.0f + p[1])) / shape.rootG;
+        case 24: return (maths::tanh (g * b + p[1]) - shape.offset) / shape.rootG;
+        case 26: return maths::atan (g * b) / shape.rootG;
+        case 27:
+        {
+            const auto d = g * b;
+            const auto y = d >= 0.0f ? 1.0f - maths::exp (-d) : -p[1] * (1.0f - maths::exp (d / p[1]));
+            return y / shape.rootG;
+        }
+        case 28: return 0.55f * (maths::tanh (3.0f * maths::tanh (g * b + p[1])) - shape.offset);
+        case 29:
+        {
+            auto c = p[0] * (b + p[2]);
+            if (c < 0.0f)
+                c *= p[1];
+            // The sine in double, rounded once: near the folds asin magnifies any
+            // error of its input hundreds of times.
+            const auto s = static_cast<float> (maths::sin (static_cast<double> (1.5707964f * c)));
+            return 0.63661975f * maths::asin (s);
+        }
+        case 52: return 0.55f * maths::tanh (1.5f * (maths::tanh (2.0f * maths::tanh (0.4f * g * b) + 0.08f) - 0.0798297673f));
+        default: return maths::tanh (g * b) / shape.rootG; // 25 and 54
+    }
+}
+
+// The curve at the eight points of a frame (four per channel), in place: the
+// steps of saturationCurve on every point, the tanh taken four points at a time.
+// Each point comes out with the bits saturationCurve gives it.
+inline void saturationCurves (int productId, float* x, const CurveShape& shape, const float* p) noexcept
+{
+    constexpr int n = 8;
+    const auto each = [&] (auto step) {
+        for (int i = 0; i < n; ++i)
+            x[i] = step (x[i]);
+    };
+    const auto tanhOfEach = [&] {
+        for (int i = 0; i < n; i += 4)
+            maths::tanh4 (x + i, x + i);
+    };
+    const auto g = shape.g;
+    switch (productId)
+    {
         case 21:
-            tanhEach (b, v, [&] (float x) { return g * x + 0.2f * p[2]; });
-            for (int i = 0; i < 4; ++i)
-                v[i] = (v[i] - shape.offset) / shape.rootG;
+            each ([&] (float b) { return g * b + 0.2f * p[2]; });
+            tanhOfEach();
+            each ([&] (float t) { return (t - shape.offset) / shape.rootG; });
             return;
         case 22:
-            tanhEach (b, v, [&] (float x) { return g * x * p[3]; });
-            for (int i = 0; i < 4; ++i)
-                v[i] = v[i] / (p[3] * shape.rootG);
+            each ([&] (float b) { return g * b * p[3]; });
+            tanhOfEach();
+            each ([&] (float t) { return t / (p[3] * shape.rootG); });
             return;
         case 23:
-            tanhEach (b, v, [&] (float x) { return g * x * (1.0f + p[1]); });
-            for (int i = 0; i < 4; ++i)
-                v[i] = v[i] / shape.rootG;
+            each ([&] (float b) { return g * b * (1.0f + p[1]); });
+            tanhOfEach();
+            each ([&] (float t) { return t / shape.rootG; });
             return;
         case 24:
-            tanhEach (b, v, [&] (float x) { return g * x + p[1]; });
-            for (int i = 0; i < 4; ++i)
-                v[i] = (v[i] - shape.offset) / shape.rootG;
+            each ([&] (float b) { return g * b + p[1]; });
+            tanhOfEach();
+            each ([&] (float t) { return (t - shape.offset) / shape.rootG; });
             return;
-        case 26:
-            for (int i = 0; i < 4; ++i)
-                v[i] = std::atan (g * b[i]) / shape.rootG;
-            return;
-        case 27:
-            for (int i = 0; i < 4; ++i)
-            {
-                const auto d = g * b[i];
-                const auto y = d >= 0.0f ? 1.0f - std::exp (-d) : -p[1] * (1.0f - std::exp (d / p[1]));
-                v[i] = y / shape.rootG;
-            }
+        case 25: case 54:
+            each ([&] (float b) { return g * b; });
+            tanhOfEach();
+            each ([&] (float t) { return t / shape.rootG; });
             return;
         case 28:
-            tanhInLanes (b, v, [&] (float x) { return g * x + p[1]; });
-            tanhInLanes (v, v, [] (float x) { return 3.0f * x; });
-            for (int i = 0; i < 4; ++i)
-                v[i] = 0.55f * (v[i] - shape.offset);
-            return;
-        case 29:
-            for (int i = 0; i < 4; ++i)
-            {
-                auto c = p[0] * (b[i] + p[2]);
-                if (c < 0.0f)
-                    c *= p[1];
-                v[i] = 0.63661975f * std::asin (std::sin (1.5707964f * c));
-            }
+            each ([&] (float b) { return g * b + p[1]; });
+            tanhOfEach();
+            each ([] (float t) { return 3.0f * t; });
+            tanhOfEach();
+            each ([&] (float t) { return 0.55f * (t - shape.offset); });
             return;
         case 52:
-            tanhInLanes (b, v, [&] (float x) { return 0.4f * g * x; });
-            tanhInLanes (v, v, [] (float x) { return 2.0f * x + 0.08f; });
-            tanhInLanes (v, v, [] (float x) { return 1.5f * (x - 0.0798297673f); });
-            for (int i = 0; i < 4; ++i)
-                v[i] = 0.55f * v[i];
+            each ([&] (float b) { return 0.4f * g * b; });
+            tanhOfEach();
+            each ([] (float t) { return 2.0f * t + 0.08f; });
+            tanhOfEach();
+            each ([] (float t) { return 1.5f * (t - 0.0798297673f); });
+            tanhOfEach();
+            each ([] (float t) { return 0.55f * t; });
             return;
-        default: // 25 and 54
-            tanhEach (b, v, [&] (float x) { return g * x; });
-            for (int i = 0; i < 4; ++i)
-                v[i] = v[i] / shape.rootG;
+        default: // 26, 27 and 29, whose curves hold no tanh
+            each ([&] (float b) { return saturationCurve (productId, b, shape, p); });
             return;
     }
 }

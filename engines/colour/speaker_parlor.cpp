@@ -33,4 +33,9 @@ colourblocks::StereoFrame ColourEngine::processSpeakerParlor (const float* p, St
     return { out[0], out[1] };
 }
 
+void ColourEngine::speakerParlorStretch (float* left, float* right, int count, const float* p)
+{
+    runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame&) { return processSpeakerParlor (p, in); });
+}
+
 } // namespace vesksuite

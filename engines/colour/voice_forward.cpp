@@ -15,7 +15,7 @@ colourblocks::StereoFrame ColourEngine::processVoiceForward (const float* p, Ste
     const auto follow = peak > voiceEnvelope ? followRise : followFall; // 6 ms rise, 180 ms fall
     voiceEnvelope += (peak - voiceEnvelope) * follow;
 
-    const auto level = 20.0f * std::log10 (std::max (1.0e-9f, voiceEnvelope));
+    const auto level = 20.0f * maths::log10 (std::max (1.0e-9f, voiceEnvelope));
     const auto over = level + 24.0f * p[0];
     auto gainDb = 3.0f * p[0];
     if (over > 0.0f)
@@ -36,6 +36,11 @@ colourblocks::StereoFrame ColourEngine::processVoiceForward (const float* p, Ste
         out[c] = (weight * low + x[c] + (x[c] - lp) * clarity) * gain;
     }
     return { out[0], out[1] };
+}
+
+void ColourEngine::voiceForwardStretch (float* left, float* right, int count, const float* p)
+{
+    runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame&) { return processVoiceForward (p, in); });
 }
 
 } // namespace vesksuite

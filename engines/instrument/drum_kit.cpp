@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,12 +54,12 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
     if (p[kitPitch] != played.kitPitch)
     {
         played.kitPitch = p[kitPitch];
-        played.pitchFactor = std::pow (2.0, p[kitPitch] / 12.0);
+        played.pitchFactor = maths::exp2 (p[kitPitch] / 12.0);
     }
     if (p[tone] != played.tone)
     {
         played.tone = p[tone];
-        played.noiseCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * (10000.0 * p[tone] + 900.0) / sampleRate));
+        played.noiseCoefficient = static_cast<float> (1.0 - maths::exp (-twoPi * (10000.0 * p[tone] + 900.0) / sampleRate));
     }
     const double P = played.pitchFactor;
     const double D = (p[tail] + 0.5) * p[decay];
@@ -74,7 +76,7 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
 
     const auto oscillator = [&] (int index, double frequency) {
         auto& phase = v.phase[index];
-        const auto out = static_cast<float> (std::sin (twoPi * phase));
+        const auto out = static_cast<float> (maths::sinCycles (phase));
         phase += std::min (limit, frequency) / sampleRate;
         phase -= std::floor (phase);
         return out;
@@ -108,9 +110,9 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
             // Three hand claps 11 and 23 ms apart, then the room.
             float bursts = E (0.005);
             if (t >= 0.011)
-                bursts += static_cast<float> (std::exp (-(t - 0.011) / 0.005));
+                bursts += static_cast<float> (maths::exp (-(t - 0.011) / 0.005));
             if (t >= 0.023)
-                bursts += static_cast<float> (std::exp (-(t - 0.023) / 0.005));
+                bursts += static_cast<float> (maths::exp (-(t - 0.023) / 0.005));
             out = (0.4f * E (0.25 * D) + bursts) * h * p[clapLevel];
             break;
         }

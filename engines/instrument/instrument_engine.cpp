@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include "engines/engine_rate.h"
 
 #include <algorithm>
@@ -119,10 +121,10 @@ void InstrumentEngine::prepare (double rate)
     std::fill (std::begin (outputFilter), std::end (outputFilter), 0.0f);
     noiseState = noiseSeed;
     for (int i = 0; i < tableNotes; ++i)
-        noteFrequency[i] = 440.0 * std::pow (2.0, (i - 12 - 69) / 12.0);
+        noteFrequency[i] = 440.0 * maths::exp2 ((i - 12 - 69) / 12.0);
     if (productId == 58)
         buildWavetables();
-    fadeCoefficient = std::exp (-9.0 / (stealFadeSeconds * sampleRate));
+    fadeCoefficient = maths::exp (-9.0 / (stealFadeSeconds * sampleRate));
     silenceFrames = std::max (1, (int) (silenceSeconds * sampleRate));
     frame = {};
     played = {};
@@ -324,17 +326,17 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     if (p[2] != frame.decay)
     {
         frame.decay = p[2];
-        frame.decayCoefficient = 1.0 - std::exp (-6.0 / (p[2] * sampleRate));
+        frame.decayCoefficient = 1.0 - maths::exp (-6.0 / (p[2] * sampleRate));
     }
     if (p[4] != frame.release)
     {
         frame.release = p[4];
-        frame.releaseCoefficient = std::exp (-9.0 / (p[4] * sampleRate));
+        frame.releaseCoefficient = maths::exp (-9.0 / (p[4] * sampleRate));
     }
     if (monophonic() && p[traits.glideIndex] != frame.glide)
     {
         frame.glide = p[traits.glideIndex];
-        frame.glideCoefficient = 1.0 - std::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
+        frame.glideCoefficient = 1.0 - maths::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
     }
 
     bool anySounding = false;
@@ -383,7 +385,7 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     if (p[0] != frame.output)
     {
         frame.output = p[0];
-        frame.outputGain = std::pow (10.0, 0.05 * p[0]) * traits.outputScale;
+        frame.outputGain = maths::decibelsToGain ((double) p[0]) * traits.outputScale;
     }
     left = (float) (l * frame.outputGain);
     right = (float) (r * frame.outputGain);
@@ -395,7 +397,7 @@ void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
     if (bendSemitones != played.wheelBend)
     {
         played.wheelBend = bendSemitones;
-        const double bend = std::pow (2.0, bendSemitones / 12.0);
+        const double bend = maths::exp2 (bendSemitones / 12.0);
         const double limit = 0.45 * sampleRate;
         for (int i = 0; i < tableNotes; ++i)
         {
@@ -410,7 +412,7 @@ void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
     if (anyVoiceSounding)
         for (int i = 0; i < tableNotes; ++i)
             if (wheelNeeded[i])
-                tonewheelValue[i] = tonewheelAudible[i] ? (float) std::sin (twoPi * tonewheelPhase[i]) : 0.0f;
+                tonewheelValue[i] = tonewheelAudible[i] ? (float) maths::sinCycles (tonewheelPhase[i]) : 0.0f;
     for (int i = 0; i < tableNotes; ++i)
     {
         // p - floor (p), whose floor is 0 below 1.
@@ -425,7 +427,7 @@ double InstrumentEngine::voiceFrequency (const Voice& v, VoiceMemo& memo) const
     {
         memo.pitch = v.pitch;
         memo.bend = bendSemitones;
-        memo.frequency = std::min (0.44 * sampleRate, 440.0 * std::pow (2.0, (v.pitch + bendSemitones - 69.0) / 12.0));
+        memo.frequency = std::min (0.44 * sampleRate, 440.0 * maths::exp2 ((v.pitch + bendSemitones - 69.0) / 12.0));
     }
     return memo.frequency;
 }

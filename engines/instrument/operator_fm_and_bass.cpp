@@ -1,4 +1,6 @@
 #include "instrument_engine.h"
+
+#include "engines/maths/maths.h"
 #include "oscillator_blocks.h"
 
 #include <algorithm>
@@ -10,9 +12,12 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
+// The sine of the operator's argument in single precision, the nearest float to
+// the true sine: with the feedback loop near its edge of stability, a unit in the
+// last place of a few operator outputs would wander through the whole note.
 float operatorSine (double argument) noexcept
 {
-    return std::sin ((float) argument);
+    return maths::sinNearest (static_cast<float> (argument));
 }
 } // namespace
 
@@ -43,7 +48,7 @@ VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double
         // is finite): their two sines are skipped.
         if (algorithm != 0.0f)
         {
-            const float pair = operatorSine (twoPi * ph[0] + m2 * std::sin (twoPi * ph[1]));
+            const float pair = operatorSine (twoPi * ph[0] + m2 * maths::sinCycles (ph[1]));
             s += 0.5 * (chain + algorithm * ((pair + o3) / 2.0f - chain));
         }
         else
@@ -63,17 +68,17 @@ VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double
 VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, const float* p, double f0)
 {
     const float tune = p[5], drop = p[6], dropDecay = p[7], drive = p[9], click = p[10];
-    const double k = std::pow (2.0, (tune + drop * std::exp (-v.time / dropDecay)) / 12.0);
+    const double k = maths::exp2 ((tune + drop * maths::exp (-v.time / dropDecay)) / 12.0);
     const double frequency = std::min (0.44 * sampleRate, k * f0);
-    const double c = std::exp (-v.time / 0.004);
+    const double c = maths::exp (-v.time / 0.004);
 
     double s = 0.0;
     for (int sub = 0; sub < 2; ++sub)
     {
-        const double y = std::sin (twoPi * v.phase[0]);
+        const double y = maths::sinCycles (v.phase[0]);
         advancePhase (v.phase[0], frequency / (2.0 * sampleRate));
         const float w = nextNoise();
-        s += 0.5 * std::tanh ((drive + 1.0) * (w * click * c + y));
+        s += 0.5 * maths::tanh ((drive + 1.0) * (w * click * c + y));
     }
     return { (float) s, 0.0f };
 }

@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <cmath>
 
 namespace vesksuite
@@ -12,7 +14,7 @@ float InstrumentEngine::lfoSine() noexcept
     if (lfoPhase != played.lfoPhase)
     {
         played.lfoPhase = lfoPhase;
-        played.lfoSine = static_cast<float> (std::sin (6.283185307179586476925286766559 * lfoPhase));
+        played.lfoSine = static_cast<float> (maths::sinCycles (lfoPhase));
     }
     return played.lfoSine;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/maths/maths.h"
+
 #include <cmath>
 #include <limits>
 
@@ -22,7 +24,7 @@ public:
         for (int i = 0; i < count; ++i)
             if (entries[i].x == x)
                 return entries[i].value;
-        const double value = std::exp (-t / x);
+        const double value = maths::exp (-t / x);
         if (count < capacity)
             entries[count++] = { x, value };
         return value;

@@ -1,4 +1,6 @@
 #include "instrument_engine.h"
+
+#include "engines/maths/maths.h"
 #include "oscillator_blocks.h"
 
 #include <algorithm>
@@ -22,7 +24,7 @@ float InstrumentEngine::stateVariableLowPass (Voice& v, VoiceMemo& memo, float x
     if (fc != memo.cutoff)
     {
         memo.cutoff = fc;
-        memo.filterGain = (float) std::tan (pi * fc / sampleRate);
+        memo.filterGain = (float) maths::tan (pi * fc / sampleRate);
     }
     const float g = memo.filterGain;
     const float k = 2.0f - 1.85f * resonance;
@@ -48,12 +50,12 @@ VoiceOutput InstrumentEngine::renderSubtractive (Voice& v, VoiceMemo& memo, cons
     {
         frame.lfoPhase = lfoPhase;
         frame.depth = depth;
-        frame.vibrato = std::pow (2.0, std::sin (twoPi * lfoPhase) * depth / 12.0);
+        frame.vibrato = maths::exp2 (maths::sinCycles (lfoPhase) * depth / 12.0);
     }
     if (p[6] != frame.detune)
     {
         frame.detune = p[6];
-        frame.detuneFactor = std::pow (2.0, p[6] / 2400.0);
+        frame.detuneFactor = maths::exp2 (p[6] / 2400.0);
     }
     const double f = f0 * frame.vibrato;
     const double c = frame.detuneFactor;
@@ -78,7 +80,7 @@ VoiceOutput InstrumentEngine::renderSubtractive (Voice& v, VoiceMemo& memo, cons
         memo.sweepInputs[0] = cutoff;
         memo.sweepInputs[1] = tracking;
         memo.sweepInputs[2] = filterEnvelope;
-        memo.sweptCutoff = cutoff * std::pow (2.0, (v.note - 60) * (double) tracking / 12.0 + (double) v.level * filterEnvelope);
+        memo.sweptCutoff = cutoff * maths::exp2 ((v.note - 60) * (double) tracking / 12.0 + (double) v.level * filterEnvelope);
     }
     const float s = stateVariableLowPass (v, memo, x, memo.sweptCutoff, resonance);
     const float g = ((float) (v.note % 7) / 3.0f - 1.0f) * spread * 0.7f;
@@ -102,14 +104,14 @@ VoiceOutput InstrumentEngine::renderSoloLine (Voice& v, VoiceMemo& memo, const f
     const float sub = (float) bandLimitedPulse (v.phase[1], 0.5, subDt);
     advancePhase (v.phase[1], subDt);
 
-    const float x = std::tanh ((o + sub * subLevel) / (subLevel + 1.0f) * (drive + 1.0f));
+    const float x = maths::tanh ((o + sub * subLevel) / (subLevel + 1.0f) * (drive + 1.0f));
     if (v.level != memo.sweepLevel || cutoff != memo.sweepInputs[0] || filterEnvelope != memo.sweepInputs[2]
         || ! (memo.sweptCutoff == memo.sweptCutoff))
     {
         memo.sweepLevel = v.level;
         memo.sweepInputs[0] = cutoff;
         memo.sweepInputs[2] = filterEnvelope;
-        memo.sweptCutoff = cutoff * std::pow (2.0, (double) v.level * filterEnvelope);
+        memo.sweptCutoff = cutoff * maths::exp2 ((double) v.level * filterEnvelope);
     }
     return { stateVariableLowPass (v, memo, x, memo.sweptCutoff, resonance), 0.0f };
 }

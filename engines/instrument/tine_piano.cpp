@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,8 +41,8 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
         played.pianoTime = t;
         played.pianoDecay = decay;
         for (int i = 0; i < 4; ++i)
-            played.modeAmplitude[i] = std::exp (-(1.0 + 1.8 * i) * t / decay);
-        played.strikeDecay = std::exp (-6.0 * t);
+            played.modeAmplitude[i] = maths::exp (-(1.0 + 1.8 * i) * t / decay);
+        played.strikeDecay = maths::exp (-6.0 * t);
     }
 
     // Modes in order 0 to 3: the fundamental reads mode 1's phase before it moves.
@@ -54,10 +56,10 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
             double offset = 0.0;
             float weight = 1.0f;
             if (i == 0)
-                offset = 2.0 * p[tine] * v.velocity * std::sin (twoPi * v.phase[1]) * played.strikeDecay;
+                offset = 2.0 * p[tine] * v.velocity * maths::sinCycles (v.phase[1]) * played.strikeDecay;
             else
                 weight = p[tine] * p[tone] / static_cast<float> (i + 1);
-            sum += std::sin (static_cast<float> (twoPi * v.phase[i] + offset)) * weight * static_cast<float> (amplitude);
+            sum += maths::sinNearest (static_cast<float> (twoPi * v.phase[i] + offset)) * weight * static_cast<float> (amplitude);
         }
         // A mode above the limit stays silent but keeps its phase running.
         v.phase[i] += std::min (frequency, limit) / sampleRate;
@@ -65,7 +67,7 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const 
     }
 
     const float drive = p[pickupDrive];
-    const float y = std::tanh ((drive + 1.0f) * sum) / (0.5f * drive + 1.0f);
+    const float y = maths::tanh ((drive + 1.0f) * sum) / (0.5f * drive + 1.0f);
     const float tremolo = 1.0f - (0.5f * lfoSine() + 0.5f) * p[tremoloDepth];
     // A quarter of the way to each side per five octaves from middle C.
     const float pan = static_cast<float> (v.note - 60) * 0.25f / 60.0f;

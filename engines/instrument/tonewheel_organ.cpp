@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +35,7 @@ float drawbarGain (float setting)
 {
     if (setting <= 0.0f)
         return 0.0f;
-    const auto gain = static_cast<float> (std::pow (10.0, (setting - 8.0) * 0.15));
+    const auto gain = static_cast<float> (maths::pow (10.0, (setting - 8.0) * 0.15));
     return setting < 1.0f ? gain * setting : gain;
 }
 

@@ -1,5 +1,7 @@
 #include "instrument_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,6 @@ namespace vesksuite
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int harmonicCount = 128;
 constexpr int rowLength = 1024;
 
@@ -27,19 +28,19 @@ void harmonicRecipe (int family, int spectrum, double (&a)[harmonicCount + 1])
         switch (family)
         {
             case 0:
-                a[k] = (1.0 + 0.35 * std::cos ((0.3 * j + 0.6) * kk)) * std::pow (1.0 / kk, 0.45 * j + 1.2);
+                a[k] = (1.0 + 0.35 * maths::cos ((0.3 * j + 0.6) * kk)) * maths::pow (1.0 / kk, 0.45 * j + 1.2);
                 break;
             case 1:
             {
                 const double h = k % 2 == 1 ? 1.0 : 0.12;
-                a[k] = (0.6 + 0.4 * std::cos (0.7 * kk + j)) * h * std::exp (-kk / (14.0 * j + 8.0)) / std::sqrt (kk);
+                a[k] = (0.6 + 0.4 * maths::cos (0.7 * kk + j)) * h * maths::exp (-kk / (14.0 * j + 8.0)) / std::sqrt (kk);
                 break;
             }
             default:
             {
                 // A formant bump that moves up by five harmonics per spectrum.
                 const double e = (kk - 5.0 * j - 3.0) / 3.0;
-                a[k] = (std::exp (-e * e) + 0.2) * std::pow (1.0 / kk, 1.1);
+                a[k] = (maths::exp (-e * e) + 0.2) * maths::pow (1.0 / kk, 1.1);
                 break;
             }
         }
@@ -58,7 +59,7 @@ LevelChoice chooseLevel (double f0, double sampleRate)
     const double y = 128.0 * f0 / (0.45 * sampleRate);
     if (y <= 1.0)
         return { 1, 2, 0.0f };
-    const double lf = std::log2 (y) + 1.0;
+    const double lf = maths::log2 (y) + 1.0;
     if (lf > 7.0)
         return { 7, 7, 0.0f };
     const int level = static_cast<int> (lf);
@@ -72,6 +73,11 @@ LevelChoice chooseLevel (double f0, double sampleRate)
 // order, stored as the sum passes 128 >> L.
 void InstrumentEngine::buildWavetables()
 {
+    // sin (2 pi k / 1024): every harmonic of every sample is one of these.
+    std::array<double, rowLength> rowSine;
+    for (int k = 0; k < rowLength; ++k)
+        rowSine[static_cast<std::size_t> (k)] = maths::sinCycles (static_cast<double> (k) / rowLength);
+
     for (int family = 0; family < 3; ++family)
     {
         for (int spectrum = 0; spectrum < 3; ++spectrum)
@@ -89,7 +95,8 @@ void InstrumentEngine::buildWavetables()
                 int level = 7;
                 for (int m = 1; m <= harmonicCount; ++m)
                 {
-                    sum += a[m] * std::sin (2.0 * pi * m * n / rowLength);
+                    // Harmonic m at sample n is m n cycles of the row, whole turns off.
+                    sum += a[m] * rowSine[(m * n) % rowLength];
                     if (m == (harmonicCount >> level))
                     {
                         rows[level][n] = static_cast<float> (sum / total);
@@ -136,7 +143,7 @@ VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, c
         scan[2] = scanDepth;
         scan[3] = warp;
         const float pos = std::clamp (position + scanDepth * lfo, 0.0f, 1.0f);
-        const float w = std::pow (pos, std::exp2 (2.0f * warp - 1.0f));
+        const float w = maths::pow (pos, maths::exp2 (2.0f * warp - 1.0f));
         played.scanX = 2.0f * w;
     }
     const float x = played.scanX;

@@ -1,5 +1,6 @@
 #include "engines/colour/colour_engine.h"
 
+#include "colour_reference.h"
 #include "colour_test_signals.h"
 
 #include <gtest/gtest.h>
@@ -175,18 +176,11 @@ TEST (ColourEngineCabinet, TheProceduralCabinetHas256TapsWhoseMagnitudesSumToAbo
             sum += std::fabs (t);
         EXPECT_NEAR (sum, 1.0 / 0.45, 1e-4) << rate;
         EXPECT_EQ (taps[0], 0.0f); // both sines start at 0
-        // The first tap, t = 1 / fs, before normalising.
-        const auto t = static_cast<double> (static_cast<float> (1.0 / rate));
-        const auto raw = (std::sin (2.0 * pi * 2400.0 * t) + 0.35 * std::sin (2.0 * pi * 420.0 * t))
-                         * std::exp (-1800.0f * static_cast<float> (t));
-        double rawSum = 0.0;
-        for (int n = 0; n < 256; ++n)
-        {
-            const auto tn = static_cast<double> (static_cast<float> (n / rate));
-            rawSum += std::fabs (static_cast<float> ((std::sin (2.0 * pi * 2400.0 * tn) + 0.35 * std::sin (2.0 * pi * 420.0 * tn))
-                                                     * std::exp (-1800.0f * static_cast<float> (tn))));
-        }
-        EXPECT_EQ (taps[1], static_cast<float> (static_cast<float> (raw) / (0.45 * rawSum)));
+        // Every tap against the formula on the C library's sines and exponential,
+        // to within a few units of its last place.
+        const auto literal = colourtest::ColourReference::proceduralCabinet (rate);
+        for (std::size_t n = 0; n < taps.size(); ++n)
+            ASSERT_NEAR (taps[n], literal[n], 4.0f * std::numeric_limits<float>::epsilon() * std::fabs (literal[n])) << rate << " tap " << n;
     }
 }
 

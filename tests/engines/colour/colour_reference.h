@@ -25,9 +25,28 @@ public:
             history[c].assign (2048, 0.0f);
         }
         latency = id == 21 || id == 23 ? static_cast<int> (0.004 * fs) : 0;
+        if (id == 53)
+            response = proceduralCabinet (fs);
     }
 
-    std::vector<float> response; // the cabinet's taps (id 53)
+    // The cabinet's taps (id 53): the procedural cabinet until replaced.
+    std::vector<float> response;
+
+    static std::vector<float> proceduralCabinet (double fs)
+    {
+        std::vector<float> taps (256);
+        double sum = 0.0;
+        for (int n = 0; n < 256; ++n)
+        {
+            const double t = float (n / fs);
+            taps[n] = float ((std::sin (twoPi * 2400 * t) + 0.35 * std::sin (twoPi * 420 * t)) * std::exp (-1800.0f * float (t)));
+            sum += std::fabs (taps[n]);
+        }
+        if (sum > 0)
+            for (auto& tap : taps)
+                tap = float (tap / (0.45 * sum));
+        return taps;
+    }
 
     void process (float& left, float& right, const std::vector<float>& p)
     {
@@ -65,6 +84,12 @@ private:
     float voiceEnvelope = 0.0f;
 
     static float dbToGain (float x) { return std::pow (10.0f, x * 0.05f); }
+
+    // The sine of a single-precision angle, rounded to single precision. The
+    // float form of the C library may land a unit off that (glibc's sinf errs by
+    // up to 0.56 of a unit), and the tape's delay turns the wow's sine into a time
+    // shift: at full wow and drive a unit off moves a full-band signal by 2e-5.
+    static float singleSine (float x) { return float (std::sin (double (x))); }
 
     double coefficientFor (double f) const
     {
@@ -165,7 +190,7 @@ private:
                 dry[c] = readDelay (line, tapeWrite, latency);
                 const float depth = productId == 21 ? p[3] : (0.3f + p[1]) * p[3];
                 const double theta = twoPi * tapeTime;
-                const float m = std::sin (float (0.8 * theta)) + 0.15f * std::sin (float (7.3 * theta));
+                const float m = singleSine (float (0.8 * theta)) + 0.15f * singleSine (float (7.3 * theta));
                 x = readDelay (line, tapeWrite, latency + 0.001 * fs * depth * m);
             }
             float u = x;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 // Every product outside pitch correction, at its defaults, at the ends of its
-// ranges and in between, against the step-by-step routine, sample by sample: to
-// the bit, the cabinet's convolution to within a millionth.
+// ranges and in between, against the step-by-step routine on the C library's
+// maths, sample by sample, to within the products' tolerance.
 namespace
 {
 
@@ -52,7 +54,6 @@ TEST_P (ColourReferenceMatch, EngineEqualsTheStepByStepRoutine)
             ColourEngine engine (id);
             engine.prepare (rate);
             ColourReference reference (id, rate);
-            reference.response = engine.impulseResponse();
 
             // Loud noise, then a quiet sine, then silence: every curve region and
             // the filters' tails.
@@ -67,12 +68,11 @@ TEST_P (ColourReferenceMatch, EngineEqualsTheStepByStepRoutine)
                 auto rl = l, rr = r;
                 engine.process (l, r, values.data());
                 reference.process (rl, rr, values);
-                // The cabinet's convolution runs in blocks in the frequency domain and
-                // may differ from the direct sum in the last places; everything else
-                // is exact.
-                const auto tolerance = id == 53 ? 1e-6f : 0.0f;
-                ASSERT_NEAR (l, rl, tolerance) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
-                ASSERT_NEAR (r, rr, tolerance) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
+                // 5e-6 for signals up to full scale; beyond it (the loud noise at the
+                // largest boosts) the same share of the signal.
+                const auto tolerance = [] (float x) { return 5e-6f * std::max (1.0f, std::fabs (x)); };
+                ASSERT_NEAR (l, rl, tolerance (rl)) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
+                ASSERT_NEAR (r, rr, tolerance (rr)) << "id " << id << " rate " << rate << " setting " << settingIndex << " frame " << i;
             }
             ++settingIndex;
         }

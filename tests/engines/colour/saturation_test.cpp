@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,10 +18,7 @@ using namespace colourtest;
 float curveOf (int id, float b, std::vector<float> p)
 {
     const auto g = std::pow (10.0f, (id == 26 ? p[2] : p[0]) * 0.05f);
-    const float inputs[4] { b, b, b, b };
-    float outputs[4];
-    vesksuite::saturationCurves (id, inputs, outputs, vesksuite::curveShape (id, g, p.data()), p.data());
-    return outputs[0];
+    return vesksuite::saturationCurve (id, b, vesksuite::curveShape (id, g, p.data()), p.data());
 }
 
 TEST (SaturationCurves, StaticTransferAtAFewLevels)
@@ -54,6 +52,40 @@ TEST (SaturationCurves, StaticTransferAtAFewLevels)
     // Large ones stop at 1 / sqrt(g).
     EXPECT_NEAR (curveOf (54, 100.0f, { 12.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }), 1.0f / std::sqrt (std::pow (10.0f, 0.6f)), 1e-6f);
     EXPECT_NEAR (curveOf (26, 1.0e6f, { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }), 1.5707963f, 1e-5f);
+}
+
+// The eight-point form of the curves (the tanh four points at a time) against the
+// one-point form, bit for bit, for every product at its defaults and the ends of
+// its ranges, over inputs from silence to far past full scale.
+TEST (SaturationCurves, EightPointsAtOnceGiveTheOnePointBits)
+{
+    for (int id : { 21, 22, 23, 24, 25, 26, 27, 28, 29, 52, 54 })
+    {
+        const auto descriptor = vesksuite::describeColourProduct (id);
+        std::vector<float> low, high;
+        for (int i = 0; i < descriptor.parameterCount; ++i)
+        {
+            low.push_back (descriptor.parameters[i].minimum);
+            high.push_back (descriptor.parameters[i].maximum);
+        }
+        for (const auto& p : { defaultValues (id), low, high })
+        {
+            const auto g = std::pow (10.0f, (id == 26 ? p[2] : p[0]) * 0.05f);
+            const auto shape = vesksuite::curveShape (id, g, p.data());
+            for (int start = -2000; start < 2000; start += 8)
+            {
+                float points[8];
+                for (int i = 0; i < 8; ++i)
+                    points[i] = float (start + i) * 0.0021f;
+                points[3] = 0.0f;
+                float curves[8];
+                std::copy (std::begin (points), std::end (points), curves);
+                vesksuite::saturationCurves (id, curves, shape, p.data());
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_EQ (curves[i], vesksuite::saturationCurve (id, points[i], shape, p.data())) << "id " << id << " at " << points[i];
+            }
+        }
+    }
 }
 
 double gainAt (int id, double rate, const std::vector<float>& values, double frequency, float amplitude = 0.01f)

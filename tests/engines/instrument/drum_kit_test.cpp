@@ -96,9 +96,16 @@ TEST (DrumKit, FollowsTheReference)
         events.push_back ({ at + 3 * step, 42, 0.9f }); // chokes the open hat
         const auto frames = at + 10 * step;
         const auto run = playBesideReference (drumId, s.rate, frames, s.values, events);
-        EXPECT_EQ (run.worst, 0.0f) << s.name;
+        EXPECT_LE (run.worst, instrumentLiteralTolerance) << s.name;
         EXPECT_GT (peak (run.actual), 0.01f) << s.name;
     }
+
+    // Ten seconds of the longest ring, so that drifting recursions show.
+    const auto ringing = valuesWith (drumId, { { decay, 12.0f }, { tail, 2.0f } });
+    const std::vector<NoteEvent> hits { { 0, 36, 1.0f }, { 0, 38, 0.8f }, { 0, 46, 0.9f }, { 0, 49, 1.0f },
+                                        { 0, 56, 0.7f }, { 0, 45, 0.8f }, { 0, 39, 0.8f } };
+    const auto run = playBesideReference (drumId, 48000.0, 480000, ringing, hits);
+    EXPECT_LE (run.worst, instrumentLiteralTolerance) << "ten seconds";
 }
 
 // Each kind rings until 15 times the kit's decay scale (at least 0.1 s), then frees

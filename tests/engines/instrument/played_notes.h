@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/instrument/instrument_engine.h"
+#include "literal_tolerance.h"
 #include "support/stereo_signals.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace keystest
 {
 
 constexpr double pi = 3.14159265358979323846;
+using vesktest::instrumentLiteralTolerance;
 
 // A note event at a frame; velocity 0 is a note-off.
 struct NoteEvent

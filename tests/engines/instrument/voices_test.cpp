@@ -1,4 +1,5 @@
 #include "instrument_test_support.h"
+#include "literal_tolerance.h"
 #include "reference_voices.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ class VoiceAgainstReference : public ::testing::TestWithParam<PhraseCase>
 {
 };
 
-TEST_P (VoiceAgainstReference, MatchesBitForBit)
+TEST_P (VoiceAgainstReference, StaysWithinTheToleranceOfTheLiteralForm)
 {
     const auto& c = GetParam();
     const auto values = valuesWith (c.id, c.settings);
@@ -70,8 +71,8 @@ TEST_P (VoiceAgainstReference, MatchesBitForBit)
     float peak = 0.0f;
     for (int n = 0; n < c.frames; ++n)
     {
-        ASSERT_EQ (got.left[(size_t) n], expected[(size_t) n].left) << "frame " << n;
-        ASSERT_EQ (got.right[(size_t) n], expected[(size_t) n].right) << "frame " << n;
+        ASSERT_NEAR (got.left[(size_t) n], expected[(size_t) n].left, instrumentLiteralTolerance) << "frame " << n;
+        ASSERT_NEAR (got.right[(size_t) n], expected[(size_t) n].right, instrumentLiteralTolerance) << "frame " << n;
         peak = std::max (peak, std::abs (got.left[(size_t) n]));
     }
     EXPECT_GT (peak, 0.01f) << "the phrase must be audible";
@@ -81,6 +82,12 @@ TEST_P (VoiceAgainstReference, MatchesBitForBit)
 const std::vector<NoteEvent> oneNote { { 0, 69, 0.8f }, { 12000, 69, 0.0f } };
 const std::vector<NoteEvent> chord { { 0, 60, 1.0f }, { 100, 64, 0.7f }, { 3000, 67, 0.5f }, { 9000, 64, 0.0f },
                                      { 14000, 60, 0.0f }, { 14000, 67, 0.0f } };
+// Ten seconds held, so that a recursion standing in for a decay or an oscillator
+// shows any drift, then the release.
+const std::vector<NoteEvent> longChord { { 0, 48, 0.9f }, { 0, 55, 0.7f }, { 0, 64, 1.0f }, { 480000, 48, 0.0f },
+                                         { 480000, 55, 0.0f }, { 480000, 64, 0.0f } };
+const std::vector<NoteEvent> longNote { { 0, 45, 0.9f }, { 480000, 45, 0.0f } };
+constexpr int longFrames = 480000 + 48000;
 const std::vector<NoteEvent> legato { { 0, 45, 0.9f }, { 6000, 52, 0.6f }, { 9000, 57, 1.0f }, { 12000, 57, 0.0f },
                                       { 15000, 52, 0.0f }, { 16000, 45, 0.0f } };
 
@@ -95,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P (
         PhraseCase { "quad_carrier_note", 57, 48000.0, {}, oneNote, 40000 },
         PhraseCase { "quad_carrier_pairs_chord", 57, 96000.0, { { "algorithm", 0.6f }, { "feedback", 2.0f }, { "ratio4", 16.0f }, { "release", 0.05f } }, chord, 30000, -2.0f },
         PhraseCase { "floor_boom_legato", 62, 48000.0, {}, legato, 40000 },
-        PhraseCase { "floor_boom_click_drive", 62, 192000.0, { { "click", 1.0f }, { "drive", 12.0f }, { "glide", 0.0f }, { "release", 0.02f } }, legato, 40000 }),
+        PhraseCase { "floor_boom_click_drive", 62, 192000.0, { { "click", 1.0f }, { "drive", 12.0f }, { "glide", 0.0f }, { "release", 0.02f } }, legato, 40000 },
+        PhraseCase { "knob_throne_ten_seconds", 55, 48000.0, { { "decay", 12.0f }, { "sustain", 0.5f }, { "lfodepth", 1.0f } }, longChord, longFrames },
+        PhraseCase { "solo_line_ten_seconds", 56, 48000.0, { { "decay", 12.0f }, { "sustain", 0.5f } }, longNote, longFrames },
+        PhraseCase { "quad_carrier_ten_seconds", 57, 48000.0, { { "decay", 12.0f }, { "moddecay", 8.0f }, { "modsustain", 0.0f }, { "algorithm", 0.5f } }, longChord, longFrames },
+        PhraseCase { "floor_boom_ten_seconds", 62, 48000.0, { { "decay", 12.0f }, { "sustain", 0.5f }, { "dropdecay", 0.5f } }, longNote, longFrames }),
     [] (const auto& info) { return info.param.name; });
 
 // Pitch of A4 measured on the output of each instrument, set to a plain waveform.

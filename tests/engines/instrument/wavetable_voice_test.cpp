@@ -44,7 +44,8 @@ TEST (WavetableVoice, TablesHoldTheirHarmonicSums)
                 EXPECT_EQ (engine.wavetableRow (f, j, level)[1024], 0.0f);
                 int mismatches = 0;
                 for (int n = 0; n <= 1024; ++n)
-                    mismatches += engine.wavetableRow (f, j, level)[n] != ReferenceInstrument::tableAt (reference, f, j, level, n);
+                    mismatches += ! (std::fabs (engine.wavetableRow (f, j, level)[n] - ReferenceInstrument::tableAt (reference, f, j, level, n))
+                                     <= instrumentLiteralTolerance);
                 EXPECT_EQ (mismatches, 0) << "family " << f << " spectrum " << j << " level " << level;
             }
 }
@@ -79,6 +80,7 @@ struct Setting
     double rate;
     std::vector<float> values;
     std::vector<int> notes;
+    double seconds = 0.25;
 };
 
 // Held notes, a release, and the scan turning underneath: the engine's voice
@@ -97,10 +99,13 @@ TEST (WavetableVoice, FollowsTheReference)
         { "warp 1, resonant", 192000.0, valuesWith (wavetableId, { { warp, 1.0f }, { resonance, 1.0f }, { cutoff, 2000.0f } }),
           { 36, 84 } },
         { "lowest and highest notes", 44100.0, defaultValues (wavetableId), { 0, 21, 108, 120, 127 } },
+        // Ten seconds, so that a drifting read position shows.
+        { "ten seconds", 48000.0, valuesWith (wavetableId, { { sustain, 1.0f }, { scanRate, 2.0f }, { scanDepth, 0.5f } }),
+          { 36, 67, 96 }, 10.0 },
     };
     for (const auto& s : settings)
     {
-        const auto frames = static_cast<std::size_t> (0.25 * s.rate);
+        const auto frames = static_cast<std::size_t> (s.seconds * s.rate);
         std::vector<NoteEvent> events;
         for (auto note : s.notes)
         {
@@ -108,7 +113,7 @@ TEST (WavetableVoice, FollowsTheReference)
             events.push_back ({ frames / 2, note, 0.0f });
         }
         const auto run = playBesideReference (wavetableId, s.rate, frames, s.values, events);
-        EXPECT_EQ (run.worst, 0.0f) << s.name;
+        EXPECT_LE (run.worst, instrumentLiteralTolerance) << s.name;
         EXPECT_GT (peak (run.actual), 0.01f) << s.name;
     }
 }

@@ -148,6 +148,8 @@ const std::vector<Case<float>> floatCases = {
       { { -1000.0, 1000.0 }, { -4.0, 4.0 }, { 1e-30, 1e-3 } }, 2.0 },
     { "cos", [] (float x) { return maths::cos (x); }, [] (long double x) { return std::cos (x); },
       { { -1000.0, 1000.0 }, { -4.0, 4.0 }, { 1e-30, 1e-3 } }, 2.0 },
+    { "sinNearest", [] (float x) { return maths::sinNearest (x); }, [] (long double x) { return std::sin (x); },
+      { { -1000.0, 1000.0 }, { -20.0, 20.0 }, { -4.0, 4.0 }, { 1e-30, 1e-3 }, { 1e3, 1.04e6 } }, 0.51 },
     { "tan", [] (float x) { return maths::tan (x); }, [] (long double x) { return std::tan (x); },
       { { -1000.0, 1000.0 }, { -1.5, 1.5 } }, 1.0 },
     { "atan", [] (float x) { return maths::atan (x); }, [] (long double x) { return std::atan (x); },
@@ -207,7 +209,7 @@ void expectLibraryEdges (const Case<Real>& c)
                 EXPECT_EQ (std::signbit (ours), std::signbit (reference)) << at;
             continue;
         }
-        const bool radian = c.name == "sin" || c.name == "cos" || c.name == "tan";
+        const bool radian = c.name == "sin" || c.name == "cos" || c.name == "tan" || c.name == "sinNearest";
         if (radian && std::fabs (x) > Real (1.6e6))
         {
             EXPECT_LE (std::fabs (ours), c.name == "tan" ? std::numeric_limits<Real>::max() : Real (1)) << at;
@@ -290,4 +292,20 @@ TEST (EngineMaths, PowerFollowsTheLibrarysRulesForSignsAndZeros)
         else
             EXPECT_LE (ulpsApart (ours, std::pow ((long double) c[0], (long double) c[1])), 2.0) << at;
     }
+}
+
+// The nearest-float sine rounds the other way than the true sine at most about
+// once in a million arguments, over the phase-modulation range and far beyond.
+TEST (EngineMaths, NearestSineIsTheNearestFloatNearlyAlways)
+{
+    const long double pi = 3.141592653589793238462643383279503L;
+    int count = 0, otherWay = 0;
+    for (float x = -40.0f; x < 40.0f; x = std::nextafter (x + 1.0e-5f, 100.0f), ++count)
+        otherWay += maths::sinNearest (x) != static_cast<float> (std::sin (static_cast<long double> (x))) ? 1 : 0;
+    for (int i = 0; i <= 1000000; ++i, ++count)
+    {
+        const auto x = static_cast<float> (pi * 2.0e5L * i / 1000000);
+        otherWay += maths::sinNearest (x) != static_cast<float> (std::sin (static_cast<long double> (x))) ? 1 : 0;
+    }
+    EXPECT_LE (otherWay, count / 500000) << otherWay << " of " << count;
 }
