@@ -1,5 +1,5 @@
 # Command-line programs: the VST3 host that renders through the built bundle, and
-# the in-process benchmark.
+# the in-process benchmarks.
 file(GLOB VESK_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/vesk-render/*.cpp)
 list(FILTER VESK_HOST_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
 
@@ -17,6 +17,10 @@ vesk_instrument(vesk_host vesk-render)
 
 add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp ${PROJECT_SOURCE_DIR}/bench/cabinet_import.cpp)
 target_link_libraries(vesk-bench PRIVATE vesk_plugin)
+
+# The editor in a real window with its timers running (needs an X display).
+add_executable(vesk-editor-bench ${PROJECT_SOURCE_DIR}/bench/editor_bench.cpp)
+target_link_libraries(vesk-editor-bench PRIVATE vesk_plugin)
 
 # An LV2 host built on the platform's own LV2 host library and nothing of ours, for
 # checking the LV2 bundles against the VST3 ones.

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/panel_captions.h"
 #include "editor/control_kinds.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
@@ -8,8 +9,10 @@
 #include "editor/spectrum_view.h"
 #include "plugin/parameter_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace veskplugin
 {
@@ -32,6 +35,9 @@ const juce::String tooltipTail { ": Shift-drag for fine control; double-click re
 // Panels taller than this may shrink below the usual 90 % so that they fit a
 // 1080-pixel screen with its title and task bars.
 constexpr float tallestMinimumHeight = 760.0f;
+
+// The equalisers' spectrum view, with the strip of level meters under it.
+const juce::Rectangle<int> spectrumViewArea { 55, 120, 990, 234 };
 
 // The meter timer's rate, and the time between two of its ticks.
 constexpr int meterRateHz = 30;
@@ -130,6 +136,7 @@ Editor::Editor (Processor& p)
     }
 
     shownCabinetName = processor.getCabinetName();
+    refreshCaptions();
     setWantsKeyboardFocus (true);
 
     const double minimumScale = juce::jmin (0.9, (double) tallestMinimumHeight / (double) designHeight);
@@ -175,7 +182,7 @@ void Editor::resized()
     }
 
     if (spectrumView != nullptr)
-        spectrumView->setBounds (toWindow ({ 55, 120, 990, 240 }));
+        spectrumView->setBounds (toWindow (spectrumViewArea));
     if (keyboard != nullptr)
     {
         keyboard->setBounds (toWindow ({ 50, designHeight - 105, 1000, 75 }));
@@ -217,26 +224,61 @@ void Editor::paint (juce::Graphics& g)
     g.drawImageTransformed (staticPanel, juce::AffineTransform::scale (1.0f / pixels));
 
     // A control that moved repaints only its own patch of the panel.
-    if (! g.clipRegionIntersects (toWindow (meterArea (processor.productId)).expanded (2)))
+    const auto areas = meterAreas (processor.productId);
+    bool metersHit = false;
+    for (const auto& area : { areas.levels, areas.middle, areas.history })
+        metersHit = metersHit || (! area.isEmpty() && g.clipRegionIntersects (toWindow (area).expanded (2)));
+    if (! metersHit)
         return;
 
     std::array<float, waveformPoints> samples {};
     processor.readWaveform (samples.data());
+    std::array<float, reductionHistoryLength> history {};
+    for (int i = 0; i < reductionHistoryLength; ++i)
+        history[(size_t) i] = reductionHistory[(size_t) ((historyWrite + i) % reductionHistoryLength)];
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (getScale(), (float) getHeight() / (float) designHeight));
     paintPanelMeters (g, processor.productId, processor.descriptor, designHeight,
-                      { inputMeter.levelDb, outputMeter.levelDb, inputMeter.heldDb, outputMeter.heldDb, shownReduction,
-                        samples.data() });
+                      { inputMeter, outputMeter, shownReduction, history.data(), shownBands.data(), samples.data() });
 }
 
 void Editor::timerCallback()
 {
+    // A window that is hidden or minimised costs nothing: no readings, no repaints.
+    if (! isShowing())
+    {
+        lastMeterRepaint = {};
+        return;
+    }
+    refreshReadings();
+}
+
+void Editor::refreshCaptions()
+{
+    std::array<float, vesksuite::maxParameters> values {};
+    for (size_t n = 0; n < labels.size(); ++n)
+        values[n] = processor.parameterTree.getRawParameterValue (processor.descriptor.parameters[n].id)->load();
+    for (size_t n = 0; n < labels.size(); ++n)
+        labels[n]->setText (captionFor (processor.productId, processor.descriptor, (int) n, values.data()),
+                            juce::dontSendNotification);
+}
+
+void Editor::refreshReadings()
+{
+    refreshCaptions();
+
+    // The processor reads no reduction while bypassed; the meters fall with it.
     shownReduction = shownReduction + (processor.gainReduction.load() - shownReduction) * 0.2f;
-    const auto input = inputMeter;
-    const auto output = outputMeter;
-    inputMeter.update (processor.inputPeak.load(), tickSeconds);
-    outputMeter.update (processor.outputPeak.load(), tickSeconds);
-    const auto waveformNow = processor.waveformWrite.load();
+    for (size_t band = 0; band < shownBands.size(); ++band)
+    {
+        // The three-band compressor publishes each band's gain: its reduction with a minus sign.
+        const float value = processor.bandValues[band].load() * (processor.productId == 10 ? -1.0f : 1.0f);
+        shownBands[band] += ((std::isfinite (value) ? value : 0.0f) - shownBands[band]) * 0.2f;
+    }
+    reductionHistory[(size_t) historyWrite] = std::isfinite (shownReduction) ? juce::jmax (0.0f, shownReduction) : 0.0f;
+    historyWrite = (historyWrite + 1) % reductionHistoryLength;
+    inputMeter.update (processor.inputChannelPeaks[0].load(), processor.inputChannelPeaks[1].load(), tickSeconds);
+    outputMeter.update (processor.outputChannelPeaks[0].load(), processor.outputChannelPeaks[1].load(), tickSeconds);
 
     if (processor.productId == 53)
     {
@@ -248,19 +290,65 @@ void Editor::timerCallback()
         }
     }
 
-    // Only the meters move: repaint their area, and only when what they show changed.
-    const auto moved = [] (const PeakMeter& before, const PeakMeter& after)
-    { return std::abs (before.levelDb - after.levelDb) > 0.01f || std::abs (before.heldDb - after.heldDb) > 0.01f; };
-    const bool changed = moved (input, inputMeter) || moved (output, outputMeter)
-                         || std::abs (shownReduction - paintedReduction) > 0.005f || waveformNow != paintedWaveform;
-    lastMeterRepaint = {};
-    if (! changed)
-        return;
+    // Each part of the display repaints only when what it shows moved.
+    lastMeterRepaint.clear();
+    const auto areas = meterAreas (processor.productId);
+    const auto repaintArea = [this] (juce::Rectangle<int> design)
+    {
+        const auto area = toWindow (design).expanded (2);
+        lastMeterRepaint.add (area);
+        repaint (area);
+    };
 
-    paintedReduction = shownReduction;
-    paintedWaveform = waveformNow;
-    lastMeterRepaint = toWindow (meterArea (processor.productId)).expanded (2);
-    repaint (lastMeterRepaint);
+    if (inputMeter.differsFrom (paintedInput) || outputMeter.differsFrom (paintedOutput))
+    {
+        paintedInput = inputMeter;
+        paintedOutput = outputMeter;
+        repaintArea (areas.levels);
+    }
+
+    const bool dynamics = ! areas.history.isEmpty();
+    if (dynamics)
+    {
+        // The trace scrolls while any of it shows a reduction.
+        const bool shows = std::any_of (reductionHistory.begin(), reductionHistory.end(), [] (float r) { return r > 0.005f; });
+        if (shows || historyShowsReduction)
+            repaintArea (areas.history);
+        historyShowsReduction = shows;
+    }
+
+    if (! areas.middle.isEmpty())
+    {
+        bool moved = false;
+        if (dynamics || processor.productId == 17)
+        {
+            moved = std::abs (shownReduction - paintedReduction) > 0.005f;
+            for (size_t band = 0; band < shownBands.size(); ++band)
+                moved = moved || std::abs (shownBands[band] - paintedBands[band]) > 0.005f;
+            paintedReduction = shownReduction;
+            paintedBands = shownBands;
+        }
+        else
+        {
+            // The waveform moves only when its samples do, not when silence is written.
+            std::array<float, waveformPoints> samples {};
+            processor.readWaveform (samples.data());
+            moved = std::memcmp (samples.data(), paintedWaveform.data(), sizeof (samples)) != 0;
+            paintedWaveform = samples;
+        }
+        if (moved)
+            repaintArea (areas.middle);
+    }
+}
+
+void Editor::mouseDown (const juce::MouseEvent& event)
+{
+    const auto levels = toWindow (meterAreas (processor.productId).levels);
+    if (levels.contains (event.getPosition()) && (inputMeter.clipped || outputMeter.clipped))
+    {
+        inputMeter.clipped = outputMeter.clipped = false;
+        repaint (levels.expanded (2));
+    }
 }
 
 bool Editor::keyPressed (const juce::KeyPress& key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/hardware_look.h"
+#include "editor/panel_renderer.h"
 #include "editor/peak_meter.h"
 #include "editor/value_control.h"
 #include "plugin/processor.h"
@@ -35,7 +36,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // While the window shows: the meters' readings and the captions that follow
+    // values, and a repaint of what moved.
     void timerCallback() override;
+    void refreshReadings();
     // Ctrl+Z undoes the last parameter change made in the editor, Ctrl+Shift+Z
     // (or Ctrl+Y) redoes it.
     bool keyPressed (const juce::KeyPress&) override;
@@ -52,14 +56,20 @@ public:
 
     int getDesignHeight() const noexcept { return designHeight; }
     float getShownReduction() const noexcept { return shownReduction; }
-    const PeakMeter& getInputMeter() const noexcept { return inputMeter; }
-    const PeakMeter& getOutputMeter() const noexcept { return outputMeter; }
+    const StereoMeter& getInputMeter() const noexcept { return inputMeter; }
+    const StereoMeter& getOutputMeter() const noexcept { return outputMeter; }
+    // The bands' reductions (10) or the bells' gains (17) as shown, smoothed like
+    // the reduction.
+    const std::array<float, 4>& getShownBands() const noexcept { return shownBands; }
     // The window's size over the design size: every drawn size follows it.
     float getScale() const noexcept { return (float) getWidth() / (float) designWidth; }
     // How often the still parts of the panel were drawn into their cached picture.
     int getStaticPanelRenders() const noexcept { return staticPanelRenders; }
-    // The window area that the last timer tick asked to repaint (empty for none).
-    juce::Rectangle<int> getLastMeterRepaint() const noexcept { return lastMeterRepaint; }
+    // The window areas that the last timer tick asked to repaint (empty for none).
+    const juce::RectangleList<int>& getLastMeterRepaint() const noexcept { return lastMeterRepaint; }
+
+    // A click on a level meter clears its clip mark.
+    void mouseDown (const juce::MouseEvent&) override;
 
     // Shows a message box asynchronously; the callback gets the index of the button
     // (1 for the first of two, 0 for the second). Tests put a recorder here.
@@ -75,6 +85,7 @@ private:
     void paintStaticPanel (juce::Graphics&);
     void invalidateStaticPanel();
     void presetChanged (const juce::File& file);
+    void refreshCaptions();
 
     // Members are built in this order and destroyed in reverse: attachments before
     // their controls, the look after every control that draws with it.
@@ -100,11 +111,16 @@ private:
     juce::Image staticPanel;
     int staticPanelRenders = 0;
     juce::String shownCabinetName;
-    // Meter state as last painted, so a tick repaints only what moved.
-    PeakMeter inputMeter, outputMeter;
+    // What the meters show; the state as last painted, so that a tick repaints
+    // only what moved.
+    StereoMeter inputMeter, outputMeter, paintedInput, paintedOutput;
+    std::array<float, 4> shownBands {}, paintedBands {};
+    std::array<float, reductionHistoryLength> reductionHistory {}; // a ring, oldest at historyWrite
+    int historyWrite = 0;
     float paintedReduction = 0.0f;
-    std::uint32_t paintedWaveform = 0;
-    juce::Rectangle<int> lastMeterRepaint;
+    bool historyShowsReduction = false;
+    std::array<float, waveformPoints> paintedWaveform {};
+    juce::RectangleList<int> lastMeterRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

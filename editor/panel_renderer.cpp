@@ -1,6 +1,7 @@
 #include "editor/panel_renderer.h"
 
 #include "editor/editor.h"
+#include "editor/level_meters.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
 
@@ -128,7 +129,7 @@ void paintReductionMeter (juce::Graphics& g, float reductionDb)
     g.fillRoundedRectangle (535.0f, 132.0f, 260.0f, 106.0f, 5.0f);
     g.setColour (juce::Colour (0xff29322f));
     g.setFont (11.0f);
-    fitted (g, "AGGREGATE REDUCTION", { 545, 138, 240, 20 });
+    fitted (g, "GAIN REDUCTION", { 545, 138, 240, 20 });
     g.setFont (24.0f);
     fitted (g, juce::String (r, 1) + " dB", { 545, 160, 240, 34 });
 
@@ -178,36 +179,12 @@ void paintWaveform (juce::Graphics& g, const float* waveform)
     fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
 }
 
-// A peak meter: the bar at the falling level, a tick at the held peak, and the
-// held peak in figures.
-void paintLevelMeter (juce::Graphics& g, const juce::String& name, float level, float held, int top)
+bool isDynamics (int productId)
 {
-    const bool finite = std::isfinite (held);
-    const float shown = std::isfinite (level) ? level : -90.0f;
-    g.setColour (juce::Colour (0xffdce9df));
-    g.setFont (12.0f);
-    fitted (g, name + "  " + (finite && held > -90.0f ? juce::String (held, 1) + " dBFS" : juce::String ("--")), { 820, top, 210, 20 });
-
-    g.setColour (juce::Colour (0xff35433e));
-    g.fillRect (820, top + 24, 210, 8);
-    const float fraction = (shown + 60.0f) / 60.0f;
-    const int width = fraction < 0.0f ? 0 : fraction > 1.0f ? 210 : (int) (210.0f * (shown + 60.0f) / 60.0f);
-    g.setColour (juce::Colour (shown >= 0.0f ? 0xfff18863 : 0xff9bcdb0));
-    g.fillRect (820, top + 24, width, 8);
-
-    if (finite && held > -60.0f)
-    {
-        const int x = 820 + juce::jmin (208, (int) (210.0f * (held + 60.0f) / 60.0f));
-        g.setColour (juce::Colour (held >= 0.0f ? 0xfff18863 : 0xffeef7f0));
-        g.fillRect (x, top + 23, 2, 10);
-    }
+    return productId >= 2 && productId <= 10;
 }
 
-juce::String dbText (float value)
-{
-    return juce::String (std::isfinite (value) ? value : -90.0f, 1);
-}
-
+const juce::Colour displayFace (0xff182326);
 juce::Rectangle<int> panelClip (int productId, int designHeight)
 {
     const int keyboardRoom = vesksuite::isInstrumentProduct (productId) ? 225 : 145;
@@ -226,60 +203,90 @@ void paintPanelBackground (juce::Graphics& g, int productId, const vesksuite::Pr
     const auto layout = computePanelLayout (productId, juce::jlimit (0, vesksuite::maxParameters, (int) descriptor.parameterCount));
     paintSections (g, productId, layout, text, sectionFillColour (accent));
 
-    if (! showsSpectrum (productId))
+    if (showsSpectrum (productId))
     {
-        g.setColour (juce::Colour (0xff182326));
-        g.fillRoundedRectangle (50.0f, 120.0f, 1000.0f, 132.0f, 7.0f);
-        paintIllustration (g, productId);
+        // The meters' strip between the spectrum view and the sections.
+        g.setColour (displayFace);
+        g.fillRoundedRectangle (meterAreas (productId).levels.getUnion (meterAreas (productId).middle).toFloat().expanded (0.0f, 1.0f), 5.0f);
+        return;
     }
+
+    g.setColour (displayFace);
+    g.fillRoundedRectangle (50.0f, 120.0f, 1000.0f, 132.0f, 7.0f);
+    // The dynamics products show their reduction's recent past where the others
+    // have their drawing.
+    if (! isDynamics (productId))
+        paintIllustration (g, productId);
 }
 
-void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
+void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor&, int designHeight,
                        const MeterReadings& m)
 {
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (panelClip (productId, designHeight));
+    const auto areas = meterAreas (productId);
 
-    if (! showsSpectrum (productId))
+    if (showsSpectrum (productId))
     {
-        if (productId >= 2 && productId <= 10)
-            paintReductionMeter (g, m.reductionDb);
-        else
-            paintWaveform (g, m.waveform);
-
-        // Instruments have no audio input to meter.
-        if (vesksuite::isInstrumentProduct (productId))
-        {
-            paintLevelMeter (g, "OUT", m.outputDb, m.outputHeldDb, 165);
-        }
-        else
-        {
-            paintLevelMeter (g, "IN", m.inputDb, m.inputHeldDb, 139);
-            paintLevelMeter (g, "OUT", m.outputDb, m.outputHeldDb, 192);
-        }
+        auto levels = areas.levels.toFloat().reduced (8.0f, 0.0f);
+        const float gap = 24.0f;
+        const float width = 0.5f * (levels.getWidth() - gap);
+        paintStereoMeter (g, "IN", levels.removeFromLeft (width), m.input);
+        paintStereoMeter (g, "OUT", levels.withTrimmedLeft (gap), m.output);
+        if (productId == 17)
+            paintBandMeters (g, "BELL GAIN", areas.middle.toFloat().reduced (8.0f, 0.0f), { "1", "2", "3", "4" }, m.bands,
+                             BandScale::signedGain, 18.0f, 2);
         return;
     }
 
-    g.setColour (panelTextColour (juce::Colour (descriptor.accentColour)));
-    g.setFont (11.0f);
-    fitted (g, "INPUT " + dbText (m.inputHeldDb) + " dBFS    /    OUTPUT " + dbText (m.outputHeldDb) + " dBFS", { 55, 370, 650, 22 });
-    if (productId == 17)
-        fitted (g, "AGGREGATE REDUCTION " + juce::String (nonNegativeReduction (m.reductionDb), 1) + " dB", { 705, 370, 340, 22 });
+    if (isDynamics (productId))
+        paintReductionHistory (g, areas.history.toFloat(), m.history, reductionHistoryLength);
+
+    if (productId == 10)
+    {
+        g.setColour (juce::Colour (0xff0e1c20));
+        g.fillRoundedRectangle (areas.middle.toFloat(), 5.0f);
+        paintBandMeters (g, "BAND REDUCTION", areas.middle.toFloat().reduced (10.0f, 6.0f), { "LOW", "MID", "HIGH" }, m.bands,
+                         BandScale::reduction, 24.0f);
+    }
+    else if (isDynamics (productId))
+    {
+        paintReductionMeter (g, m.reductionDb);
+    }
+    else
+    {
+        paintWaveform (g, m.waveform);
+    }
+
+    // Instruments have no audio input to meter.
+    const auto levels = areas.levels.toFloat();
+    if (vesksuite::isInstrumentProduct (productId))
+    {
+        paintStereoMeter (g, "OUT", levels.withSizeKeepingCentre (levels.getWidth(), 50.0f), m.output);
+    }
+    else
+    {
+        paintStereoMeter (g, "IN", levels.withHeight (0.5f * levels.getHeight()), m.input);
+        paintStereoMeter (g, "OUT", levels.withTrimmedTop (0.5f * levels.getHeight()), m.output);
+    }
 }
 
-juce::Rectangle<int> meterArea (int productId)
+MeterAreas meterAreas (int productId)
 {
     if (showsSpectrum (productId))
-        return { 55, 370, 990, 22 };
-    return { 535, 132, 500, 106 };
+    {
+        if (productId == 17)
+            return { { 55, 358, 655, 38 }, { 720, 358, 325, 38 }, {} };
+        return { { 55, 358, 990, 38 }, {}, {} };
+    }
+    return { { 808, 128, 237, 116 }, { 535, 132, 260, 106 }, isDynamics (productId) ? juce::Rectangle<int> (60, 128, 465, 116) : juce::Rectangle<int>() };
 }
 
 void paintPanel (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
-                 float inputDb, float outputDb, float reductionDb, const float* waveform)
+                 const MeterReadings& readings)
 {
     paintPanelBackground (g, productId, descriptor, designHeight);
-    paintPanelMeters (g, productId, descriptor, designHeight,
-                      { inputDb, outputDb, inputDb, outputDb, reductionDb, waveform });
+    paintPanelMeters (g, productId, descriptor, designHeight, readings);
 }
 
 // Everything that does not move: texture, cheeks, frame, screws, titles, sections,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/product_descriptor.h"
+#include "editor/peak_meter.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -8,29 +9,40 @@ namespace veskplugin
 {
 
 constexpr int waveformPoints = 256;
+constexpr int reductionHistoryLength = 120; // four seconds of the editor's ticks
 
-// What the meters show: levels and held peaks in dBFS, the reduction in dB, the
-// waveform oldest sample first.
+// What the meters show, as the editor holds it at paint time.
 struct MeterReadings
 {
-    float inputDb, outputDb, inputHeldDb, outputHeldDb, reductionDb;
-    const float* waveform;
+    const StereoMeter& input;
+    const StereoMeter& output;
+    float reductionDb;        // the smoothed reduction of the dynamics products
+    const float* history;     // reductionHistoryLength readings in dB, oldest first
+    const float* bands;       // four: the bands' reductions (10), the bells' gains (17)
+    const float* waveform;    // waveformPoints samples, oldest first
 };
+
+// Where the moving parts are drawn, in design units; empty where a product has
+// none. A tick repaints only those whose readings moved.
+struct MeterAreas
+{
+    juce::Rectangle<int> levels;  // the stereo level meters
+    juce::Rectangle<int> middle;  // reduction, band meters or the waveform
+    juce::Rectangle<int> history; // the reduction's recent past (dynamics products)
+};
+MeterAreas meterAreas (int productId);
 
 // The parts of the panel that do not move: section frames, the display window with
 // its illustration. In design units.
 void paintPanelBackground (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight);
 
-// The parts that move: meters, the waveform and the reduction display.
+// The parts that move: meters, the waveform and the reduction displays.
 void paintPanelMeters (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight,
                        const MeterReadings&);
 
-// Where paintPanelMeters draws, in design units: all a meter update repaints.
-juce::Rectangle<int> meterArea (int productId);
-
-// Both of the above, the meters without held peaks.
+// Both of the above.
 void paintPanel (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight,
-                 float inputDb, float outputDb, float reductionDb, const float* waveform);
+                 const MeterReadings&);
 
 // The product's line drawing in the left part of the display window, with its caption.
 void paintIllustration (juce::Graphics&, int productId);

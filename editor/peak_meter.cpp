@@ -35,4 +35,30 @@ void PeakMeter::update (float peak, float seconds)
     }
 }
 
+void StereoMeter::update (float leftPeak, float rightPeak, float seconds)
+{
+    channels[0].update (leftPeak, seconds);
+    channels[1].update (rightPeak, seconds);
+    // Full scale is a clip; a peak that is not a number says nothing.
+    clipped = clipped || leftPeak >= 1.0f || rightPeak >= 1.0f;
+}
+
+bool StereoMeter::differsFrom (const StereoMeter& before) const noexcept
+{
+    // A twentieth of a decibel is below what the bars and figures show.
+    constexpr float shownStep = 0.05f;
+    if (clipped != before.clipped)
+        return true;
+    for (size_t c = 0; c < 2; ++c)
+        if (std::abs (channels[c].levelDb - before.channels[c].levelDb) > shownStep
+            || std::abs (channels[c].heldDb - before.channels[c].heldDb) > shownStep)
+            return true;
+    return false;
+}
+
+float StereoMeter::heldDb() const noexcept
+{
+    return std::max (channels[0].heldDb, channels[1].heldDb);
+}
+
 } // namespace veskplugin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace veskplugin
 {
 
@@ -18,6 +20,20 @@ struct PeakMeter
 
     // One reading of a linear peak, `seconds` after the previous one.
     void update (float peak, float seconds);
+};
+
+// A stereo pair of peak meters with a clip mark: the mark lights when either
+// channel reaches full scale and stays lit until it is cleared (a click on the
+// meter), so a clip between two glances is not missed.
+struct StereoMeter
+{
+    std::array<PeakMeter, 2> channels;
+    bool clipped = false;
+
+    void update (float leftPeak, float rightPeak, float seconds);
+    // True when a repaint would show something else than `before` does.
+    bool differsFrom (const StereoMeter& before) const noexcept;
+    float heldDb() const noexcept;
 };
 
 // A linear peak in dBFS, limited to the meter's scale; silence and values that are

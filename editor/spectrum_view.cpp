@@ -11,60 +11,29 @@ namespace veskspectrum
 
 namespace
 {
-using EqNode = View::EqNode;
-
-constexpr float left = 42.0f;  // plot edges inside the component
-constexpr float top = 28.0f;
+// Lengths at the design size (the view 990 wide); each is multiplied by the scale.
+constexpr float sideMargin = 42.0f;  // plot edge to the view's edge, left and right
+constexpr float topMargin = 28.0f;   // room for the title
+constexpr float bottomMargin = 40.0f; // room for the frequency labels, then the hint
 constexpr float lowestFrequency = 20.0f;
 constexpr double gainSpan = 48.0;  // dB from the bottom to the top of the plot
 constexpr double spectrumFloor = -96.0;
-constexpr float sideNodeDrop = 7.0f; // id 18 draws its side nodes this much lower
-
-// One node per band of fixed centre. Where the product has a frequency parameter,
-// it multiplies every centre, so the centre is the node's frequency scale.
-template <std::size_t count>
-std::vector<EqNode> fixedCentreNodes (const double (&centres)[count], int frequencyParameter, int qParameter)
-{
-    std::vector<EqNode> nodes;
-    for (int k = 0; k < (int) count; ++k)
-    {
-        const auto centre = (float) centres[k];
-        nodes.push_back ({ k, frequencyParameter, qParameter, centre, frequencyParameter < 0 ? 1.0f : centre, 1.0f });
-    }
-    return nodes;
-}
-
-// The nodes of each product: gain, frequency and Q parameter positions (-1 for
-// none), the frequency used without a frequency parameter, and the scales that
-// turn parameter values into the node's frequency and gain.
-std::vector<EqNode> nodesFor (int productId)
-{
-    switch (productId)
-    {
-        case 11: return { { 0, 2, -1, 80.0f, 1.0f, 1.0f },
-                          { 1, 2, -1, 80.0f, 1.8f, -1.0f },
-                          { 3, 5, 6, 8000.0f, 1.0f, 1.0f },
-                          { 4, 5, -1, 8000.0f, 1.3f, -1.0f } };
-        case 12: return { { -1, 0, -1, 20.0f, 1.0f, 1.0f },
-                          { 1, -1, -1, 110.0f, 1.0f, 1.0f },
-                          { 3, 2, 4, 1000.0f, 1.0f, 1.0f },
-                          { 5, -1, -1, 9000.0f, 1.0f, 1.0f } };
-        case 13: return { { 1, 0, 2, 10000.0f, 1.0f, 1.0f } };
-        case 14: return { { -1, 0, 3, 25.0f, 1.0f, 1.0f }, { 2, 1, -1, 80.0f, 1.0f, 1.0f } };
-        case 15: return fixedCentreNodes (vesksuite::sixBandCentres, 6, 7);
-        case 16: return fixedCentreNodes (vesksuite::graphicCentres, -1, -1);
-        case 17: return fixedCentreNodes (vesksuite::dynamicBellCentres, 4, 5);
-        case 18: return { { 0, 4, -1, 180.0f, 1.0f, 1.0f },
-                          { 1, 5, -1, 6000.0f, 1.0f, 1.0f },
-                          { 2, 4, -1, 180.0f, 1.0f, 1.0f },
-                          { 3, 5, -1, 6000.0f, 1.0f, 1.0f } };
-        default: return {};
-    }
-}
+constexpr float moveTolerance = 0.25f; // a spectrum edge that moved less is not repainted
 
 juce::String frequencyLabel (int frequency)
 {
     return frequency < 1000 ? juce::String (frequency) : juce::String (frequency / 1000) + "k";
+}
+
+double slopeOf (vesksuite::dynamicsblocks::FilterType type)
+{
+    switch (type)
+    {
+        case vesksuite::dynamicsblocks::FilterType::peak: return 1.0;
+        case vesksuite::dynamicsblocks::FilterType::lowShelf:
+        case vesksuite::dynamicsblocks::FilterType::highShelf: return 0.5; // a shelf has half its gain at its turnover
+        default: return 0.0;
+    }
 }
 } // namespace
 
@@ -92,6 +61,12 @@ struct View::Chain
         return (1.0 - mix) + mix * h;
     }
 };
+
+bool View::CurveState::operator== (const CurveState& other) const noexcept
+{
+    return values == other.values && bands == other.bands && bypassed == other.bypassed && selected == other.selected
+           && hovered == other.hovered && rate == other.rate;
+}
 
 View::View (int id, veskplugin::Processor& p)
     : productId (id),
@@ -165,8 +140,67 @@ void View::updateSpectrum()
 
 void View::timerCallback()
 {
+    if (! isShowing())
+    {
+        // What arrives while hidden would be stale when the view shows again; the
+        // audio thread only ever drops frames, so taking them all is safe.
+        processor.fifoRead.store (processor.fifoWrite.load (std::memory_order_acquire), std::memory_order_release);
+        lastRepaint.clear();
+        return;
+    }
     updateSpectrum();
-    repaint();
+    refreshDisplay();
+}
+
+void View::refreshDisplay()
+{
+    lastRepaint.clear();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    computeSpectrumColumns (nextColumns);
+    if (! curvesValid || ! (currentCurveState() == shownCurves) || shownColumns.size() != nextColumns.size())
+    {
+        shownColumns = nextColumns;
+        lastRepaint.add (getLocalBounds());
+        repaint();
+        return;
+    }
+
+    // Only the band of the plot where the top edge moved, from its highest to its
+    // lowest point before and after, as one rectangle: a clip of many small ones
+    // costs the renderer more than the pixels it saves.
+    const auto plot = plotArea();
+    const int columns = (int) nextColumns.size();
+    int first = columns, last = -1;
+    float high = plot.getBottom(), low = plot.getY();
+    for (int j = 0; j < columns; ++j)
+    {
+        const float before = shownColumns[(size_t) j], after = nextColumns[(size_t) j];
+        if (std::abs (before - after) <= moveTolerance)
+            continue;
+        first = juce::jmin (first, j);
+        last = j;
+        high = juce::jmin (high, before, after);
+        low = juce::jmax (low, before, after);
+    }
+    if (last >= first)
+    {
+        const auto band = juce::Rectangle<float>::leftTopRightBottom (plot.getX() + (float) first - 2.0f, high - 2.0f,
+                                                                      plot.getX() + (float) last + 2.0f, low + 2.0f)
+                              .getSmallestIntegerContainer();
+        lastRepaint.add (band);
+        repaint (band);
+    }
+    std::swap (shownColumns, nextColumns);
+}
+
+void View::resized()
+{
+    backdrop = {};
+    curves = {};
+    curvesValid = false;
+    shownColumns.clear();
 }
 
 //==============================================================================
@@ -190,17 +224,39 @@ bool View::bypassed() const
     return bypass != nullptr && bypass->load() > 0.5f;
 }
 
-double View::nodeFrequency (const EqNode& node) const
+View::CurveState View::currentCurveState() const
 {
-    return node.frequencyParameter >= 0 ? (double) (parameterValue (node.frequencyParameter) * node.frequencyScale)
-                                        : (double) node.fixedFrequency;
+    CurveState state;
+    for (int n = 0; n < descriptor.parameterCount && n < vesksuite::maxParameters; ++n)
+        state.values[(size_t) n] = parameterValue (n);
+    if (productId == 17)
+        for (int band = 0; band < 4; ++band)
+            state.bands[(size_t) band] = processor.bandValues[(size_t) band].load();
+    state.bypassed = bypassed();
+    state.selected = selectedNode;
+    state.hovered = hoveredNode;
+    state.rate = sampleRate();
+    return state;
 }
 
-double View::nodeGain (const EqNode& node) const
+//==============================================================================
+juce::Rectangle<float> View::plotArea() const noexcept
 {
-    if (node.gainParameter < 0)
-        return 0.0;
-    return juce::jlimit (-24.0, 24.0, (double) (parameterValue (node.gainParameter) * node.gainScale));
+    const float s = scale();
+    return juce::Rectangle<float>::leftTopRightBottom (sideMargin * s, topMargin * s, (float) getWidth() - sideMargin * s,
+                                                       juce::jmax (topMargin * s + 1.0f, (float) getHeight() - bottomMargin * s));
+}
+
+juce::Rectangle<float> View::frequencyLabelRow() const noexcept
+{
+    const float s = scale();
+    return { 0.0f, plotArea().getBottom() + 3.0f * s, (float) getWidth(), 15.0f * s };
+}
+
+juce::Rectangle<float> View::hintRow() const noexcept
+{
+    const float s = scale();
+    return { 12.0f * s, (float) getHeight() - 20.0f * s, (float) getWidth() - 24.0f * s, 16.0f * s };
 }
 
 double View::topFrequency() const
@@ -210,44 +266,23 @@ double View::topFrequency() const
 
 float View::xForFrequency (double frequency) const
 {
+    const auto plot = plotArea();
     const double fTop = topFrequency();
     const double r = juce::jlimit ((double) lowestFrequency, fTop, frequency) / lowestFrequency;
-    return left + (float) ((getWidth() - 84) * std::log (r) / std::log (fTop / lowestFrequency));
+    return plot.getX() + (float) (plot.getWidth() * std::log (r) / std::log (fTop / lowestFrequency));
 }
 
 double View::frequencyForX (float x) const
 {
-    const double t = juce::jlimit (0.0, 1.0, (double) (x - left) / (double) (getWidth() - 84));
+    const auto plot = plotArea();
+    const double t = juce::jlimit (0.0, 1.0, (double) (x - plot.getX()) / (double) plot.getWidth());
     return lowestFrequency * std::pow (topFrequency() / lowestFrequency, t);
 }
 
 float View::yForGain (double gainDb) const
 {
-    const float h = plotHeight();
-    return 0.5f * h + top - (float) (h * gainDb / gainSpan);
-}
-
-juce::Point<float> View::nodePosition (int n) const
-{
-    const auto& node = nodes[(size_t) n];
-    const float drop = productId == 18 && n >= 2 ? sideNodeDrop : 0.0f;
-    return { xForFrequency (nodeFrequency (node)), yForGain (nodeGain (node)) + drop };
-}
-
-int View::nodeAt (juce::Point<float> position) const
-{
-    int best = -1;
-    float bestDistance = 24.0f;
-    for (int n = 0; n < (int) nodes.size(); ++n)
-    {
-        const float distance = nodePosition (n).getDistanceFrom (position);
-        if (distance < bestDistance)
-        {
-            best = n;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    const auto plot = plotArea();
+    return plot.getCentreY() - (float) (plot.getHeight() * gainDb / gainSpan);
 }
 
 //==============================================================================
@@ -310,6 +345,92 @@ double View::gainOf (std::complex<double> response) noexcept
     return magnitude <= 1e-8 ? -24.0 : juce::jlimit (-24.0, 24.0, 20.0 * std::log10 (magnitude));
 }
 
+double View::gainSlope (int n) const
+{
+    std::array<float, vesksuite::maxParameters> values;
+    std::array<vesksuite::BandDesign, vesksuite::maxEqualiserBands> designs;
+    const int count = designBands (values, designs);
+    if (n < 0 || n >= count)
+        return 0.0;
+    return slopeOf (designs[(size_t) n].type) * (double) nodes[(size_t) n].gainScale;
+}
+
+juce::Point<float> View::nodeTarget (int n) const
+{
+    std::array<float, vesksuite::maxParameters> values;
+    std::array<vesksuite::BandDesign, vesksuite::maxEqualiserBands> designs;
+    const int count = designBands (values, designs);
+    if (n < 0 || n >= count)
+        return {};
+    // The band's own response at its own frequency, as the engine designs it.
+    const double rate = sampleRate();
+    const auto& design = designs[(size_t) n];
+    const double frequency = juce::jlimit (5.0, 0.45 * rate, design.frequency);
+    const auto band = vesksuite::designBand (design, rate);
+    return { xForFrequency (frequency), yForGain (gainOf (vesksuite::bandResponse (band, frequency, rate))) };
+}
+
+std::vector<juce::Point<float>> View::placeNodes() const
+{
+    const int count = (int) nodes.size();
+    std::vector<juce::Point<float>> placed ((size_t) count);
+    for (int n = 0; n < count; ++n)
+        placed[(size_t) n] = nodeTarget (n);
+
+    // Nodes that would cover each other stand side by side around the first one's
+    // place; the node being dragged keeps where it was grabbed and stands alone.
+    const bool dragging = selectedNode >= 0 && ! gestureParameters.empty();
+    const float apart = nodeDiameter * 1.2f * scale();
+    std::vector<int> group;
+    std::vector<bool> done ((size_t) count, false);
+    for (int n = 0; n < count; ++n)
+    {
+        if (done[(size_t) n])
+            continue;
+        if (dragging && n == selectedNode)
+        {
+            placed[(size_t) n] += drag.drawnOffset;
+            continue;
+        }
+        const auto anchor = placed[(size_t) n];
+        group.clear();
+        for (int m = n; m < count; ++m)
+            if (! done[(size_t) m] && ! (dragging && m == selectedNode)
+                && placed[(size_t) m].getDistanceFrom (anchor) < nodeDiameter * scale())
+            {
+                group.push_back (m);
+                done[(size_t) m] = true;
+            }
+        for (int k = 0; k < (int) group.size(); ++k)
+            placed[(size_t) group[(size_t) k]] = anchor.translated (((float) k - 0.5f * (float) (group.size() - 1)) * apart, 0.0f);
+    }
+    return placed;
+}
+
+juce::Point<float> View::nodePosition (int n) const
+{
+    if (n < 0 || n >= (int) nodes.size())
+        return {};
+    return placeNodes()[(size_t) n];
+}
+
+int View::nodeAt (juce::Point<float> position) const
+{
+    const auto placed = placeNodes();
+    int best = -1;
+    float bestDistance = 24.0f * scale();
+    for (int n = 0; n < (int) placed.size(); ++n)
+    {
+        const float distance = placed[(size_t) n].getDistanceFrom (position);
+        if (distance < bestDistance)
+        {
+            best = n;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 juce::Colour View::nodeColour (int node)
 {
     float hue = 0.09f + 0.155f * (float) node;
@@ -317,6 +438,7 @@ juce::Colour View::nodeColour (int node)
     return juce::Colour::fromHSV (hue, 0.65f, 0.98f, 1.0f);
 }
 
+//==============================================================================
 float View::spectrumAt (double lowFrequency, double highFrequency, double rate) const
 {
     // Where a unit of the axis spans several bins, the loudest of them (no peak
@@ -339,59 +461,117 @@ float View::spectrumAt (double lowFrequency, double highFrequency, double rate) 
     return spectrumDb[(size_t) below] + t * (spectrumDb[(size_t) below + 1] - spectrumDb[(size_t) below]);
 }
 
+void View::computeSpectrumColumns (std::vector<float>& columns) const
+{
+    const auto plot = plotArea();
+    const int span = juce::jmax (1, (int) plot.getWidth());
+    const double rate = sampleRate();
+    const double ratio = topFrequency() / lowestFrequency;
+    columns.resize ((size_t) span + 1);
+    for (int j = 0; j <= span; ++j)
+    {
+        const double lowFrequency = lowestFrequency * std::pow (ratio, (j - 0.5) / span);
+        const double highFrequency = lowestFrequency * std::pow (ratio, (j + 0.5) / span);
+        const float level = spectrumAt (lowFrequency, highFrequency, rate);
+        const float rise = (float) ((level - spectrumFloor) / -spectrumFloor) * plot.getHeight();
+        columns[(size_t) j] = juce::jlimit (plot.getY(), plot.getBottom(), plot.getBottom() - rise);
+    }
+}
+
 //==============================================================================
 void View::paint (juce::Graphics& g)
 {
-    const float width = (float) getWidth();
-    const float h = plotHeight();
-    const float bottom = h + top;
-    const float right = width - left;
-    const double rate = sampleRate();
-    const double fTop = topFrequency();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
 
-    // The backdrop (grid, scales, title and help) only changes with the size and
-    // the rate, so it is drawn once for them and copied on every other paint.
-    if (backdrop.getWidth() != getWidth() || backdrop.getHeight() != getHeight() || backdropTop != fTop)
+    // Pictures at the screen's own pixels, so they stay sharp on dense screens.
+    const float pixels = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pictureWidth = juce::roundToInt ((float) getWidth() * pixels);
+    const int pictureHeight = juce::roundToInt ((float) getHeight() * pixels);
+    const auto fit = [&] (juce::Image& picture)
+    { return picture.isValid() && picture.getWidth() == pictureWidth && picture.getHeight() == pictureHeight; };
+    const auto toView = juce::AffineTransform::scale (1.0f / pixels);
+
+    if (! fit (backdrop) || backdropTop != topFrequency() || pictureScale != pixels)
     {
-        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
-        backdropTop = fTop;
+        backdrop = juce::Image (juce::Image::ARGB, pictureWidth, pictureHeight, true);
+        backdropTop = topFrequency();
         juce::Graphics bg (backdrop);
+        bg.addTransform (juce::AffineTransform::scale (pixels));
         paintBackdrop (bg);
+        curvesValid = false;
     }
-    g.drawImageAt (backdrop, 0, 0);
-
-    // Live spectrum: a filled area under a thin outline.
+    const auto state = currentCurveState();
+    if (! fit (curves) || ! curvesValid || ! (state == shownCurves) || pictureScale != pixels)
     {
-        const juce::Colour spectrumColour (0xff69aab5);
-        juce::Path outline;
-        const int span = getWidth() - 84;
-        const double ratio = fTop / lowestFrequency;
-        for (int j = 0; j <= span; ++j)
-        {
-            const double lowFrequency = lowestFrequency * std::pow (ratio, (j - 0.5) / span);
-            const double highFrequency = lowestFrequency * std::pow (ratio, (j + 0.5) / span);
-            const float level = spectrumAt (lowFrequency, highFrequency, rate);
-            const float rise = (float) ((level - spectrumFloor) / -spectrumFloor) * h;
-            const float y = juce::jlimit (top, bottom, bottom - rise);
-            if (j == 0)
-                outline.startNewSubPath (left, y);
-            else
-                outline.lineTo (left + (float) j, y);
-        }
-        juce::Path area (outline);
-        area.lineTo (right, bottom);
-        area.lineTo (left, bottom);
-        area.closeSubPath();
-        g.setColour (spectrumColour.withAlpha (0.28f));
-        g.fillPath (area);
-        g.setColour (spectrumColour.withAlpha (0.55f));
-        g.strokePath (outline, juce::PathStrokeType (1.0f));
+        curves = juce::Image (juce::Image::ARGB, pictureWidth, pictureHeight, true);
+        juce::Graphics layer (curves);
+        layer.addTransform (juce::AffineTransform::scale (pixels));
+        paintCurves (layer);
+        shownCurves = state;
+        curvesValid = true;
+        ++curveRenders;
     }
+    pictureScale = pixels;
 
-    const bool flat = bypassed();
+    g.drawImageTransformed (backdrop, toView);
+    paintSpectrum (g);
+    g.drawImageTransformed (curves, toView);
+}
+
+void View::paintSpectrum (juce::Graphics& g) const
+{
+    const auto plot = plotArea();
+    if (shownColumns.empty())
+        computeSpectrumColumns (const_cast<std::vector<float>&> (shownColumns));
+    const int columns = (int) shownColumns.size();
+
+    // Only the part of the edge that the repaint needs.
+    const auto clip = g.getClipBounds();
+    const int first = juce::jlimit (0, columns - 1, (int) std::floor ((float) clip.getX() - plot.getX()) - 2);
+    const int last = juce::jlimit (0, columns - 1, (int) std::ceil ((float) clip.getRight() - plot.getX()) + 2);
+    if (first >= last || (float) clip.getBottom() < plot.getY() || (float) clip.getY() > plot.getBottom())
+        return;
+
+    juce::Path outline;
+    outline.startNewSubPath (plot.getX() + (float) first, shownColumns[(size_t) first]);
+    for (int j = first + 1; j <= last; ++j)
+        outline.lineTo (plot.getX() + (float) j, shownColumns[(size_t) j]);
+    juce::Path area (outline);
+    area.lineTo (plot.getX() + (float) last, plot.getBottom());
+    area.lineTo (plot.getX() + (float) first, plot.getBottom());
+    area.closeSubPath();
+
+    const juce::Colour spectrumColour (0xff69aab5);
+    g.setColour (spectrumColour.withAlpha (0.28f));
+    g.fillPath (area);
+    g.setColour (spectrumColour.withAlpha (0.55f));
+    g.strokePath (outline, juce::PathStrokeType (juce::jmax (1.0f, scale())));
+}
+
+void View::paintCurves (juce::Graphics& g) const
+{
+    const float s = scale();
+    const auto plot = plotArea();
+    const double rate = sampleRate();
+    const float step = 2.0f * s;
+
+    const auto tracePath = [&] (auto&& gainAt)
+    {
+        juce::Path path;
+        for (float x = plot.getX(); x <= plot.getRight() + 0.01f; x += step)
+        {
+            const float y = yForGain (gainAt (frequencyForX (x)));
+            if (x == plot.getX())
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+        return path;
+    };
 
     // Each band on its own, thin in its node's colour; the chosen band filled.
-    if (! flat)
+    if (! bypassed())
     {
         std::array<float, vesksuite::maxParameters> values;
         std::array<vesksuite::BandDesign, vesksuite::maxEqualiserBands> designs;
@@ -400,27 +580,19 @@ void View::paint (juce::Graphics& g)
         for (int k = 0; k < count; ++k)
         {
             const auto band = vesksuite::designBand (designs[(size_t) k], rate);
-            juce::Path path;
-            for (float x = left; x <= right; x += 2.0f)
-            {
-                const float y = yForGain (gainOf (vesksuite::bandResponse (band, frequencyForX (x), rate)));
-                if (x == left)
-                    path.startNewSubPath (x, y);
-                else
-                    path.lineTo (x, y);
-            }
+            auto path = tracePath ([&] (double f) { return gainOf (vesksuite::bandResponse (band, f, rate)); });
             const auto colour = nodeColour (k);
             if (k == selectedNode || k == hoveredNode)
             {
                 juce::Path area (path);
-                area.lineTo (right, zero);
-                area.lineTo (left, zero);
+                area.lineTo (plot.getRight(), zero);
+                area.lineTo (plot.getX(), zero);
                 area.closeSubPath();
                 g.setColour (colour.withAlpha (0.16f));
                 g.fillPath (area);
             }
             g.setColour (colour.withAlpha (0.45f));
-            g.strokePath (path, juce::PathStrokeType (1.0f));
+            g.strokePath (path, juce::PathStrokeType (s));
         }
     }
 
@@ -428,38 +600,39 @@ void View::paint (juce::Graphics& g)
     for (int curve = 0; curve < curveCount(); ++curve)
     {
         const auto chain = designCurve (curve);
-        juce::Path path;
-        for (float x = left; x <= right; x += 2.0f)
-        {
-            const float y = yForGain (gainOf (chain.response (frequencyForX (x), rate)));
-            if (x == left)
-                path.startNewSubPath (x, y);
-            else
-                path.lineTo (x, y);
-        }
+        auto path = tracePath ([&] (double f) { return gainOf (chain.response (f, rate)); });
         g.setColour (curve == 0 ? juce::Colour (0xffefc478) : juce::Colour (0xff82d9cf));
-        g.strokePath (path, juce::PathStrokeType (curve == 0 ? 2.0f : 2.5f));
+        g.strokePath (path, juce::PathStrokeType ((curve == 0 ? 2.0f : 2.5f) * s));
     }
 
-    // Nodes.
-    g.setFont (juce::Font (10.0f * fontScale(), juce::Font::bold));
-    for (int n = 0; n < (int) nodes.size(); ++n)
+    // Nodes; one drawn apart from its place has a thin line back to it.
+    const auto placed = placeNodes();
+    const float d = nodeDiameter * s;
+    g.setFont (juce::Font (10.0f * s, juce::Font::bold));
+    for (int n = 0; n < (int) placed.size(); ++n)
     {
-        const auto centre = nodePosition (n);
-        const juce::Rectangle<float> dot (centre.x - 7.0f, centre.y - 7.0f, 14.0f, 14.0f);
+        const auto centre = placed[(size_t) n];
+        const auto target = nodeTarget (n);
+        if (centre.getDistanceFrom (target) > 0.5f)
+        {
+            g.setColour (nodeColour (n).withAlpha (0.8f));
+            g.drawLine ({ target, centre }, s);
+            g.fillEllipse (juce::Rectangle<float> (3.0f * s, 3.0f * s).withCentre (target));
+        }
+        const auto dot = juce::Rectangle<float> (d, d).withCentre (centre);
         if (n == hoveredNode && n != selectedNode)
         {
             g.setColour (juce::Colours::white.withAlpha (0.35f));
-            g.drawEllipse (dot.expanded (3.0f), 1.0f);
+            g.drawEllipse (dot.expanded (3.0f * s), s);
         }
         g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.fillEllipse (dot.expanded (1.0f));
+        g.fillEllipse (dot.expanded (s));
         g.setColour (nodeColour (n));
         g.fillEllipse (dot);
         if (n == selectedNode)
         {
             g.setColour (juce::Colours::white);
-            g.drawEllipse (centre.x - 10.0f, centre.y - 10.0f, 20.0f, 20.0f, 1.5f);
+            g.drawEllipse (dot.expanded (3.0f * s), 1.5f * s);
         }
         g.setColour (juce::Colours::black);
         g.drawText (juce::String (n + 1), dot, juce::Justification::centred);
@@ -470,65 +643,71 @@ void View::paint (juce::Graphics& g)
     if (shown >= 0)
     {
         g.setColour (nodeColour (shown));
-        g.drawText (nodeReadout (shown), 14, 5, (int) width - 56, 18, juce::Justification::centredRight);
+        g.setFont (juce::Font (11.0f * s, juce::Font::bold));
+        g.drawText (nodeReadout (shown), juce::Rectangle<float> (14.0f * s, 5.0f * s, (float) getWidth() - 56.0f * s, 18.0f * s),
+                    juce::Justification::centredRight);
     }
 }
 
 void View::paintBackdrop (juce::Graphics& g) const
 {
+    const float s = scale();
     const float width = (float) getWidth();
-    const float height = (float) getHeight();
-    const float bottom = plotHeight() + top;
-    const float right = width - left;
+    const auto plot = plotArea();
     const double fTop = topFrequency();
     const juce::Colour labelColour (0xffb0bec5);
 
     g.setColour (juce::Colour (0xff0d151b));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f * s);
 
-    // Frequency grid.
-    g.setFont (11.0f * fontScale());
+    // Frequency grid, its labels in their own row under the plot.
+    const auto labels = frequencyLabelRow();
+    g.setFont (juce::Font (11.0f * s));
     for (int f : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
     {
         if (f > fTop)
             continue;
-        const int x = (int) xForFrequency (f);
+        const float x = std::floor (xForFrequency (f));
         g.setColour (juce::Colours::white.withAlpha (0.09f));
-        g.drawVerticalLine (x, top, bottom);
+        g.fillRect (x, plot.getY(), juce::jmax (1.0f, s), plot.getHeight());
         g.setColour (labelColour);
-        g.drawText (frequencyLabel (f), x - 18, (int) bottom + 3, 36, 16, juce::Justification::centred);
+        g.drawText (frequencyLabel (f), juce::Rectangle<float> (x - 18.0f * s, labels.getY(), 36.0f * s, labels.getHeight()),
+                    juce::Justification::centred);
     }
 
-    // Gain grid, with the spectrum's dBFS scale on the right.
+    // Gain grid with its scale on the left (kept clear of nodes at the plot's
+    // edge), and the spectrum's dBFS scale on the right.
     for (int step = 0; step < 5; ++step)
     {
         const int gain = -24 + 12 * step;
-        const int y = (int) yForGain (gain);
+        const float y = std::floor (yForGain (gain));
         g.setColour (juce::Colours::white.withAlpha (gain == 0 ? 0.25f : 0.08f));
-        g.drawHorizontalLine (y, left, right);
+        g.fillRect (plot.getX(), y, plot.getWidth(), juce::jmax (1.0f, s));
         g.setColour (labelColour);
-        g.drawText (juce::String (gain), 0, y - 7, 37, 14, juce::Justification::centredRight);
-        g.drawText (juce::String (-96 + 24 * step), (int) width - 38, y - 7, 35, 14, juce::Justification::centredLeft);
+        g.drawText (juce::String (gain), juce::Rectangle<float> (0.0f, y - 7.0f * s, plot.getX() - 10.0f * s, 14.0f * s),
+                    juce::Justification::centredRight);
+        g.drawText (juce::String (-96 + 24 * step),
+                    juce::Rectangle<float> (plot.getRight() + 5.0f * s, y - 7.0f * s, 35.0f * s, 14.0f * s),
+                    juce::Justification::centredLeft);
     }
 
     g.setColour (juce::Colour (0xffd5e1e5));
-    g.setFont (11.0f * fontScale());
+    g.setFont (juce::Font (11.0f * s));
     const char* title = productId == 17   ? "DYNAMIC EQ  /  gold: range  |  teal: active response"
                         : productId == 18 ? "MID / SIDE EQ  /  gold: mid  |  teal: side"
                                           : "SPECTRUM EQ  /  gold: filter response";
-    g.drawText (title, 14, 5, (int) width - 28, 18, juce::Justification::centredLeft);
-    const juce::String help = productId == 15 || productId == 17
-                                  ? juce::String ("Frequency and Q are linked across bands  |  vertical drag: individual ")
-                                        + (productId == 15 ? "gain" : "range") + "  |  FFT: output"
-                                  : juce::String ("Drag nodes: gain / frequency  |  wheel: Q  |  double-click: reset   |   FFT: stereo output, dBFS");
-    g.drawText (help, 12, (int) height - 19, (int) width - 24, 16, juce::Justification::centredLeft);
-
+    g.drawText (title, juce::Rectangle<float> (14.0f * s, 5.0f * s, width - 28.0f * s, 18.0f * s), juce::Justification::centredLeft);
+    g.drawFittedText (nodeHint (productId), hintRow().toNearestInt(), juce::Justification::centredLeft, 1, 0.8f);
 }
 
 juce::String View::nodeReadout (int n) const
 {
+    std::array<float, vesksuite::maxParameters> values;
+    std::array<vesksuite::BandDesign, vesksuite::maxEqualiserBands> designs;
+    if (n >= designBands (values, designs))
+        return {};
     const auto& node = nodes[(size_t) n];
-    const double frequency = nodeFrequency (node);
+    const double frequency = designs[(size_t) n].frequency;
     juce::String text = juce::String (n + 1) + ":  "
                         + (frequency < 1000.0 ? juce::String (frequency, 0) + " Hz" : juce::String (frequency / 1000.0, 2) + " kHz");
     if (node.gainParameter >= 0)
@@ -537,7 +716,7 @@ juce::String View::nodeReadout (int n) const
         text << "   " << (gain > 0.0 ? "+" : "") << juce::String (gain, 1) << " dB";
     }
     if (node.qParameter >= 0)
-        text << "   Q " << juce::String (parameterValue (node.qParameter), 2);
+        text << "   " << descriptor.parameters[node.qParameter].name << " " << juce::String (parameterValue (node.qParameter), 2);
     return text;
 }
 
@@ -603,32 +782,46 @@ void View::mouseDown (const juce::MouseEvent& event)
     selectedNode = nodeAt (event.position);
     if (selectedNode >= 0)
     {
-        beginGesture (nodes[(size_t) selectedNode].gainParameter);
-        beginGesture (nodes[(size_t) selectedNode].frequencyParameter);
+        const auto& node = nodes[(size_t) selectedNode];
+        drag.start = drag.pointer = drag.last = event.position;
+        drag.startFrequency = parameterValue (node.frequencyParameter);
+        drag.startGain = parameterValue (node.gainParameter);
+        drag.drawnOffset = nodePosition (selectedNode) - nodeTarget (selectedNode);
+        beginGesture (node.gainParameter);
+        beginGesture (node.frequencyParameter);
     }
     repaint();
 }
 
 void View::mouseDrag (const juce::MouseEvent& event)
 {
-    if (selectedNode < 0)
+    if (selectedNode < 0 || gestureParameters.empty())
         return;
     const auto& node = nodes[(size_t) selectedNode];
-    if (node.frequencyParameter >= 0)
-        setParameter (node.frequencyParameter, frequencyForX (event.position.x) / node.frequencyScale);
-    if (node.gainParameter >= 0)
+
+    // The drag's own travel, a tenth of it with Shift: sideways only ever moves the
+    // frequency and up and down only the gain, so the node follows the pointer.
+    drag.pointer += (event.position - drag.last) * (event.mods.isShiftDown() ? fineFactor : 1.0f);
+    drag.last = event.position;
+    const auto travel = drag.pointer - drag.start;
+    const auto plot = plotArea();
+
+    if (node.frequencyParameter >= 0 && travel.x != 0.0f)
     {
-        const float h = plotHeight();
-        const float drop = productId == 18 && selectedNode >= 2 ? sideNodeDrop : 0.0f;
-        setParameter (node.gainParameter,
-                      (0.5 * h + top + drop - event.position.y) * gainSpan / h / node.gainScale);
+        // A few widths of the plot reach past every range; further only clamps.
+        const double widths = juce::jlimit (-4.0, 4.0, (double) travel.x / plot.getWidth());
+        setParameter (node.frequencyParameter, drag.startFrequency * std::pow (topFrequency() / lowestFrequency, widths));
     }
+    const double slope = gainSlope (selectedNode);
+    if (node.gainParameter >= 0 && travel.y != 0.0f && slope != 0.0)
+        setParameter (node.gainParameter, drag.startGain - (double) travel.y * gainSpan / plot.getHeight() / slope);
     repaint();
 }
 
 void View::mouseUp (const juce::MouseEvent&)
 {
     endAllGestures();
+    repaint();
 }
 
 void View::mouseDoubleClick (const juce::MouseEvent& event)
@@ -640,7 +833,7 @@ void View::mouseDoubleClick (const juce::MouseEvent& event)
     const auto& node = nodes[(size_t) hit];
     for (int position : { node.gainParameter, node.frequencyParameter, node.qParameter })
     {
-        if (position < 0)
+        if (! ownsParameter (nodes, hit, position))
             continue;
         beginGesture (position);
         setParameter (position, descriptor.parameters[position].defaultValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/spectrum_nodes.h"
 #include "engines/dynamics/equaliser_bands.h"
 #include "plugin/processor.h"
 
@@ -16,10 +17,17 @@ namespace veskspectrum
 // The equalisers' interactive display (ids 11 to 18): the live spectrum of the
 // processor's output, the response of the product's filter chain worked out from
 // the same band list and biquad design the engine filters with, and one numbered
-// node per band that drags its gain and frequency, scrolls its Q and resets on a
-// double-click. Message thread only: it takes what the audio thread left in the
+// node per band, drawn where its band has its frequency and its own gain. A drag
+// moves what its axis means (gain up and down, frequency sideways) and keeps the
+// node under the pointer; the wheel sets Q; a double-click resets what is the
+// node's own. Message thread only: it takes what the audio thread left in the
 // analysis queue and writes parameters only through the parameter tree, each
 // change inside a host gesture so that automation records it.
+//
+// It paints only what changed: the grid and texts are a picture made once per
+// size, the curves and nodes another made again only when a value they show moved,
+// and of the spectrum only the band where its edge moved is repainted. Nothing is
+// analysed or painted while the view is not showing.
 class View final : public juce::Component, public juce::Timer
 {
 public:
@@ -27,22 +35,20 @@ public:
     static constexpr int fftSize = 1 << fftOrder; // frames per analysis block
     static constexpr int binCount = fftSize / 2;
     static constexpr int maxBlocksPerTick = 8;
+    static constexpr float designWidth = 990.0f; // the view's width at the editor's design size
+    static constexpr float nodeDiameter = 14.0f; // at the design size, as every length below
+    static constexpr float fineFactor = 0.1f;    // Shift-drag speed
 
-    struct EqNode
-    {
-        int gainParameter = -1;
-        int frequencyParameter = -1;
-        int qParameter = -1;
-        float fixedFrequency = 1000.0f; // Hz, when there is no frequency parameter
-        float frequencyScale = 1.0f;
-        float gainScale = 1.0f;
-    };
+    using EqNode = veskspectrum::EqNode;
 
     View (int productId, veskplugin::Processor& processor);
     ~View() override;
 
+    // While showing: takes new analysis blocks and repaints what moved. While
+    // hidden it drops what the queue holds and paints nothing.
     void timerCallback() override;
     void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -54,23 +60,37 @@ public:
     // Takes up to eight analysis blocks from the queue into the held spectrum, or
     // lets it fall when none is waiting.
     void updateSpectrum();
+    // Compares what the view shows with what it should show and repaints the
+    // difference: strips of the spectrum, or everything when a curve moved.
+    void refreshDisplay();
 
     // The response curves at `frequency` as gains in dB: the filter (or range, or
     // mid) curve first, then, for ids 17 and 18, the active (or side) curve.
     int curveCount() const noexcept { return productId == 17 || productId == 18 ? 2 : 1; }
     double curveGainDb (int curve, double frequency) const;
 
-    // Plot geometry in component coordinates.
+    // Plot geometry in component coordinates; every length grows with the width.
+    float scale() const noexcept { return juce::jmax (0.25f, (float) getWidth() / designWidth); }
+    juce::Rectangle<float> plotArea() const noexcept;
     double topFrequency() const;
     float xForFrequency (double frequency) const;
     double frequencyForX (float x) const;
     float yForGain (double gainDb) const;
+    // Where node k's band has its frequency and its own gain (before drawing apart).
+    juce::Point<float> nodeTarget (int node) const;
+    // Where node k is drawn and hit: nodes that would cover each other sit side by side.
     juce::Point<float> nodePosition (int node) const;
     int nodeAt (juce::Point<float> position) const;
+    // The y of the frequency labels' row and of the hint line, for checks of the layout.
+    juce::Rectangle<float> frequencyLabelRow() const noexcept;
+    juce::Rectangle<float> hintRow() const noexcept;
 
     const std::vector<EqNode>& getNodes() const noexcept { return nodes; }
     int getSelectedNode() const noexcept { return selectedNode; }
     float spectrumLevel (int bin) const noexcept { return spectrumDb[(size_t) bin]; }
+    // The area the last refresh asked to repaint (empty when nothing moved).
+    const juce::RectangleList<int>& getLastRepaint() const noexcept { return lastRepaint; }
+    int getCurvePictureRenders() const noexcept { return curveRenders; }
 
 private:
     struct Chain; // the designed sections of one curve
@@ -82,17 +102,30 @@ private:
     static double gainOf (std::complex<double> response) noexcept; // dB, held to the plot's +-24
     static juce::Colour nodeColour (int node);
     float spectrumAt (double lowFrequency, double highFrequency, double rate) const;
+    void computeSpectrumColumns (std::vector<float>& columns) const;
     juce::String nodeReadout (int node) const;
     void paintBackdrop (juce::Graphics&) const;
+    void paintCurves (juce::Graphics&) const;
+    void paintSpectrum (juce::Graphics&) const;
+    // How far node k's shown gain moves for one dB of its parameter (a bell's own
+    // gain shows at its centre, a shelf's half of it there, a high-pass none).
+    double gainSlope (int node) const;
+    std::vector<juce::Point<float>> placeNodes() const;
+
+    // Everything the curves and nodes picture shows, to tell when it is out of date.
+    struct CurveState
+    {
+        std::array<float, vesksuite::maxParameters> values {};
+        std::array<float, 4> bands {};
+        bool bypassed = false;
+        int selected = -1, hovered = -1;
+        double rate = 0.0;
+        bool operator== (const CurveState&) const noexcept;
+    };
+    CurveState currentCurveState() const;
 
     float parameterValue (int position) const;
-    double nodeFrequency (const EqNode& node) const;
-    double nodeGain (const EqNode& node) const;
     double sampleRate() const;
-    float plotHeight() const noexcept { return (float) getHeight() - 60.0f; }
-    // Text grows with the window (the view is 990 wide at the design size), within
-    // what its margins hold.
-    float fontScale() const noexcept { return juce::jlimit (0.9f, 1.3f, (float) getWidth() / 990.0f); }
     bool bypassed() const;
 
     juce::RangedAudioParameter* parameterAt (int position) const;
@@ -110,8 +143,23 @@ private:
     int hoveredNode = -1;
     std::vector<int> gestureParameters;
 
-    juce::Image backdrop;
+    // A drag works from where it started: the press, the node's values then, and
+    // a pointer that Shift slows down.
+    struct Drag
+    {
+        juce::Point<float> start, pointer, last;
+        float startFrequency = 0.0f, startGain = 0.0f;
+        juce::Point<float> drawnOffset; // where the node was drawn, from its target
+    } drag;
+
+    juce::Image backdrop, curves;
     double backdropTop = 0.0; // the axis' top frequency the backdrop was drawn for
+    float pictureScale = 0.0f;
+    CurveState shownCurves;
+    bool curvesValid = false;
+    int curveRenders = 0;
+    std::vector<float> shownColumns, nextColumns; // the spectrum's top edge per unit of x
+    juce::RectangleList<int> lastRepaint;
 
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> window;

@@ -13,6 +13,12 @@ namespace veskplugin
 // counts move in whole steps. Shift gives a tenth of the speed to a drag, the
 // keyboard and the wheel; double-click and Alt-click reset; arrows move about 1 %
 // of the travel, Page Up and Down 10 %.
+//
+// A knob whose range runs through zero points straight up at zero, each half of
+// its travel covering one side of the range with the host range's own shape; the
+// parameter's normalised range for hosts stays as it is. Named choices are not
+// knobs: they show as a row of segments, one per name, the chosen one lit, and a
+// click on a segment chooses it.
 class ValueControl final : public juce::Slider
 {
 public:
@@ -30,8 +36,22 @@ public:
     static constexpr double keyStep = 0.01;
     static constexpr double pageStep = 0.1;
 
+    // True for named choices, drawn and clicked as segments.
+    bool isSegmented() const noexcept;
+    // The segment of each choice in the control's own coordinates, in the order of
+    // the names.
+    juce::Rectangle<float> segmentBounds (int index) const;
+    int segmentCount() const noexcept { return names.size(); }
+
+    double valueToProportionOfLength (double value) override;
+    double proportionOfLengthToValue (double proportion) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void focusGained (FocusChangeType) override;
@@ -40,9 +60,14 @@ public:
 private:
     // Moves by a share of the travel, or by whole steps for choices.
     void nudge (double proportion, int wholeSteps);
+    // Sets a value as one host gesture and one undo step.
+    void setAsGesture (double value);
+    bool isBipolarKnob() const noexcept;
+    int segmentAt (juce::Point<float>) const;
 
     const vesksuite::ParameterSpec spec;
     const vesksuite::ParameterStyle style;
+    const juce::StringArray names; // the choices' names, for named choices
     juce::RangedAudioParameter* parameter = nullptr;
     juce::UndoManager* undoManager = nullptr;
     // A fine drag moves a virtual pointer by a tenth of the real one.

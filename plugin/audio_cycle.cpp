@@ -197,6 +197,12 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         const float peak = numSamples > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
         inputPeak.exchange (peak);
         outputPeak.exchange (peak);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const float channelPeak = numSamples > 0 ? buffer.getMagnitude (juce::jmin (channel, channels - 1), 0, numSamples) : 0.0f;
+            inputChannelPeaks[(size_t) channel].exchange (channelPeak);
+            outputChannelPeaks[(size_t) channel].exchange (channelPeak);
+        }
         midi.clear();
         return;
     }
@@ -214,7 +220,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     auto nextEvent = midi.cbegin();
     const auto endEvent = midi.cend();
 
-    float inPeak = 0.0f, outPeak = 0.0f;
+    ChannelPeaks inPeaks {}, outPeaks {};
     // The latency is fixed between prepares.
     const bool undelayed = engine->latency() == 0;
 
@@ -228,7 +234,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         float* r = right != nullptr ? right + start : stretchRight.data();
         if (right == nullptr)
             std::copy (l, l + n, r);
-        takeInputs (l, r, n, undelayed, inPeak);
+        takeInputs (l, r, n, undelayed, inPeaks);
 
         if (! instrument)
         {
@@ -250,7 +256,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
             }
         }
 
-        finishStretch (l, r, n, wetTarget, analysis, outPeak);
+        finishStretch (l, r, n, wetTarget, analysis, outPeaks);
     }
 
     // Events stamped at or past the block's end (hosts flush events in blocks of 0
@@ -259,18 +265,24 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         for (; nextEvent != endEvent; ++nextEvent)
             handleMidi ((*nextEvent).data, (*nextEvent).numBytes);
 
-    inputPeak.exchange (inPeak);
-    outputPeak.exchange (outPeak);
-    gainReduction.exchange (engine->gainReduction());
+    inputPeak.exchange (std::max (inPeaks[0], inPeaks[1]));
+    outputPeak.exchange (std::max (outPeaks[0], outPeaks[1]));
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        inputChannelPeaks[channel].exchange (inPeaks[channel]);
+        outputChannelPeaks[channel].exchange (outPeaks[channel]);
+    }
+    gainReduction.exchange (bypassed ? 0.0f : engine->gainReduction());
     for (int band = 0; band < 4; ++band)
-        bandValues[(size_t) band].exchange (engine->bandValue (band));
+        bandValues[(size_t) band].exchange (bypassed ? 0.0f : engine->bandValue (band));
 
     midi.clear();
 }
 
-void Processor::takeInputs (const float* l, const float* r, int n, bool undelayed, float& inPeak) noexcept
+void Processor::takeInputs (const float* l, const float* r, int n, bool undelayed, ChannelPeaks& inPeaks) noexcept
 {
-    inPeak = peakOf (r, n, peakOf (l, n, inPeak));
+    inPeaks[0] = peakOf (l, n, inPeaks[0]);
+    inPeaks[1] = peakOf (r, n, inPeaks[1]);
 
     // Each frame's dry pair is the input of `latency` frames ago, or the frame's own
     // without latency.
@@ -290,7 +302,7 @@ void Processor::takeInputs (const float* l, const float* r, int n, bool undelaye
     }
 }
 
-void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool analysis, float& outPeak) noexcept
+void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool analysis, ChannelPeaks& outPeaks) noexcept
 {
     // The bypass mix glides frame by frame while it moves and holds still otherwise.
     if (wetMix == wetTarget)
@@ -327,7 +339,8 @@ void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool 
     }
     sampleCounter += (std::uint32_t) n;
 
-    outPeak = peakOf (r, n, peakOf (l, n, outPeak));
+    outPeaks[0] = peakOf (l, n, outPeaks[0]);
+    outPeaks[1] = peakOf (r, n, outPeaks[1]);
 }
 
 void Processor::handleMidi (const std::uint8_t* data, int size) noexcept

@@ -110,8 +110,9 @@ private:
     void runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     // The two sides of a stretch of frames around the engine: the input peak and the
     // dry pairs before it, the bypass mix, the clean-up and the feeds after it.
-    void takeInputs (const float* left, const float* right, int count, bool undelayed, float& inPeak) noexcept;
-    void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, float& outPeak) noexcept;
+    using ChannelPeaks = std::array<float, 2>;
+    void takeInputs (const float* left, const float* right, int count, bool undelayed, ChannelPeaks& inPeaks) noexcept;
+    void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, ChannelPeaks& outPeaks) noexcept;
     // One short MIDI message as its raw bytes; anything else is ignored.
     void handleMidi (const std::uint8_t* data, int size) noexcept;
     void forgetNotes() noexcept;
@@ -191,6 +192,11 @@ public:
 
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };
+    // The same block peaks per channel (left, right), for the editor's stereo meters.
+    std::array<std::atomic<float>, 2> inputChannelPeaks {};
+    std::array<std::atomic<float>, 2> outputChannelPeaks {};
+    // The engine's reduction, and its band values; while bypassed the audio gets no
+    // reduction, so both read 0 (the engine runs on and picks up where it is).
     std::atomic<float> gainReduction { 0.0f };
     // Each value is an atomic of its own: the editor may read while the audio thread
     // writes, and a value it reads is always one the audio thread wrote whole.

@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,25 @@ namespace vesksuite
 {
 
 using namespace dynamicsblocks;
+
+namespace
+{
+// The single-precision saturation of the colour stages, on both channels:
+// worked out in double and rounded once, the nearest float to tanh (bar one
+// case in some thousands, 1 ulp off), so that the output gain after it does not
+// magnify the error of a shorter single-precision form.
+void roundedTanh (float& left, float& right) noexcept
+{
+#if VESK_VECTOR_SSE2
+    const auto t = maths::quickTanh (stereoPair (left, right));
+    left = leftOf (t);
+    right = rightOf (t);
+#else
+    left = static_cast<float> (maths::quickTanh (static_cast<double> (left)));
+    right = static_cast<float> (maths::quickTanh (static_cast<double> (right)));
+#endif
+}
+} // namespace
 
 // Id 2. The detector listens to the previous gain-reduced peak, so a slope of
 // ratio - 1 on the detected level above -18 dB gives a static curve of 1/ratio.
@@ -32,8 +53,10 @@ DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
 
     const auto outputGain = gainOf (outputSlot, p[4]);
     const auto colour = p[5];
-    const auto wetL = (yL + colour * (std::tanh (1.8f * yL) / 1.8f - yL)) * outputGain;
-    const auto wetR = (yR + colour * (std::tanh (1.8f * yR) / 1.8f - yR)) * outputGain;
+    auto tL = 1.8f * yL, tR = 1.8f * yR;
+    roundedTanh (tL, tR);
+    const auto wetL = (yL + colour * (tL / 1.8f - yL)) * outputGain;
+    const auto wetR = (yR + colour * (tR / 1.8f - yR)) * outputGain;
     return { wetL, wetR, p[6] / 100.0f, reduction };
 }
 
@@ -76,7 +99,7 @@ DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
                        rms > envelope[1] ? coefficient (memoryRiseSlot, 100.0f) : coefficient (memoryFallSlot, 3.0f * p[2]));
 
     const auto over = levelDb (rms) - p[1];
-    const auto mu = std::exp (-std::max (over, 0.0f) / 18.0f);
+    const auto mu = maths::exp (-std::max (over, 0.0f) / 18.0f);
     const auto ratio = 1.25f + 3.75f * (1.0f - mu);
     const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
     // The release lengthens with the programme memory just updated.
@@ -90,9 +113,28 @@ DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
     const auto yR = xR * g;
 
     const auto hardness = static_cast<double> (3.0f * p[5] + 1.0f);
-    const auto warmth = [hardness] (float v) { return std::tanh (hardness * static_cast<double> (v)) / hardness; };
+#if VESK_VECTOR_SSE2
+    // Both channels side by side; the stage's two runs do not wait on each other,
+    // only the smoother does.
+    const __m128d H = _mm_set1_pd (hardness);
+    const __m128d smoothing = _mm_set1_pd (0.65);
+    const auto warmth = [H] (__m128d v) { return _mm_div_pd (maths::quickTanh (_mm_mul_pd (H, v)), H); };
+    const __m128d atMidpoint = warmth (stereoPair ((previousInput[0] + yL) / 2.0f, (previousInput[1] + yR) / 2.0f));
+    const __m128d atSample = warmth (stereoPair (yL, yR));
+    __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
+    smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atMidpoint, smoother)));
+    smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atSample, smoother)));
+    _mm_storel_pd (&smootherState[0], smoother);
+    _mm_storeh_pd (&smootherState[1], smoother);
+    previousInput[0] = yL;
+    previousInput[1] = yR;
+    const auto sL = leftOf (smoother);
+    const auto sR = rightOf (smoother);
+#else
+    const auto warmth = [hardness] (float v) { return maths::quickTanh (hardness * static_cast<double> (v)) / hardness; };
     const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
     const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
+#endif
 
     const auto outputGain = gainOf (outputSlot, p[6]);
     return { sL * outputGain, sR * outputGain, p[7] / 100.0f, envelope[2] };
@@ -113,8 +155,10 @@ DynamicsEngine::Wet DynamicsEngine::processParallelCompressor (const Frame& in)
     const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 3.0f);
 
     const auto g = decibelsToGain (0.24f * p[0] - reduction);
-    auto uL = std::tanh (1.5f * g * in.left) / 1.5f;
-    auto uR = std::tanh (1.5f * g * in.right) / 1.5f;
+    auto uL = 1.5f * g * in.left, uR = 1.5f * g * in.right;
+    roundedTanh (uL, uR);
+    uL /= 1.5f;
+    uR /= 1.5f;
     designAndProcessBand (0, FilterType::lowPass, p[4], 0.707, 0.0, uL, uR);
 
     const auto outputGain = gainOf (outputSlot, p[5]);

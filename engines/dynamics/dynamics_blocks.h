@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engines/maths/maths.h"
+#include "engines/vector_paths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,7 +38,7 @@ inline double flushTiny (double x) noexcept
 inline double smoothingCoefficient (float milliseconds, double sampleRate) noexcept
 {
     const auto t = milliseconds <= 0.001f ? 0.001f : milliseconds;
-    return -std::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
+    return -maths::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
 }
 
 // One ballistics step with a coefficient from smoothingCoefficient; the state is
@@ -67,14 +70,22 @@ inline float followFlushed (float& state, float target, float milliseconds, doub
 
 //==============================================================================
 // Levels and gains. An envelope of 0 reads -240 dB.
+// The logarithm is worked out in double and rounded once (the nearest float bar
+// rare cases), then scaled in single precision as written: compressors multiply
+// the level by up to ratio - 1, so a level one ulp off moves their gain.
 inline float levelDb (float envelope) noexcept
 {
-    return 20.0f * std::log10 (std::max (envelope, 1.0e-12f));
+    constexpr double log10Of2 = 0.30102999566398119521373889472449;
+    return 20.0f * static_cast<float> (maths::quickLog2 (static_cast<double> (std::max (envelope, 1.0e-12f))) * log10Of2);
 }
 
+// 10^(0.05 dB) as written: the exponent 0.05 dB rounded to single precision, the
+// power worked out in double and rounded once, so the gain is the nearest float
+// to that power (a limiter's ceiling never lands an ulp above the level set).
 inline float decibelsToGain (float decibels) noexcept
 {
-    return std::pow (10.0f, 0.05f * decibels);
+    constexpr double log2Of10 = 3.321928094887362347870319429489;
+    return static_cast<float> (maths::quickExp2 (static_cast<double> (0.05f * decibels) * log2Of10));
 }
 
 // The soft-knee gain computer: the reduction in dB for a level `over` dB above
@@ -161,11 +172,35 @@ inline double clampQ (double q) noexcept
     return std::min (20.0, std::max (0.2, q));
 }
 
+// The cosine and sine of a design's angle 2 pi f / rate, remembered for the
+// frequency and rate they were made from: a band whose gain moves on every
+// sample while its frequency stands still needs them only once.
+struct DesignAngle
+{
+    double frequency = -1.0;
+    double sampleRate = -1.0;
+    double cosW = 1.0;
+    double sinW = 0.0;
+
+    void update (double f, double rate) noexcept
+    {
+        if (f == frequency && rate == sampleRate)
+            return;
+        constexpr double twoPi = 6.283185307179586476925286766559;
+        const auto w0 = twoPi * f / rate;
+        frequency = f;
+        sampleRate = rate;
+        cosW = maths::cos (w0);
+        sinW = maths::sin (w0);
+    }
+};
+
 // Redesigns the section when any clamped input differs from the ones its
 // coefficients came from; otherwise the coefficients stay bit for bit. For the
-// shelves, Q is the shelf slope, held to [0.25, 1].
+// shelves, Q is the shelf slope, held to [0.25, 1]. `angle` keeps the cosine and
+// sine between calls for a caller that designs one band again and again.
 inline void designSection (BiquadSection& s, FilterType type, double frequency, double q, double gainDb,
-                           double sampleRate) noexcept
+                           double sampleRate, DesignAngle& angle) noexcept
 {
     const auto f = clampFrequency (frequency, sampleRate);
     q = clampQ (q);
@@ -180,11 +215,10 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
     s.cachedGain = gainDb;
     s.cachedSampleRate = sampleRate;
 
-    constexpr double twoPi = 6.283185307179586476925286766559;
-    const auto w0 = twoPi * f / sampleRate;
-    const auto cosW = std::cos (w0);
-    const auto sinW = std::sin (w0);
-    const auto A = std::pow (10.0, gainDb / 40.0);
+    angle.update (f, sampleRate);
+    const auto cosW = angle.cosW;
+    const auto sinW = angle.sinW;
+    const auto A = maths::quickExp2 (gainDb * (3.321928094887362347870319429489 / 40.0)); // 10^(gain / 40)
     const auto alpha = sinW / (2.0 * q);
 
     double b0, b1, b2, a0, a1, a2;
@@ -243,6 +277,13 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
     s.a2 = a2 / a0;
 }
 
+inline void designSection (BiquadSection& s, FilterType type, double frequency, double q, double gainDb,
+                           double sampleRate) noexcept
+{
+    DesignAngle angle;
+    designSection (s, type, frequency, q, gainDb, sampleRate, angle);
+}
+
 // Gives `to` the coefficients and design inputs of `from`, keeping its own filter
 // states: exactly what designing `to` with the inputs of `from` would give, without
 // working the same design out twice for the two channels of a band.
@@ -254,14 +295,94 @@ inline void copyDesign (const BiquadSection& from, BiquadSection& to) noexcept
     to.z2 = z2;
 }
 
-// One sample through the section; states below the denormal guard become 0.
-inline float processSection (BiquadSection& s, float input) noexcept
+// Designs both sections of a band alike, the left one against its cache and the
+// right one by taking the left one's design when its own inputs differ: what
+// designing each would give, worked out once.
+inline void designBoth (StereoBiquad& band, FilterType type, double frequency, double q, double gainDb,
+                        double sampleRate, DesignAngle& angle) noexcept
 {
-    const auto x = static_cast<double> (input);
+    designSection (band.left, type, frequency, q, gainDb, sampleRate, angle);
+    const auto& l = band.left;
+    const auto& r = band.right;
+    if (! (r.cachedType == l.cachedType && r.cachedFrequency == l.cachedFrequency && r.cachedQ == l.cachedQ
+           && r.cachedGain == l.cachedGain && r.cachedSampleRate == l.cachedSampleRate))
+        copyDesign (band.left, band.right);
+}
+
+// One sample through the section; states below the denormal guard become 0.
+inline double processSection (BiquadSection& s, double x) noexcept
+{
     const auto y = s.b0 * x + s.z1;
     s.z1 = flushTiny (s.b1 * x - s.a1 * y + s.z2);
     s.z2 = flushTiny (s.b2 * x - s.a2 * y);
-    return static_cast<float> (y);
+    return y;
+}
+
+inline float processSection (BiquadSection& s, float input) noexcept
+{
+    return static_cast<float> (processSection (s, static_cast<double> (input)));
+}
+
+#if VESK_VECTOR_SSE2
+// The two lanes of a pair of doubles set to 0 where their magnitude is below the
+// denormal guard: flushTiny on each.
+inline __m128d flushTiny (__m128d x) noexcept
+{
+    const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+    return _mm_andnot_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (1.0e-25)), x);
+}
+
+// A band's two sections stepped side by side, the left channel in lane 0 and
+// the right in lane 1, each lane with the bits of processSection.
+// The same step on a pair that stays in double precision from section to
+// section: a chain of bands rounds once, at its end, instead of after every
+// section (within 1e-7 of the rounded chain, and the same bits as
+// processSection on doubles, its scalar twin).
+inline __m128d processSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
+{
+    auto& l = band.left;
+    auto& r = band.right;
+    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set_pd (r.b0, l.b0), x), _mm_set_pd (r.z1, l.z1));
+    const __m128d z1 = flushTiny (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set_pd (r.b1, l.b1), x),
+                                                          _mm_mul_pd (_mm_set_pd (r.a1, l.a1), y)),
+                                              _mm_set_pd (r.z2, l.z2)));
+    const __m128d z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (_mm_set_pd (r.b2, l.b2), x),
+                                              _mm_mul_pd (_mm_set_pd (r.a2, l.a2), y)));
+    _mm_storel_pd (&l.z1, z1);
+    _mm_storeh_pd (&r.z1, z1);
+    _mm_storel_pd (&l.z2, z2);
+    _mm_storeh_pd (&r.z2, z2);
+    return y;
+}
+
+// A band's step as above, its outputs rounded to single precision as
+// processSection rounds them (and held as doubles).
+inline __m128d processSections (StereoBiquad& band, __m128d x) noexcept
+{
+    return _mm_cvtps_pd (_mm_cvtpd_ps (processSectionsUnrounded (band, x)));
+}
+
+inline __m128d stereoPair (float left, float right) noexcept
+{
+    return _mm_set_pd (static_cast<double> (right), static_cast<double> (left));
+}
+
+inline float leftOf (__m128d pair) noexcept { return static_cast<float> (_mm_cvtsd_f64 (pair)); }
+inline float rightOf (__m128d pair) noexcept { return static_cast<float> (_mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair))); }
+#endif
+
+// The left sample through the band's left section and the right sample through
+// its right one, side by side where the vector forms are built.
+inline void processBand (StereoBiquad& band, float& left, float& right) noexcept
+{
+#if VESK_VECTOR_SSE2
+    const auto y = processSections (band, stereoPair (left, right));
+    left = leftOf (y);
+    right = rightOf (y);
+#else
+    left = processSection (band.left, left);
+    right = processSection (band.right, right);
+#endif
 }
 
 //==============================================================================

@@ -38,6 +38,7 @@ void DynamicsEngine::prepare (double rate)
     holdCounter = 0;
     gateOpen = false;
     writeCounter = 0;
+    ringPosition = 0;
     gainReductionDb = 0.0f;
     feedbackPeak = 0.0f;
     std::fill (std::begin (bandGainDb), std::end (bandGainDb), 0.0f);
@@ -52,6 +53,10 @@ void DynamicsEngine::prepare (double rate)
     std::fill (std::begin (smootherState), std::end (smootherState), 0.0);
     for (auto& memo : memos)
         memo.forget();
+    for (auto& angle : detectorAngles)
+        angle = {};
+    for (auto& angle : bandAngles)
+        angle = {};
     equaliserDesigned = false;
 
     if (productId == 9)
@@ -164,10 +169,9 @@ void DynamicsEngine::designAndProcessBand (int band, FilterType type, double fre
                                            float& left, float& right) noexcept
 {
     auto& stereo = bands[band];
-    designSection (stereo.left, type, frequency, q, gainDb);
-    designSection (stereo.right, type, frequency, q, gainDb);
-    left = dynamicsblocks::processSection (stereo.left, left);
-    right = dynamicsblocks::processSection (stereo.right, right);
+    dynamicsblocks::DesignAngle angle;
+    dynamicsblocks::designBoth (stereo, type, frequency, q, gainDb, sampleRate, angle);
+    dynamicsblocks::processBand (stereo, left, right);
 }
 
 } // namespace vesksuite

@@ -114,7 +114,8 @@ private:
     {
         return static_cast<float> (memos[slot] (decibels, dynamicsblocks::decibelsToGain));
     }
-    float memoised (int slot, float argument, float (*function) (float)) noexcept
+    template <typename Function>
+    float memoised (int slot, float argument, Function&& function) noexcept
     {
         return static_cast<float> (memos[slot] (argument, function));
     }
@@ -126,8 +127,9 @@ private:
         dynamicsblocks::designSection (section, type, frequency, q, gainDb, sampleRate);
     }
 
-    // Designs both sections of a band (each against its own cache), then filters
-    // the left sample through the left section and the right through the right.
+    // Designs both sections of a band alike (the right one takes the left one's
+    // design, exactly what its own would be), then filters the left sample through
+    // the left section and the right through the right, side by side.
     void designAndProcessBand (int band, FilterType type, double frequency, double q, double gainDb, float& left,
                                float& right) noexcept;
 
@@ -161,6 +163,7 @@ private:
     std::vector<StereoFrame> lookaheadDelay; // id 9: ring of input frames
     std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
     std::uint64_t peakTreeLeaves = 1;
+    std::uint64_t ringPosition = 0;     // id 9: writeCounter mod the ring's length
 
     // Static equalisers (ids 11 to 16 and 18): the clamped parameters their bands,
     // output gain and mix were last made from. While none moves the designs could
@@ -170,6 +173,12 @@ private:
     int equaliserBandCount = 0;
     float equaliserGain = 1.0f;
     float equaliserMix = 1.0f;
+
+    // The design angles of bands 0 to 3 (the dynamic equaliser's bells, the
+    // formant band-passes) and of the dynamic equaliser's detectors (bands 12 to
+    // 15), kept while their frequencies stand still.
+    dynamicsblocks::DesignAngle detectorAngles[4];
+    dynamicsblocks::DesignAngle bandAngles[4];
 
     static constexpr int memoSlots = 8;
     dynamicsblocks::ValueMemo memos[memoSlots];

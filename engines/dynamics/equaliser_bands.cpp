@@ -1,5 +1,7 @@
 #include "equaliser_bands.h"
 
+#include "engines/maths/maths.h"
+
 #include <cmath>
 
 namespace vesksuite
@@ -95,7 +97,7 @@ BandCoefficients designBand (const BandDesign& band, double sampleRate) noexcept
 std::complex<double> bandResponse (const BandCoefficients& c, double frequency, double sampleRate) noexcept
 {
     const double w = 6.283185307179586476925286766559 * frequency / sampleRate;
-    const std::complex<double> z1 = std::polar (1.0, -w);
+    const std::complex<double> z1 (maths::cos (w), -maths::sin (w));
     const std::complex<double> z2 = z1 * z1;
     return (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
 }

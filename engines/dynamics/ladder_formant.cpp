@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,19 @@ constexpr float vowelFormants[5][3] { { 800.0f, 1150.0f, 2900.0f },
                                       { 350.0f, 650.0f, 2400.0f } };
 constexpr float formantWeights[3] { 1.0f, 0.7f, 0.4f };
 
+// Their natural logarithms, for the geometric interpolation between two vowels.
+struct LogFormants
+{
+    float values[5][3];
+    LogFormants() noexcept
+    {
+        for (int vowel = 0; vowel < 5; ++vowel)
+            for (int k = 0; k < 3; ++k)
+                values[vowel][k] = maths::log (vowelFormants[vowel][k]);
+    }
+};
+const LogFormants logFormants;
+
 // Coefficients of one ladder step at the doubled rate.
 struct Ladder
 {
@@ -36,41 +51,98 @@ struct Ladder
 
 // One step of the ladder on `input` (already driven): four saturating one-pole
 // stages with the feedback estimated from the states. Returns the last stage.
+// The saturation is quickTanh, which is within 2e-11 of tanh: the stages' chain
+// of nine tanh per step is what the filter's speed hangs on.
 double ladderStep (const Ladder& c, double (&s)[4], double input) noexcept
 {
     const double G = c.G;
     const double feedback = (G * G * G * s[0] + G * G * s[1] + G * s[2] + s[3]) / (1.0 + c.g);
-    double stageInput = std::tanh ((input - c.k * feedback) / c.D);
+    double stageInput = maths::quickTanh ((input - c.k * feedback) / c.D);
     double y = 0.0;
     for (double& state : s)
     {
-        const double v = G * (std::tanh (stageInput) - std::tanh (state));
+        const double v = G * (maths::quickTanh (stageInput) - maths::quickTanh (state));
         y = state + v;
         state = flushTiny (y + v);
         stageInput = y;
     }
     return y;
 }
+
+#if VESK_VECTOR_SSE2
+// The same step for both channels side by side, lane 0 left and lane 1 right,
+// each lane with the bits of ladderStep.
+__m128d ladderStep (const Ladder& c, __m128d (&s)[4], __m128d input) noexcept
+{
+    const __m128d G = _mm_set1_pd (c.G);
+    const __m128d GG = _mm_mul_pd (G, G);
+    const __m128d feedback = _mm_div_pd (
+        _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_mul_pd (GG, G), s[0]), _mm_mul_pd (GG, s[1])), _mm_mul_pd (G, s[2])), s[3]),
+        _mm_set1_pd (1.0 + c.g));
+    __m128d stageInput = maths::quickTanh (
+        _mm_div_pd (_mm_sub_pd (input, _mm_mul_pd (_mm_set1_pd (c.k), feedback)), _mm_set1_pd (c.D)));
+    __m128d y = _mm_setzero_pd();
+    for (auto& state : s)
+    {
+        const __m128d v = _mm_mul_pd (G, _mm_sub_pd (maths::quickTanh (stageInput), maths::quickTanh (state)));
+        y = _mm_add_pd (state, v);
+        state = flushTiny (_mm_add_pd (y, v));
+        stageInput = y;
+    }
+    return y;
+}
+#endif
 } // namespace
 
 DynamicsEngine::Wet DynamicsEngine::processLadderFilter (const Frame& in)
 {
+    enum Slot { riseSlot, fallSlot, outputSlot, driveSlot, tanSlot };
     const float* p = in.p;
 
     // The cut-off follows the input's envelope by up to p3 octaves.
-    followFlushed (envelope[0], in.peak, in.peak > envelope[0] ? p[4] : 3.0f * p[4]);
+    followFlushedWith (envelope[0], in.peak, in.peak > envelope[0] ? coefficient (riseSlot, p[4]) : coefficient (fallSlot, 3.0f * p[4]));
     const float octaves = p[3] * std::min (envelope[0], 1.0f);
-    const float tracked = p[0] * std::pow (2.0f, octaves);
-    const double cutoff = std::min (std::max (static_cast<double> (tracked), 20.0), 0.4 * sampleRate);
+    const float tracked = p[0] * maths::exp2 (octaves);
 
+    // The prewarped gain is worked out again only when the cut-off moves.
     Ladder c;
-    c.g = std::tan (pi * cutoff / (2.0 * sampleRate));
+    c.g = memos[tanSlot] (tracked, [this] (float cut)
+    {
+        const double cutoff = std::min (std::max (static_cast<double> (cut), 20.0), 0.4 * sampleRate);
+        return maths::tan (pi * cutoff / (2.0 * sampleRate));
+    });
     c.G = c.g / (1.0 + c.g);
     c.k = 3.95 * p[1];
     c.D = 1.0 + c.k * (c.G * c.G * c.G * c.G);
-    c.drive = std::pow (10.0, 0.05 * p[2]);
+    c.drive = memos[driveSlot] (p[2], [] (float db) { return maths::decibelsToGain (static_cast<double> (db)); });
     const double compensation = 1.0 + 0.5 * p[1];
 
+#if VESK_VECTOR_SSE2
+    // Both channels through their ladders side by side: the midpoint step, then
+    // the step on the sample, each followed by the 0.65 smoother.
+    __m128d states[4];
+    for (int j = 0; j < 4; ++j)
+        states[j] = _mm_set_pd (ladderState[1][j], ladderState[0][j]);
+    const __m128d drive = _mm_set1_pd (c.drive);
+    const __m128d smoothing = _mm_set1_pd (0.65);
+    const __m128d midpoint = stereoPair ((previousInput[0] + in.left) / 2.0f, (previousInput[1] + in.right) / 2.0f);
+    __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
+    for (const __m128d x : { midpoint, stereoPair (in.left, in.right) })
+        smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (ladderStep (c, states, _mm_mul_pd (x, drive)), smoother)));
+    smoother = flushTiny (smoother);
+    for (int j = 0; j < 4; ++j)
+    {
+        _mm_storel_pd (&ladderState[0][j], states[j]);
+        _mm_storeh_pd (&ladderState[1][j], states[j]);
+    }
+    _mm_storel_pd (&smootherState[0], smoother);
+    _mm_storeh_pd (&smootherState[1], smoother);
+    previousInput[0] = in.left;
+    previousInput[1] = in.right;
+    const __m128d result = _mm_mul_pd (smoother, _mm_set1_pd (compensation));
+    const float left = leftOf (result);
+    const float right = rightOf (result);
+#else
     const auto run = [&] (int channel, float x)
     {
         auto& states = ladderState[channel];
@@ -81,17 +153,19 @@ DynamicsEngine::Wet DynamicsEngine::processLadderFilter (const Frame& in)
     };
     const float left = run (0, in.left);
     const float right = run (1, in.right);
+#endif
 
-    const float output = decibelsToGain (p[5]);
+    const float output = gainOf (outputSlot, p[5]);
     return { left * output, right * output, p[6] / 100.0f, 0.0f };
 }
 
 DynamicsEngine::Wet DynamicsEngine::processFormantFilter (const Frame& in)
 {
+    enum Slot { shiftSlot, outputSlot };
     const float* p = in.p;
 
     // Position on the row of vowels, moved by the LFO before this sample's advance.
-    const float position = p[0] + p[1] + static_cast<float> (std::sin (lfoPhase)) * p[3];
+    const float position = p[0] + p[1] + static_cast<float> (maths::sin (lfoPhase)) * p[3];
     int a = 0, b = 0;
     float fraction = 0.0f;
     if (position > 4.0f)
@@ -105,16 +179,16 @@ DynamicsEngine::Wet DynamicsEngine::processFormantFilter (const Frame& in)
         fraction = position - static_cast<float> (a);
     }
 
-    const float shift = std::pow (2.0f, p[5] / 12.0f);
+    const float shift = memoised (shiftSlot, p[5], [] (float semitones) { return maths::exp2 (semitones / 12.0f); });
     float sumLeft = 0.0f, sumRight = 0.0f;
     for (int k = 0; k < 3; ++k)
     {
         // Geometric interpolation between the two vowels; the shift scales all three.
-        const float frequency = std::exp (fraction * std::log (vowelFormants[b][k])
-                                          + (1.0f - fraction) * std::log (vowelFormants[a][k]))
+        const float frequency = maths::exp (fraction * logFormants.values[b][k] + (1.0f - fraction) * logFormants.values[a][k])
                                 * shift;
         float left = in.left, right = in.right;
-        designAndProcessBand (k, FilterType::bandPass, frequency, p[4], 0.0, left, right);
+        designBoth (bands[k], FilterType::bandPass, frequency, p[4], 0.0, sampleRate, bandAngles[k]);
+        processBand (bands[k], left, right);
         sumLeft += left * formantWeights[k];
         sumRight += right * formantWeights[k];
     }
@@ -123,7 +197,7 @@ DynamicsEngine::Wet DynamicsEngine::processFormantFilter (const Frame& in)
     if (lfoPhase >= twoPi)
         lfoPhase -= twoPi;
 
-    const float output = decibelsToGain (p[6]);
+    const float output = gainOf (outputSlot, p[6]);
     return { sumLeft * output, sumRight * output, p[7] / 100.0f, 0.0f };
 }
 

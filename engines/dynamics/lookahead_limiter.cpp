@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +33,7 @@ float DynamicsEngine::treeMaximum (std::uint64_t first, std::uint64_t last) cons
 
 void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
 {
-    enum Slot { ceilingSlot, inputSlot, releaseSlot, meterSlot };
+    enum Slot { ceilingSlot, inputSlot, releaseSlot, meterSlot, windowSlot };
     const auto* p = in.p;
     const auto ceiling = gainOf (ceilingSlot, p[0]);
 
@@ -44,19 +46,23 @@ void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
     }
 
     const auto length = static_cast<std::uint64_t> (lookaheadDelay.size());
-    const auto j = writeCounter % length;
+    const auto j = ringPosition; // writeCounter mod length, kept without a division
+    ringPosition = j + 1 < length ? j + 1 : 0;
     lookaheadDelay[j] = { in.left, in.right };
     auto node = peakTreeLeaves + j;
     peakTree[node] = in.peak;
     for (node /= 2; node >= 1; node /= 2)
         peakTree[node] = std::max (peakTree[2 * node], peakTree[2 * node + 1]);
 
-    const auto r = (j + 1) % length;
+    const auto r = ringPosition;
     const auto delayed = lookaheadDelay[r];
 
     // The window: the frame leaving the ring and the W frames written after it.
-    const auto window = static_cast<std::uint64_t> (std::min<double> (
-        std::max<double> (std::round (static_cast<double> (p[1]) * sampleRate * 0.001), 1.0), latencySamples));
+    const auto window = static_cast<std::uint64_t> (memos[windowSlot] (p[1], [this] (float milliseconds)
+    {
+        return std::min<double> (std::max<double> (std::round (static_cast<double> (milliseconds) * sampleRate * 0.001), 1.0),
+                                 latencySamples);
+    }));
     const auto windowPeak = r + window < length
                                 ? treeMaximum (r, r + window)
                                 : std::max (treeMaximum (0, r + window - length), treeMaximum (r, length - 1));
@@ -79,7 +85,7 @@ void DynamicsEngine::processLimiter (const Frame& in, float& left, float& right)
     {
         if (g < 1.0e-12f)
             return 240.0f;
-        const auto reduction = -20.0f * std::log10 (g);
+        const auto reduction = -20.0f * maths::log10 (g);
         return reduction > 0.0f ? reduction : 0.0f;
     });
     ++writeCounter;

@@ -1,5 +1,7 @@
 #include "dynamics_engine.h"
 
+#include "engines/maths/maths.h"
+
 #include "equaliser_bands.h"
 
 #include <algorithm>
@@ -34,9 +36,11 @@ constexpr float bellDepthSpan = 18.0f; // dB above the threshold for the full ra
 
 DynamicsEngine::Wet DynamicsEngine::processThreeBandCompressor (const Frame& in)
 {
+    enum Slot { lowPoleSlot, midPoleSlot, lowAttackSlot, lowReleaseSlot, attackSlot, releaseSlot, makeupSlot };
     const float* p = in.p;
-    const auto lowPole = static_cast<float> (1.0 - std::exp (-twoPi * p[0] / sampleRate));
-    const auto midPole = static_cast<float> (1.0 - std::exp (-twoPi * p[1] / sampleRate));
+    const auto pole = [this] (float frequency) { return static_cast<float> (1.0 - maths::exp (-twoPi * frequency / sampleRate)); };
+    const auto lowPole = memoised (lowPoleSlot, p[0], pole);
+    const auto midPole = memoised (midPoleSlot, p[1], pole);
 
     // Complementary split: each band is what the one below left over, so the three
     // add up to the input exactly.
@@ -59,21 +63,26 @@ DynamicsEngine::Wet DynamicsEngine::processThreeBandCompressor (const Frame& in)
     {
         const float target = std::max (std::fabs (left[band]), std::fabs (right[band]));
         const auto& times = threeBandBallistics[band];
-        followFlushed (envelope[band], target, target > envelope[band] ? times.attack : times.release);
+        const bool low = band == 0;
+        followFlushedWith (envelope[band], target,
+                           target > envelope[band] ? coefficient (low ? lowAttackSlot : attackSlot, times.attack)
+                                                   : coefficient (low ? lowReleaseSlot : releaseSlot, times.release));
         const float over = levelDb (envelope[band]) - p[2 + band];
         const float reduction = softKneeReduction (over, slope, threeBandKnee);
         const float gain = decibelsToGain (-reduction);
         sumLeft += left[band] * gain;
         sumRight += right[band] * gain;
+        bandGainDb[band] = -reduction; // each band's own gain, as the dynamic bells publish theirs
         largest = band == 0 ? reduction : std::max (largest, reduction);
     }
 
-    const float makeup = decibelsToGain (p[6]);
+    const float makeup = gainOf (makeupSlot, p[6]);
     return { sumLeft * makeup, sumRight * makeup, p[7] / 100.0f, largest };
 }
 
 DynamicsEngine::Wet DynamicsEngine::processDynamicEqualiser (const Frame& in)
 {
+    enum Slot { attackSlot, releaseSlot };
     const float* p = in.p;
     float left = in.left, right = in.right;
     float largestCut = 0.0f;
@@ -82,16 +91,21 @@ DynamicsEngine::Wet DynamicsEngine::processDynamicEqualiser (const Frame& in)
         const auto design = dynamicBell (bell, p, 0.0);
 
         // Every detector listens to the unprocessed input, not to the bells before it.
+        // Both channels share each design; the bell keeps its angle while only its
+        // gain moves.
+        auto& detector = bands[12 + bell];
+        designBoth (detector, FilterType::bandPass, design.frequency, design.q, 0.0, sampleRate, detectorAngles[bell]);
         float detectLeft = in.left, detectRight = in.right;
-        designAndProcessBand (12 + bell, FilterType::bandPass, design.frequency, design.q, 0.0, detectLeft,
-                              detectRight);
+        processBand (detector, detectLeft, detectRight);
         const float target = std::max (std::fabs (detectLeft), std::fabs (detectRight));
-        followFlushed (envelope[bell], target, target > envelope[bell] ? bellAttack : bellRelease);
+        followFlushedWith (envelope[bell], target,
+                           target > envelope[bell] ? coefficient (attackSlot, bellAttack) : coefficient (releaseSlot, bellRelease));
 
         const float depth = std::clamp ((levelDb (envelope[bell]) - p[6]) / bellDepthSpan, 0.0f, 1.0f);
         const float gain = depth * p[bell];
         bandGainDb[bell] = gain;
-        designAndProcessBand (bell, FilterType::peak, design.frequency, design.q, gain, left, right);
+        designBoth (bands[bell], FilterType::peak, design.frequency, design.q, gain, sampleRate, bandAngles[bell]);
+        processBand (bands[bell], left, right);
         largestCut = std::max (largestCut, -gain);
     }
     return { left, right, p[7] / 100.0f, largestCut };

@@ -60,12 +60,25 @@ DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
         }
     }
 
-    float left = in.left, right = in.right;
+    // The two channels side by side through the chain, which stays in double
+    // precision from band to band and rounds once at its end.
+    float left, right;
+#if VESK_VECTOR_SSE2
+    auto pair = stereoPair (in.left, in.right);
+    for (int band = 0; band < equaliserBandCount; ++band)
+        pair = processSectionsUnrounded (bands[band], pair);
+    left = leftOf (pair);
+    right = rightOf (pair);
+#else
+    double l = in.left, r = in.right;
     for (int band = 0; band < equaliserBandCount; ++band)
     {
-        left = processSection (bands[band].left, left);
-        right = processSection (bands[band].right, right);
+        l = processSection (bands[band].left, l);
+        r = processSection (bands[band].right, r);
     }
+    left = static_cast<float> (l);
+    right = static_cast<float> (r);
+#endif
     return { left * equaliserGain, right * equaliserGain, equaliserMix, 0.0f };
 }
 
@@ -83,10 +96,11 @@ DynamicsEngine::Wet DynamicsEngine::processMidSideEqualiser (const Frame& in)
             designSection (*sections[k], designs[k].type, designs[k].frequency, designs[k].q, designs[k].gainDb);
     }
 
+    // The mid path in the left sections and the side path in the right ones.
     float mid = (in.left + in.right) * halfRootTwo;
     float side = (in.left - in.right) * halfRootTwo;
-    mid = processSection (*sections[1], processSection (*sections[0], mid));
-    side = processSection (*sections[3], processSection (*sections[2], side));
+    processBand (bands[0], mid, side);
+    processBand (bands[1], mid, side);
 
     const float gain = equaliserGain;
     return { (mid + side) * halfRootTwo * gain, (mid - side) * halfRootTwo * gain, equaliserMix, 0.0f };

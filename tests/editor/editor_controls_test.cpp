@@ -52,6 +52,15 @@ void drag (ValueControl& control, float pixels, bool shift)
     control.mouseUp (mouseAt (control, start.translated (0.0f, -pixels), mods, start));
 }
 
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begun.push_back (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ended.push_back (index); }
+    std::vector<int> begun, ended;
+};
+
 double position (ValueControl& control)
 {
     return control.valueToProportionOfLength (control.getValue());
@@ -276,20 +285,29 @@ TEST (EditorControls, MeterTicksLeaveTheCachedPanelAlone)
     auto picture = editor.createComponentSnapshot (editor.getLocalBounds());
     EXPECT_EQ (editor.getStaticPanelRenders(), 1);
 
-    processor.outputPeak = 0.5f;
+    processor.outputChannelPeaks[0] = 0.5f;
+    processor.waveform[3] = 0.25f;
     processor.waveformWrite = processor.waveformWrite.load() + 64;
-    editor.timerCallback();
+    editor.refreshReadings();
     const auto area = editor.getLastMeterRepaint();
-    EXPECT_FALSE (area.isEmpty());
-    EXPECT_LT (area.getWidth() * area.getHeight(), editor.getWidth() * editor.getHeight() / 8);
-    picture = editor.createComponentSnapshot (area);
+    EXPECT_EQ (area.getNumRectangles(), 2); // the level meters and the waveform
+    int repainted = 0;
+    for (const auto& r : area)
+        repainted += r.getWidth() * r.getHeight();
+    EXPECT_LT (repainted, editor.getWidth() * editor.getHeight() / 8);
+    picture = editor.createComponentSnapshot (area.getBounds());
     EXPECT_EQ (editor.getStaticPanelRenders(), 1);
 
+    // Silence written into the waveform moves nothing.
+    processor.waveformWrite = processor.waveformWrite.load() + 64;
+    editor.refreshReadings();
+    EXPECT_EQ (editor.getLastMeterRepaint().getNumRectangles(), 1);
+
     // Silence long enough for the held peak to fall away, then nothing moves.
-    processor.outputPeak = 0.0f;
+    processor.outputChannelPeaks[0] = 0.0f;
     for (int tick = 0; tick < 200; ++tick)
-        editor.timerCallback();
-    editor.timerCallback();
+        editor.refreshReadings();
+    editor.refreshReadings();
     EXPECT_TRUE (editor.getLastMeterRepaint().isEmpty());
 
     editor.setSize (1650, (int) (1.5 * editor.getDesignHeight()));
@@ -323,6 +341,29 @@ TEST (EditorControls, PeakMetersHoldThenFallSmoothly)
         EXPECT_TRUE (std::isfinite (odd.levelDb));
         EXPECT_LE (odd.levelDb, veskplugin::PeakMeter::ceilingDb);
     }
+}
+
+// A clip stays marked until someone looks: the mark outlasts the held peak and a
+// click on the meters clears it.
+TEST (EditorControls, ClipMarkLatchesUntilClicked)
+{
+    Processor processor (48);
+    Editor editor (processor);
+    processor.outputChannelPeaks[1] = 1.2f;
+    editor.refreshReadings();
+    EXPECT_TRUE (editor.getOutputMeter().clipped);
+    EXPECT_FALSE (editor.getInputMeter().clipped);
+    processor.outputChannelPeaks[1] = 0.0f;
+    for (int tick = 0; tick < 300; ++tick)
+        editor.refreshReadings();
+    EXPECT_TRUE (editor.getOutputMeter().clipped);
+
+    const auto levels = veskplugin::meterAreas (48).levels.getCentre().toFloat();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), levels, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &editor, &editor, juce::Time::getCurrentTime(), levels,
+                                  juce::Time::getCurrentTime(), 1, false);
+    editor.mouseDown (click);
+    EXPECT_FALSE (editor.getOutputMeter().clipped);
 }
 
 // Fonts, value boxes and captions grow with the window.
@@ -429,4 +470,78 @@ TEST (EditorControls, PresetsLeaveBypassAloneAndShowTheirName)
     bypass->setValueNotifyingHost (0.0f);
     processor.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (raw (processor, "bypass"), 1.0f);
+}
+
+// A knob whose range runs through zero points straight up at zero and reaches its
+// ends at the ends of its travel, whatever the host range's skew; a drag from the
+// top moves both ways alike. The host's normalised range is left as it is.
+TEST (EditorControls, BipolarKnobsAreSymmetricAroundZero)
+{
+    struct Case
+    {
+        int product;
+        const char* name;
+    };
+    for (const auto& c : { Case { 48, "Shift" }, Case { 48, "Stereo offset" }, Case { 42, "Offset" }, Case { 48, "Output" } })
+    {
+        SCOPED_TRACE (juce::String (c.product) + " " + c.name);
+        Processor processor (c.product);
+        Editor editor (processor);
+        auto& knob = controlNamed (editor, c.name);
+        ASSERT_TRUE (knob.isRotary());
+        EXPECT_DOUBLE_EQ (knob.valueToProportionOfLength (0.0), 0.5);
+        EXPECT_DOUBLE_EQ (knob.valueToProportionOfLength (knob.getMinimum()), 0.0);
+        EXPECT_DOUBLE_EQ (knob.valueToProportionOfLength (knob.getMaximum()), 1.0);
+        EXPECT_NEAR (knob.proportionOfLengthToValue (0.5), 0.0, 1e-6);
+        for (const double p : { 0.1, 0.3, 0.62, 0.9 })
+            EXPECT_NEAR (knob.valueToProportionOfLength (knob.proportionOfLengthToValue (p)), p, 2e-3);
+        // Equal turns either side of the top reach the same share of each side.
+        const double up = knob.proportionOfLengthToValue (0.75) / knob.getMaximum();
+        const double down = knob.proportionOfLengthToValue (0.25) / knob.getMinimum();
+        EXPECT_NEAR (up, down, 2e-3);
+    }
+
+    Processor processor (48);
+    Editor editor (processor);
+    auto* shift = processor.parameterTree.getParameter ("shift");
+    EXPECT_NE (shift->convertTo0to1 (0.0f), 0.5f); // hosts keep the skewed range
+    EXPECT_TRUE (controlNamed (editor, "Ring blend").valueToProportionOfLength (0.5) == 0.5); // not through zero: untouched
+}
+
+// Named choices are segments, one per name, the chosen one lit; a click chooses,
+// as one gesture and one undo step. The twelve keys stand in two rows of six.
+TEST (EditorControls, NamedChoicesAreSegmentsThatAClickChooses)
+{
+    Processor processor (44);
+    Editor editor (processor);
+    auto& fast = controlNamed (editor, "Fast");
+    ASSERT_TRUE (fast.isSegmented());
+    EXPECT_EQ (fast.segmentCount(), 2);
+    EXPECT_EQ (fast.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_FALSE (controlNamed (editor, "Mix").isSegmented());
+
+    GestureCounter gestures;
+    processor.addListener (&gestures);
+    const auto second = fast.segmentBounds (1).getCentre();
+    fast.mouseDown (mouseAt (fast, second, {}, second));
+    fast.mouseUp (mouseAt (fast, second, {}, second));
+    processor.removeListener (&gestures);
+    EXPECT_EQ (processor.parameterTree.getParameter ("fast")->getCurrentValueAsText(), "Fast");
+    EXPECT_EQ (gestures.begun.size(), 1u);
+    EXPECT_EQ (gestures.ended.size(), 1u);
+    processor.parameterTree.copyState();
+    processor.undoManager.undo();
+    EXPECT_EQ (processor.parameterTree.getParameter ("fast")->getCurrentValueAsText(), "Slow");
+
+    Processor pitch (50);
+    Editor pitchEditor (pitch);
+    auto& key = controlNamed (pitchEditor, pitch.descriptor.parameters[0].name);
+    ASSERT_EQ (key.segmentCount(), 12);
+    EXPECT_EQ (key.segmentBounds (0).getY(), key.segmentBounds (5).getY());
+    EXPECT_GT (key.segmentBounds (6).getY(), key.segmentBounds (5).getY());
+    for (int k = 0; k < 12; ++k)
+        EXPECT_TRUE (key.getLocalBounds().toFloat().contains (key.segmentBounds (k))) << k;
+    const auto a = key.segmentBounds (9).getCentre();
+    key.mouseDown (mouseAt (key, a, {}, a));
+    EXPECT_EQ (pitch.parameterTree.getParameter ("key")->getCurrentValueAsText(), "A");
 }

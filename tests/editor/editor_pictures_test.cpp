@@ -24,15 +24,19 @@ TEST (EditorPictures, WritesSnapshotsOfEveryProduct)
 
         // Live-looking published values: a half-scale sine, a clipping output and
         // some gain reduction for the dynamics meter.
-        processor.inputPeak = 0.5f;
-        processor.outputPeak = 1.0f;
+        processor.inputChannelPeaks[0] = 0.5f;
+        processor.inputChannelPeaks[1] = 0.35f;
+        processor.outputChannelPeaks[0] = 1.0f;
+        processor.outputChannelPeaks[1] = 0.7f;
         processor.gainReduction = 12.0f;
+        for (size_t band = 0; band < 4; ++band)
+            processor.bandValues[band] = id == 10 ? -3.0f * (float) (band + 1) : 4.0f - 3.0f * (float) band;
         for (int i = 0; i < veskplugin::Processor::waveformSize; ++i)
             processor.waveform[(size_t) i] = 0.8f * std::sin ((float) i * 0.1f);
 
         veskplugin::Editor editor (processor);
         for (int tick = 0; tick < 30; ++tick)
-            editor.timerCallback();
+            editor.refreshReadings();
 
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         juce::FileOutputStream stream (out.getChildFile ("editor-" + juce::String (id).paddedLeft ('0', 2) + ".png"));
@@ -48,10 +52,10 @@ TEST (EditorPictures, WritesSnapshotsOfEveryProduct)
         for (const int width : { 990, 1650 })
         {
             veskplugin::Processor processor (id);
-            processor.outputPeak = 0.7f;
-            processor.inputPeak = 0.4f;
+            processor.outputChannelPeaks[0] = processor.outputChannelPeaks[1] = 0.7f;
+            processor.inputChannelPeaks[0] = processor.inputChannelPeaks[1] = 0.4f;
             veskplugin::Editor editor (processor);
-            editor.timerCallback();
+            editor.refreshReadings();
             editor.setSize (width, juce::roundToInt (width * editor.getDesignHeight() / 1100.0));
             const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
             juce::FileOutputStream stream (out.getChildFile ("editor-" + juce::String (id).paddedLeft ('0', 2) + "-"

@@ -105,7 +105,9 @@ TEST (Editor, EveryProductOpensWithItsControls)
             EXPECT_EQ (slider.getSliderStyle(), fader ? juce::Slider::LinearVertical : juce::Slider::RotaryHorizontalVerticalDrag);
             EXPECT_EQ (slider.getBounds(), layout.controls[(size_t) n]);
             EXPECT_EQ (labels[(size_t) n]->getBounds(), layout.captions[(size_t) n]);
-            EXPECT_EQ (labels[(size_t) n]->getText(), spec.name);
+            // The pitch tools' key and scale are captioned short: their segments name the choices.
+            const bool shortened = (id == 50 || id == 51) && n <= 1;
+            EXPECT_EQ (labels[(size_t) n]->getText(), shortened ? juce::String (n == 0 ? "Key" : "Scale") : juce::String (spec.name));
             EXPECT_EQ (slider.getName(), spec.name);
             // The value box shows what the host shows, unit included.
             EXPECT_EQ (slider.getTextValueSuffix(), juce::String());
@@ -314,7 +316,7 @@ TEST (Editor, ShownReductionApproachesTheMeterGeometrically)
     Editor editor (processor);
     processor.gainReduction = 10.0f;
     for (int tick = 0; tick < 10; ++tick)
-        editor.timerCallback();
+        editor.refreshReadings();
     EXPECT_NEAR (editor.getShownReduction(), 10.0f * (1.0f - std::pow (0.8f, 10.0f)), 1e-4);
     EXPECT_NEAR (editor.getShownReduction() / 10.0f, 0.89f, 0.005f);
 }
@@ -335,10 +337,28 @@ TEST (Editor, PaintsWithExtremePublishedValues)
         processor.waveformWrite = 0xffffffffu;
 
         Editor editor (processor);
-        editor.timerCallback();
+        editor.refreshReadings();
         const auto picture = editor.createComponentSnapshot (editor.getLocalBounds());
         EXPECT_TRUE (picture.isValid());
         editor.setSize (990, (int) (0.9 * editor.getDesignHeight()));
         EXPECT_TRUE (editor.createComponentSnapshot (editor.getLocalBounds()).isValid());
     }
+}
+
+// The six bands of 15 are named by their centres: the captions follow the
+// frequency scale that moves them, and every other caption keeps its name.
+TEST (Editor, BandCaptionsFollowTheFrequencyScale)
+{
+    Processor processor (15);
+    Editor editor (processor);
+    auto labels = childrenOfType<juce::Label> (editor);
+    ASSERT_GE (labels.size(), 8u);
+    EXPECT_EQ (labels[2]->getText(), "540 Hz");
+    auto* scale = processor.parameterTree.getParameter ("frequency");
+    scale->setValueNotifyingHost (scale->convertTo0to1 (1.5f));
+    editor.refreshReadings();
+    EXPECT_EQ (labels[2]->getText(), "810 Hz");
+    EXPECT_EQ (labels[5]->getText(), "18 kHz");
+    EXPECT_EQ (labels[3]->getText(), "2.4 kHz");
+    EXPECT_EQ (labels[6]->getText(), "Frequency Scale");
 }

@@ -1,8 +1,10 @@
+#include "editor/level_meters.h"
 #include "editor/panel_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 #include <limits>
 
 namespace
@@ -11,11 +13,15 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 struct Meters
 {
-    float inputDb = -90.0f, outputDb = -90.0f, reductionDb = 0.0f;
-    float sample = 0.0f; // every waveform sample
+    float inputLeft = 0.0f, inputRight = 0.0f, outputLeft = 0.0f, outputRight = 0.0f; // linear peaks
+    float reductionDb = 0.0f;
+    float sample = 0.0f;  // every waveform sample
+    float history = 0.0f; // every reading of the reduction's history
+    std::array<float, 4> bands {};
 };
 
-// The panel of a product drawn at design size, as the editor would paint it.
+// The panel of a product drawn at design size, as the editor would paint it, with
+// the meters after one reading of the peaks.
 juce::Image paintedPanel (int productId, const Meters& m)
 {
     const auto descriptor = vesksuite::describeProduct (productId);
@@ -24,7 +30,13 @@ juce::Image paintedPanel (int productId, const Meters& m)
     juce::Graphics g (image);
     std::array<float, veskplugin::waveformPoints> waveform;
     waveform.fill (m.sample);
-    veskplugin::paintPanel (g, productId, descriptor, height, m.inputDb, m.outputDb, m.reductionDb, waveform.data());
+    std::array<float, veskplugin::reductionHistoryLength> history;
+    history.fill (m.history);
+    veskplugin::StereoMeter input, output;
+    input.update (m.inputLeft, m.inputRight, 1.0f / 30.0f);
+    output.update (m.outputLeft, m.outputRight, 1.0f / 30.0f);
+    veskplugin::paintPanel (g, productId, descriptor, height,
+                            { input, output, m.reductionDb, history.data(), m.bands.data(), waveform.data() });
     return image;
 }
 
@@ -38,34 +50,77 @@ bool isTrace (juce::Colour c)
 {
     return c.getGreen() > 0x90; // the bright trace colour, not the dark window or centre line
 }
+
+bool lit (juce::Colour c)
+{
+    return c.getBrightness() > 0.45f; // a bar's fill or a lit mark, not the dark track
+}
+
+// The stereo meters of a product: input first (absent on instruments), output last.
+std::vector<veskplugin::StereoMeterGeometry> levelMeters (int productId)
+{
+    const auto levels = veskplugin::meterAreas (productId).levels.toFloat();
+    if (productId >= 11 && productId <= 18)
+    {
+        auto row = levels.reduced (8.0f, 0.0f);
+        const float width = 0.5f * (row.getWidth() - 24.0f);
+        const auto in = row.removeFromLeft (width);
+        return { veskplugin::stereoMeterGeometry (in), veskplugin::stereoMeterGeometry (row.withTrimmedLeft (24.0f)) };
+    }
+    if (productId >= 55)
+        return { veskplugin::stereoMeterGeometry (levels.withSizeKeepingCentre (levels.getWidth(), 50.0f)) };
+    return { veskplugin::stereoMeterGeometry (levels.withHeight (0.5f * levels.getHeight())),
+             veskplugin::stereoMeterGeometry (levels.withTrimmedTop (0.5f * levels.getHeight())) };
+}
+
+juce::Point<int> at (juce::Rectangle<float> bar, float fraction)
+{
+    return { (int) (bar.getX() + fraction * bar.getWidth()), (int) bar.getCentreY() };
+}
 } // namespace
 
-// Level bars span -60 to 0 dBFS and turn orange at full scale.
-TEST (PanelRenderer, LevelBarsShowTheirLevel)
+// Each channel has its own bar on a scale from -60 to +6 dBFS: a level lights its
+// bar up to its place and no further, the other channel stays dark, silence and
+// values that are not finite leave the bar empty, and full scale lights the clip
+// mark. On effects, equalisers and instruments alike.
+TEST (PanelRenderer, StereoMetersShowEachChannelOnTheirScale)
 {
-    const juce::Colour track (0xff35433e), hot (0xfff18863), normal (0xff9bcdb0);
     struct Case
     {
-        float inputDb, outputDb;
-        juce::Colour inLeft, inRight, outLeft, outRight;
+        float left, right;
+        bool clip;
     };
     const Case cases[] {
-        { -90.0f, -90.0f, track, track, track, track }, // silence: empty bars
-        { 0.0f, -30.0f, hot, hot, normal, track },      // full scale, and half way
-        { 6.0f, notANumber, hot, hot, track, track },          // beyond full scale; a non-finite level is empty
+        { 0.0f, 0.0f, false },        // silence
+        { 0.5f, 0.0f, false },        // -6 dBFS on the left only
+        { 0.0f, 0.0316f, false },     // -30 dBFS on the right only
+        { 1.0f, 0.001f, true },       // full scale clips
+        { notANumber, 2.0f, true },   // left says nothing, right beyond full scale
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.inputDb);
-        Meters m;
-        m.inputDb = c.inputDb;
-        m.outputDb = c.outputDb;
-        const auto image = paintedPanel (48, m);
-        EXPECT_TRUE (near (image.getPixelAt (822, 167), c.inLeft));
-        EXPECT_TRUE (near (image.getPixelAt (1027, 167), c.inRight));
-        EXPECT_TRUE (near (image.getPixelAt (822, 220), c.outLeft));
-        EXPECT_TRUE (near (image.getPixelAt (1027, 220), c.outRight));
-    }
+    for (const int id : { 48, 12, 57 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "id " << id << " peaks " << c.left << " " << c.right);
+            Meters m;
+            m.inputLeft = m.outputLeft = c.left;
+            m.inputRight = m.outputRight = c.right;
+            const auto image = paintedPanel (id, m);
+            for (const auto& meter : levelMeters (id))
+            {
+                const auto db = [] (float peak) { return veskplugin::peakToDb (peak); };
+                for (const auto& [bar, peak] : { std::pair { meter.left, c.left }, std::pair { meter.right, c.right } })
+                {
+                    const float fraction = veskplugin::meterFraction (db (peak));
+                    EXPECT_EQ (lit (image.getPixelAt (at (bar, 0.01f).x, at (bar, 0.01f).y)), fraction > 0.02f) << peak;
+                    if (fraction > 0.05f && fraction < 0.95f)
+                    {
+                        EXPECT_TRUE (lit (image.getPixelAt (at (bar, fraction - 0.04f).x, at (bar, 0.0f).y)));
+                        EXPECT_FALSE (lit (image.getPixelAt (at (bar, fraction + 0.04f).x, at (bar, 0.0f).y)));
+                    }
+                }
+                EXPECT_EQ (image.getPixelAt ((int) meter.clip.getCentreX(), (int) meter.clip.getCentreY()).getRed() > 0xc0, c.clip);
+            }
+        }
 }
 
 // The reduction bar of the dynamics products is clipped at 36 dB and ignores
@@ -88,6 +143,45 @@ TEST (PanelRenderer, ReductionBarIsClippedToItsScale)
         EXPECT_TRUE (near (image.getPixelAt (552, 213), c.left));
         EXPECT_TRUE (near (image.getPixelAt (778, 213), c.right));
     }
+}
+
+// The dynamics products show their reduction live where the others have their
+// drawing: a trace hanging from 0 dB as deep as the reduction of the last seconds,
+// and the three-band compressor a bar per band.
+TEST (PanelRenderer, DynamicsShowTheirReductionLive)
+{
+    const auto history = veskplugin::meterAreas (2).history.toFloat();
+    const float x = history.getCentreX();
+    const auto column = [&] (const juce::Image& image)
+    {
+        int deepest = -1;
+        for (int y = (int) history.getY() + 22; y < (int) history.getBottom() - 6; ++y)
+            if (image.getPixelAt ((int) x, y).getRed() > 0x60 && image.getPixelAt ((int) x, y).getBlue() < 0x60)
+                deepest = y;
+        return deepest;
+    };
+    Meters quiet, squeezed;
+    squeezed.history = 12.0f;
+    const int rest = column (paintedPanel (2, quiet));
+    const int half = column (paintedPanel (2, squeezed));
+    EXPECT_LT (rest, (int) history.getY() + 30);
+    EXPECT_NEAR (half, history.getY() + 20.0f + 0.5f * (history.getHeight() - 26.0f), 2.0f);
+
+    // Low squeezed hard, mid not at all, high half-way: the bars' lengths follow.
+    Meters bands;
+    bands.bands = { 20.0f, 0.0f, 10.0f, 0.0f };
+    const auto image = paintedPanel (10, bands);
+    const auto middle = veskplugin::meterAreas (10).middle;
+    std::array<int, 3> lengths {};
+    for (int row = 0; row < 3; ++row)
+    {
+        const int y = middle.getY() + 6 + 14 + (int) ((middle.getHeight() - 12 - 14) * (row + 0.5f) / 3.0f);
+        for (int px = middle.getX() + 50; px < middle.getRight() - 60; ++px)
+            lengths[(size_t) row] += image.getPixelAt (px, y).getRed() > 0xc0 && image.getPixelAt (px, y).getBlue() < 0x80 ? 1 : 0;
+    }
+    EXPECT_EQ (lengths[1], 0);
+    EXPECT_GT (lengths[0], 0);
+    EXPECT_NEAR (lengths[2], 0.5f * lengths[0], 2.0f);
 }
 
 // Samples beyond full scale sit on the window's edges; non-finite ones, infinities
@@ -114,8 +208,8 @@ TEST (PanelRenderer, WaveformClipsToItsWindow)
     }
 }
 
-// The equalisers leave the display window to the spectrum view and print their
-// levels as text; nothing is drawn where the view sits.
+// The equalisers leave the display window to the spectrum view and meter their
+// levels below it; nothing is drawn where the view sits.
 TEST (PanelRenderer, EqualisersKeepTheDisplayWindowFree)
 {
     const auto image = paintedPanel (12, {});

@@ -38,7 +38,7 @@ juce::Image pictureAfter (Processor& processor, int loudBlocks)
     }
     Editor editor (processor);
     for (int tick = 0; tick < 40; ++tick)
-        editor.timerCallback();
+        editor.refreshReadings();
     EXPECT_NEAR (editor.getShownReduction(), processor.gainReduction.load(), 0.01f);
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }

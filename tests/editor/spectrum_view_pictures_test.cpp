@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "editor/spectrum_view.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +64,10 @@ TEST (SpectrumViewPictures, WritesTheEqualisersWithASignalPlaying)
                 buffer.setSample (1, i, 0.9f * x + 4.0f * brown - hiss);
             }
             processor.processBlock (buffer, midi);
-            editor.timerCallback();
+            editor.refreshReadings();
             for (auto* child : editor.getChildren())
                 if (auto* timer = dynamic_cast<juce::Timer*> (child))
-                    timer->timerCallback();
+                    { if (auto* view = dynamic_cast<veskspectrum::View*> (child)) { view->updateSpectrum(); view->refreshDisplay(); } }
         }
 
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);

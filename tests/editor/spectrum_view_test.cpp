@@ -144,26 +144,25 @@ TEST (SpectrumView, ActiveCurveOfTheDynamicEqualiserFollowsTheBands)
     EXPECT_NEAR (f.view->curveGainDb (0, 600.0), rangeAt600, 1e-9); // the range curve does not move with the music
 }
 
-// Dragging a node moves exactly its parameters by the plot's scales, inside one
-// gesture per parameter; scaled nodes divide the scale back out.
-TEST (SpectrumView, DraggingANodeSetsItsParameters)
+// A drag keeps the node under the pointer, moves only what its axis means and
+// opens one gesture per parameter the node has. Nodes drawn beside a coinciding
+// one (18's mid and side shelves) keep that offset while dragged.
+TEST (SpectrumView, DraggedNodesFollowThePointerAlongTheirAxes)
 {
     struct Case
     {
         int id, node;
-        double toFrequency, toGain;
-        int frequencyParameter;
-        float expectedFrequency;
-        int gainParameter;
-        float expectedGain;
+        float dx, dy; // pointer travel in view units
+        int frequencyParameter, gainParameter;
     };
     const Case cases[] {
-        { 11, 1, 360.0, -6.0, 2, 200.0f, 1, 6.0f },      // low cut: 1.8 x the frequency, gain upside down
-        { 11, 2, 5000.0, 10.0, 5, 5000.0f, 3, 10.0f },   // high boost bell
-        { 15, 3, 2000.0, -4.0, 6, 1.25f, 3, -4.0f },     // 1.6 kHz band moves the shared scale
-        { 17, 0, 90.0, 12.0, 4, 0.75f, 0, 12.0f },       // range of bell 0
-        { 18, 2, 400.0, -6.0, 4, 400.0f, 2, -6.0f },     // a side node, drawn 7 units low
-        { 13, 0, 1e6, 100.0, 0, 20000.0f, 1, 18.0f },    // beyond the plot: pinned, then clamped
+        { 11, 1, 60.0f, 30.0f, 2, 1 },    // low cut: a shelf at 1.8 x the frequency, upside down
+        { 11, 2, -80.0f, -40.0f, 5, 3 },  // high boost bell
+        { 12, 0, 90.0f, 0.0f, 0, -1 },    // high-pass: sideways only
+        { 15, 3, 30.0f, 25.0f, 6, 3 },    // the 1.6 kHz band moves the shared scale
+        { 16, 5, 0.0f, -35.0f, -1, 5 },   // a graphic band: gain only
+        { 17, 0, 30.0f, -30.0f, 4, 0 },   // range of bell 0
+        { 18, 2, -40.0f, -30.0f, 4, 2 },  // a side shelf, drawn beside the mid one at the defaults
     };
     for (const auto& c : cases)
     {
@@ -171,21 +170,71 @@ TEST (SpectrumView, DraggingANodeSetsItsParameters)
         Fixture f (c.id);
         GestureCounter gestures;
         f.processor.addListener (&gestures);
-        const float drop = c.id == 18 && c.node >= 2 ? 7.0f : 0.0f;
-        f.drag (c.node, { f.view->xForFrequency (c.toFrequency), f.view->yForGain (c.toGain) + drop });
+        const auto start = f.view->nodePosition (c.node);
+        const auto to = start.translated (c.dx, c.dy);
+        f.view->mouseDown (f.mouseAt (start));
+        f.view->mouseDrag (f.mouseAt (start.translated (0.5f * c.dx, 0.5f * c.dy)));
+        f.view->mouseDrag (f.mouseAt (to));
+        EXPECT_NEAR (f.view->nodePosition (c.node).x, to.x, 0.6f);
+        EXPECT_NEAR (f.view->nodePosition (c.node).y, to.y, 0.6f);
+        f.view->mouseUp (f.mouseAt (to));
         f.processor.removeListener (&gestures);
 
-        EXPECT_NEAR (plain (f.processor, c.frequencyParameter), c.expectedFrequency, c.expectedFrequency * 2e-3f);
-        EXPECT_NEAR (plain (f.processor, c.gainParameter), c.expectedGain, 0.05f);
-        const std::vector<int> expectedGestures { c.gainParameter, c.frequencyParameter };
-        EXPECT_EQ (gestures.begun, expectedGestures);
-        EXPECT_EQ (gestures.ended.size(), 2u);
+        std::vector<int> expected;
+        for (int position : { c.gainParameter, c.frequencyParameter })
+            if (position >= 0)
+                expected.push_back (position);
+        EXPECT_EQ (gestures.begun, expected);
+        EXPECT_EQ (gestures.ended.size(), expected.size());
     }
 }
 
-// Double-click resets gain, frequency and Q, one gesture each; on empty space it
-// does nothing. The wheel scales Q by 2 to the wheel's travel.
-TEST (SpectrumView, DoubleClickResetsAndWheelSetsQ)
+// A purely vertical drag leaves the frequency exactly as it was, a purely
+// sideways one the gain; beyond the plot the node pins and the parameter clamps.
+TEST (SpectrumView, ADragMovesOnlyWhatItsAxisMeans)
+{
+    for (int id : { 11, 13, 15, 17, 18 })
+    {
+        SCOPED_TRACE (id);
+        Fixture f (id);
+        const auto& node = f.view->getNodes()[0];
+        const float frequency = plain (f.processor, node.frequencyParameter);
+        f.drag (0, f.view->nodePosition (0).translated (0.0f, -37.0f));
+        EXPECT_EQ (plain (f.processor, node.frequencyParameter), frequency);
+        const float gain = plain (f.processor, node.gainParameter);
+        EXPECT_NE (gain, f.processor.descriptor.parameters[node.gainParameter].defaultValue);
+        f.drag (0, f.view->nodePosition (0).translated (53.0f, 0.0f));
+        EXPECT_EQ (plain (f.processor, node.gainParameter), gain);
+        EXPECT_NE (plain (f.processor, node.frequencyParameter), frequency);
+    }
+
+    Fixture f (13);
+    f.drag (0, { 1e6f, -1e6f });
+    EXPECT_EQ (plain (f.processor, 0), 20000.0f);
+    EXPECT_EQ (plain (f.processor, 1), 18.0f);
+}
+
+// Shift slows a drag to a tenth: the same travel moves the gain a tenth as far.
+TEST (SpectrumView, ShiftDragIsFine)
+{
+    Fixture f (16);
+    const auto start = f.view->nodePosition (4);
+    f.view->mouseDown (f.mouseAt (start));
+    const auto event = f.mouseAt (start.translated (0.0f, -40.0f));
+    const juce::MouseEvent shifted (event.source, event.position, juce::ModifierKeys::shiftModifier, 0.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, f.view.get(), f.view.get(), event.eventTime, event.mouseDownPosition,
+                                    event.mouseDownTime, 1, false);
+    f.view->mouseDrag (shifted);
+    f.view->mouseUp (shifted);
+    const double perUnit = 48.0 / f.view->plotArea().getHeight();
+    EXPECT_NEAR (plain (f.processor, 4), 40.0 * perUnit * 0.1, 0.01);
+}
+
+// Double-click resets what belongs to that node alone, one gesture each: 12's bell
+// its gain, frequency and Q; one band of 15 only its gain, never the scale and Q
+// that all bands share. On empty space it does nothing. The wheel scales Q by 2 to
+// the wheel's travel.
+TEST (SpectrumView, DoubleClickResetsOnlyTheNodesOwnValuesAndWheelSetsQ)
 {
     Fixture f (12);
     setPlain (f.processor, 2, 3000.0f);
@@ -214,6 +263,151 @@ TEST (SpectrumView, DoubleClickResetsAndWheelSetsQ)
     EXPECT_EQ (gestures.begun, (std::vector<int> { 3, 2, 4 }));
     EXPECT_EQ (gestures.ended.size(), 3u);
     f.processor.removeListener (&gestures);
+
+    Fixture hex (15);
+    setPlain (hex.processor, 2, 6.0f);
+    setPlain (hex.processor, 6, 1.3f);
+    setPlain (hex.processor, 7, 3.0f);
+    hex.view->mouseDoubleClick (hex.mouseAt (hex.view->nodePosition (2), 2));
+    EXPECT_EQ (plain (hex.processor, 2), 0.0f);
+    EXPECT_NEAR (plain (hex.processor, 6), 1.3f, 1e-3f);
+    EXPECT_NEAR (plain (hex.processor, 7), 3.0f, 1e-3f);
+}
+
+// Every node sits where its band has its frequency and its own gain: on the band's
+// own curve. Nodes that would cover each other (18's mid and side shelves at the
+// defaults) are drawn apart, and each can still be hit.
+TEST (SpectrumView, NodesSitOnTheirBandsAndNeverCoverEachOther)
+{
+    for (int id = 11; id <= 18; ++id)
+    {
+        SCOPED_TRACE (id);
+        Processor processor (id);
+        const auto values = busyEqualiserSetting (id);
+        for (int n = 0; n < (int) values.size(); ++n)
+            setPlain (processor, n, values[(size_t) n]);
+        processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+        View view (id, processor);
+        view.setBounds (0, 0, 990, 240);
+
+        std::array<float, vesksuite::maxParameters> plainValues {};
+        for (int n = 0; n < processor.descriptor.parameterCount; ++n)
+            plainValues[(size_t) n] = plain (processor, n);
+        std::array<vesksuite::BandDesign, vesksuite::maxEqualiserBands> designs;
+        if (id == 17)
+            for (int bell = 0; bell < 4; ++bell)
+                designs[(size_t) bell] = vesksuite::dynamicBell (bell, plainValues.data(), plainValues[(size_t) bell]);
+        else
+            vesksuite::equaliserBands (id, plainValues.data(), designs.data());
+
+        for (int n = 0; n < (int) view.getNodes().size(); ++n)
+        {
+            const auto& design = designs[(size_t) n];
+            const auto band = vesksuite::designBand (design, 48000.0);
+            const double ownGain = 20.0 * std::log10 (std::abs (vesksuite::bandResponse (band, design.frequency, 48000.0)));
+            EXPECT_NEAR (view.nodeTarget (n).x, view.xForFrequency (design.frequency), 1e-3f) << n;
+            EXPECT_NEAR (view.nodeTarget (n).y, view.yForGain (juce::jlimit (-24.0, 24.0, ownGain)), 1e-3f) << n;
+        }
+    }
+
+    Fixture f (18);
+    for (int a = 0; a < 4; ++a)
+    {
+        EXPECT_EQ (f.view->nodeAt (f.view->nodePosition (a)), a);
+        for (int b = a + 1; b < 4; ++b)
+            EXPECT_GE (f.view->nodePosition (a).getDistanceFrom (f.view->nodePosition (b)), View::nodeDiameter) << a << " " << b;
+    }
+}
+
+// The hint under the plot offers what the nodes do and nothing else: the wheel
+// only where a node has a Q, a sideways drag only where one has a frequency.
+TEST (SpectrumView, HintSaysWhatTheNodesDo)
+{
+    for (int id = 11; id <= 18; ++id)
+    {
+        SCOPED_TRACE (id);
+        const juce::String hint (veskspectrum::nodeHint (id));
+        const auto nodes = veskspectrum::nodesFor (id);
+        const bool q = std::any_of (nodes.begin(), nodes.end(), [] (const auto& n) { return n.qParameter >= 0; });
+        const bool frequency = std::any_of (nodes.begin(), nodes.end(), [] (const auto& n) { return n.frequencyParameter >= 0; });
+        EXPECT_EQ (hint.contains ("wheel"), q);
+        EXPECT_EQ (hint.contains ("sideways"), frequency);
+        EXPECT_TRUE (hint.contains ("double-click"));
+    }
+}
+
+// Text, nodes and margins grow with the view: at 1.5 times the design width every
+// length is 1.5 times as long, and the frequency labels keep clear of the hint.
+TEST (SpectrumView, ScalesWithTheWindow)
+{
+    Fixture f (15);
+    const auto small = f.view->plotArea();
+    const auto smallNode = f.view->nodePosition (2);
+    f.view->setBounds (0, 0, 1485, 360);
+    const auto large = f.view->plotArea();
+    EXPECT_FLOAT_EQ (large.getX(), 1.5f * small.getX());
+    EXPECT_FLOAT_EQ (large.getY(), 1.5f * small.getY());
+    EXPECT_FLOAT_EQ (large.getBottom(), 1.5f * small.getBottom());
+    EXPECT_NEAR (f.view->nodePosition (2).x, 1.5f * smallNode.x, 0.01f);
+    EXPECT_NEAR (f.view->nodePosition (2).y, 1.5f * smallNode.y, 0.01f);
+    for (const auto& size : { std::pair { 990, 240 }, std::pair { 1485, 360 }, std::pair { 891, 216 } })
+    {
+        f.view->setBounds (0, 0, size.first, size.second);
+        EXPECT_LE (f.view->frequencyLabelRow().getBottom(), f.view->hintRow().getY());
+        EXPECT_LE (f.view->plotArea().getBottom(), f.view->frequencyLabelRow().getY());
+    }
+}
+
+// Nothing moving, nothing painted; a tone repaints strips of the spectrum, not the
+// view, and leaves the picture of the curves alone; a parameter change repaints
+// it all once. While hidden the view paints nothing and keeps no stale frames.
+TEST (SpectrumView, RepaintsOnlyWhatChanged)
+{
+    Fixture f (13);
+    juce::Component window;
+    window.setBounds (0, 0, 990, 240);
+    window.addAndMakeVisible (*f.view);
+    window.setVisible (true);
+    (void) f.view->createComponentSnapshot (f.view->getLocalBounds());
+    const int renders = f.view->getCurvePictureRenders();
+
+    for (int tick = 0; tick < 80; ++tick) // the empty display settles at the floor
+        f.view->refreshDisplay();
+    f.view->refreshDisplay();
+    EXPECT_TRUE (f.view->getLastRepaint().isEmpty());
+
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4096; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * pi * 1000.0 * i / 48000.0));
+    f.processor.processBlock (buffer, midi);
+    f.view->updateSpectrum();
+    f.view->refreshDisplay();
+    const auto area = f.view->getLastRepaint();
+    EXPECT_FALSE (area.isEmpty());
+    juce::RectangleList<int> whole (f.view->getLocalBounds());
+    whole.subtract (area);
+    EXPECT_GT (whole.getBounds().getWidth() * whole.getBounds().getHeight(), 0);
+    int repainted = 0;
+    for (const auto& r : area)
+        repainted += r.getWidth() * r.getHeight();
+    EXPECT_LT (repainted, f.view->getWidth() * f.view->getHeight() / 2);
+    (void) f.view->createComponentSnapshot (area.getBounds());
+    EXPECT_EQ (f.view->getCurvePictureRenders(), renders);
+
+    setPlain (f.processor, 1, 6.0f);
+    f.view->refreshDisplay();
+    EXPECT_EQ (f.view->getLastRepaint().getBounds(), f.view->getLocalBounds());
+    (void) f.view->createComponentSnapshot (f.view->getLocalBounds());
+    EXPECT_EQ (f.view->getCurvePictureRenders(), renders + 1);
+
+    window.setVisible (false);
+    f.processor.processBlock (buffer, midi);
+    f.view->timerCallback();
+    EXPECT_TRUE (f.view->getLastRepaint().isEmpty());
+    EXPECT_EQ (f.processor.fifoRead.load(), f.processor.fifoWrite.load());
 }
 
 // Closing the editor in the middle of a drag ends the open gestures.
@@ -294,7 +488,8 @@ TEST (SpectrumView, EditorEmbedsItForTheEqualisersOnly)
         if (found != nullptr)
         {
             EXPECT_EQ (found->getName(), "Interactive spectrum EQ");
-            EXPECT_EQ (found->getBounds(), juce::Rectangle<int> (55, 120, 990, 240));
+            // Above the strip of level meters, which sits over the sections.
+            EXPECT_EQ (found->getBounds(), juce::Rectangle<int> (55, 120, 990, 234));
             EXPECT_TRUE (found->isVisible());
         }
     }

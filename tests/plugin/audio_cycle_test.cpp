@@ -212,6 +212,53 @@ TEST (AudioCycle, PublishesPeaksEngineMetersAndZeroForEmptyBlocks)
     rig.processor->processBlock (noChannels, midi);
 }
 
+// The stereo meters read each channel's block peak; while bypassed the audio gets
+// no reduction, so the published reduction and band values read 0, whichever way
+// the bypass arrives.
+TEST (AudioCycle, PublishesChannelPeaksAndNoReductionWhileBypassed)
+{
+    Rig rig (3);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    const auto run = [&] (bool hostBypass)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            buffer.setSample (0, i, i == 5 ? -0.5f : 0.1f);
+            buffer.setSample (1, i, i == 9 ? 0.25f : -0.05f);
+        }
+        if (hostBypass)
+            rig.processor->processBlockBypassed (buffer, midi);
+        else
+            rig.processor->processBlock (buffer, midi);
+    };
+    run (false);
+    EXPECT_EQ (rig.processor->inputChannelPeaks[0].load(), 0.5f);
+    EXPECT_EQ (rig.processor->inputChannelPeaks[1].load(), 0.25f);
+    EXPECT_EQ (rig.processor->outputChannelPeaks[0].load(), 0.5f);
+    EXPECT_EQ (rig.processor->outputChannelPeaks[1].load(), 0.25f);
+    EXPECT_EQ (rig.processor->inputPeak.load(), 0.5f);
+    EXPECT_EQ (rig.processor->gainReduction.load(), -3.0f);
+
+    for (const bool hostBypass : { true, false })
+    {
+        rig.set ("bypass", hostBypass ? 0.0f : 1.0f);
+        run (hostBypass);
+        EXPECT_EQ (rig.processor->gainReduction.load(), 0.0f) << hostBypass;
+        for (int band = 0; band < 4; ++band)
+            EXPECT_EQ (rig.processor->bandValues[(size_t) band].load(), 0.0f) << hostBypass;
+        EXPECT_EQ (rig.processor->inputChannelPeaks[1].load(), 0.25f);
+    }
+
+    // Mono: the right meter reads the left channel, as the engine hears it.
+    juce::AudioBuffer<float> mono (1, 8);
+    mono.clear();
+    mono.setSample (0, 3, 0.75f);
+    rig.set ("bypass", 0.0f);
+    rig.processor->processBlock (mono, midi);
+    EXPECT_EQ (rig.processor->inputChannelPeaks[1].load(), 0.75f);
+}
+
 TEST (AudioCycle, AnAudioCallBeforePrepareIsHarmless)
 {
     for (int id : { 3, 22, 42, 48, 57 })

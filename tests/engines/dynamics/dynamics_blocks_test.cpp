@@ -61,7 +61,7 @@ TEST (DynamicsBallistics, StepIsDoublePrecisionAndTinyTimesAreHeldAtOneMicroseco
     EXPECT_NEAR (floor, 1.0, 1.0e-9); // 1 - e^-20.8: the state all but jumps to the target
     // The step state - expm1(...) (target - state) is rounded once, at the end.
     float state = 0.1f;
-    const auto e = std::expm1 (-1.0 / (44100.0 * 3.0 * 0.001));
+    const auto e = -db::smoothingCoefficient (3.0f, 44100.0);
     const auto expected = static_cast<float> (double (0.1f) - e * (double (0.7f) - double (0.1f)));
     EXPECT_EQ (db::follow (state, 0.7f, 3.0f, 44100.0), expected);
 }

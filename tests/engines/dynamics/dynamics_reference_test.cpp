@@ -1,6 +1,7 @@
 #include "engines/dynamics/dynamics_engine.h"
 
 #include "dynamics_test_signals.h"
+#include "literal_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@
 
 // The frame and the routines of ids 2 to 9 written out step by step, with every
 // ballistics coefficient, power and filter design worked out afresh on every
-// sample and the limiter's window scanned frame by frame, as the reference that
-// the engine must match bit for bit however it is arranged for speed.
+// sample and the limiter's window scanned frame by frame, all on the C library,
+// as the reference that the engine must match within the literal tolerance
+// however it is arranged for speed.
 namespace
 {
 
@@ -325,7 +327,7 @@ class DynamicsReference : public ::testing::TestWithParam<int>
 
 INSTANTIATE_TEST_SUITE_P (DynamicsEngine, DynamicsReference, ::testing::Range (2, 10));
 
-TEST_P (DynamicsReference, EngineMatchesTheLiteralRoutineBitForBit)
+TEST_P (DynamicsReference, EngineMatchesTheLiteralRoutine)
 {
     const auto id = GetParam();
     const auto defaults = defaultValues (id);
@@ -334,7 +336,8 @@ TEST_P (DynamicsReference, EngineMatchesTheLiteralRoutineBitForBit)
         { "minimum to maximum", ends (id, false), ends (id, true) },
         { "maximum to defaults", ends (id, true), defaults },
     };
-    for (const double rate : { 44100.0, 96000.0 })
+    LargestDifference largest ("");
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         const auto frames = static_cast<std::size_t> (0.25 * rate);
         auto input = testNoise (frames, 21, 1.0f);
@@ -360,9 +363,11 @@ TEST_P (DynamicsReference, EngineMatchesTheLiteralRoutineBitForBit)
                 auto referenceFrame = input[i];
                 engine.process (engineFrame.left, engineFrame.right, values.data());
                 reference.process (referenceFrame.left, referenceFrame.right, values.data());
-                ASSERT_EQ (engineFrame.left, referenceFrame.left) << sweep.name << " at " << rate << ", frame " << i;
-                ASSERT_EQ (engineFrame.right, referenceFrame.right) << sweep.name << " at " << rate << ", frame " << i;
-                ASSERT_EQ (engine.gainReduction(), reference.meter) << sweep.name << " at " << rate << ", frame " << i;
+                ASSERT_NEAR (engineFrame.left, referenceFrame.left, literalTolerance) << sweep.name << " at " << rate << ", frame " << i;
+                ASSERT_NEAR (engineFrame.right, referenceFrame.right, literalTolerance) << sweep.name << " at " << rate << ", frame " << i;
+                ASSERT_NEAR (engine.gainReduction(), reference.meter, literalMeterTolerance) << sweep.name << " at " << rate << ", frame " << i;
+                largest.add (engineFrame.left, referenceFrame.left);
+                largest.add (engineFrame.right, referenceFrame.right);
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dynamics_test_signals.h"
+#include "literal_blocks.h"
 
 #include "engines/dynamics/equaliser_bands.h"
 
@@ -85,16 +86,21 @@ inline bool allFinite (const StereoSignal& signal)
     return true;
 }
 
+// The rates every literal comparison runs at.
+constexpr double literalRates[] { 44100.0, 48000.0, 96000.0 };
+
 // Feeds `input` to the engine and to a literal routine of the product while the
 // values glide from `from` to `to` over its first half and then hold, so that every
-// design is redone on every frame before it settles: the two agree to the bit, and
-// the engine's meter shows `expectedMeter (reference)` after every frame.
+// design is redone on every frame before it settles: the two agree within the
+// literal tolerance, and the engine's meter shows `expectedMeter (reference)`
+// after every frame.
 template <typename Reference, typename Meter>
-void expectBitForBitWhileGliding (int productId, Reference& reference, const StereoSignal& input,
-                                  const std::vector<float>& from, const std::vector<float>& to, Meter expectedMeter)
+void expectLiteralWhileGliding (int productId, Reference& reference, const StereoSignal& input,
+                                const std::vector<float>& from, const std::vector<float>& to, Meter expectedMeter)
 {
     vesksuite::DynamicsEngine engine (productId);
     engine.prepare (reference.rate);
+    LargestDifference largest ("At" + std::to_string (static_cast<int> (reference.rate)));
     const auto glide = static_cast<float> (input.size() / 2);
     std::vector<float> values (from.size());
     for (std::size_t i = 0; i < input.size(); ++i)
@@ -105,9 +111,11 @@ void expectBitForBitWhileGliding (int productId, Reference& reference, const Ste
         float l = input[i].left, r = input[i].right;
         engine.process (l, r, values.data());
         const auto expected = reference.run (values.data(), input[i]);
-        ASSERT_EQ (l, expected.left) << "frame " << i;
-        ASSERT_EQ (r, expected.right) << "frame " << i;
-        ASSERT_EQ (engine.gainReduction(), expectedMeter (reference)) << "frame " << i;
+        ASSERT_NEAR (l, expected.left, literalTolerance) << "frame " << i;
+        ASSERT_NEAR (r, expected.right, literalTolerance) << "frame " << i;
+        ASSERT_NEAR (engine.gainReduction(), expectedMeter (reference), literalMeterTolerance) << "frame " << i;
+        largest.add (l, expected.left);
+        largest.add (r, expected.right);
     }
 }
 

@@ -24,7 +24,7 @@ struct ReferenceLadder
     StereoSample run (const float* p, StereoSample dry)
     {
         const float peak = std::max (std::fabs (dry.left), std::fabs (dry.right));
-        followFlushed (envelope, peak, peak > envelope ? p[4] : 3.0f * p[4], rate);
+        envelope = literalFollow (envelope, peak, peak > envelope ? p[4] : 3.0f * p[4], rate);
         const float mod = p[3] * std::min (envelope, 1.0f);
         const float fc = p[0] * std::pow (2.0f, mod);
         const double cutoff = std::min (std::max ((double) fc, 20.0), 0.4 * rate);
@@ -98,8 +98,8 @@ struct ReferenceFormant
         {
             const float f = std::exp (fraction * std::log (table[b][k]) + (1.0f - fraction) * std::log (table[a][k]))
                             * std::pow (2.0f, p[5] / 12.0f);
-            designSection (sections[k][0], FilterType::bandPass, f, p[4], 0.0, rate);
-            designSection (sections[k][1], FilterType::bandPass, f, p[4], 0.0, rate);
+            literalDesign (sections[k][0], FilterType::bandPass, f, p[4], 0.0, rate);
+            literalDesign (sections[k][1], FilterType::bandPass, f, p[4], 0.0, rate);
             sum[0] += processSection (sections[k][0], dry.left) * weights[k];
             sum[1] += processSection (sections[k][1], dry.right) * weights[k];
         }
@@ -113,16 +113,20 @@ struct ReferenceFormant
 };
 
 template <typename Reference>
-void expectBitForBit (int id, Reference reference, const std::vector<float>& from, const std::vector<float>& to,
-                      float level)
+void expectLiteral (int id, const std::vector<float>& from, const std::vector<float>& to, float level)
 {
-    expectBitForBitWhileGliding (id, reference, testNoise (9000, 23u + (unsigned) id, level), from, to,
-                                 [] (const Reference&) { return 0.0f; });
+    for (const double rate : literalRates)
+    {
+        SCOPED_TRACE (rate);
+        Reference reference { rate };
+        expectLiteralWhileGliding (id, reference, testNoise (9000, 23u + (unsigned) id, level), from, to,
+                                   [] (const Reference&) { return 0.0f; });
+    }
 }
 
-TEST (LadderFilter, MatchesTheLiteralRoutineBitForBit)
+TEST (LadderFilter, MatchesTheLiteralRoutine)
 {
-    expectBitForBit (19, ReferenceLadder { 44100.0 }, { 200, 0.0f, 0, 3, 5, 0, 100 }, { 12000, 1.0f, 24, -2, 200, -6, 60 },
+    expectLiteral<ReferenceLadder> (19, { 200, 0.0f, 0, 3, 5, 0, 100 }, { 12000, 1.0f, 24, -2, 200, -6, 60 },
                      1.0f);
 }
 
@@ -177,10 +181,19 @@ TEST (LadderFilter, ResonancePeaksButNeverSelfOscillates)
     }
 }
 
-TEST (FormantFilter, MatchesTheLiteralRoutineBitForBit)
+TEST (FormantFilter, MatchesTheLiteralRoutine)
 {
-    expectBitForBit (20, ReferenceFormant { 48000.0 }, { 0, -1, 3, 2, 2, -12, 6, 100 }, { 4, 1, 8, 0.5f, 15, 12, -6, 50 },
+    expectLiteral<ReferenceFormant> (20, { 0, -1, 3, 2, 2, -12, 6, 100 }, { 4, 1, 8, 0.5f, 15, 12, -6, 50 },
                      0.8f);
+}
+
+// From every range's lower end to its upper end (the narrowest resonance, the
+// fastest and deepest sweep, the widest shift) and back.
+TEST (FormantFilter, MatchesTheLiteralRoutineAtTheEndsOfItsRanges)
+{
+    const auto d = vesksuite::describeDynamicsProduct (20);
+    expectLiteral<ReferenceFormant> (20, rangeEndsOf (d, false), rangeEndsOf (d, true), 0.8f);
+    expectLiteral<ReferenceFormant> (20, rangeEndsOf (d, true), rangeEndsOf (d, false), 0.8f);
 }
 
 // The formants sit where the vowel table puts them: interpolated geometrically,

@@ -40,7 +40,7 @@ struct ReferenceThreeBand
         for (int b = 0; b < 3; ++b)
         {
             const float target = std::max (std::fabs (bands[0][b]), std::fabs (bands[1][b]));
-            followFlushed (envelope[b], target, target > envelope[b] ? attack[b] : release[b], rate);
+            envelope[b] = literalFollow (envelope[b], target, target > envelope[b] ? attack[b] : release[b], rate);
             const float over = 20.0f * std::log10 (std::max (envelope[b], 1e-12f)) - p[2 + b];
             reductions[b] = softKneeReduction (over, 1.0f - 1.0f / p[5], 6.0f);
             const float gain = std::pow (10.0f, -0.05f * reductions[b]);
@@ -70,16 +70,16 @@ struct ReferenceDynamicEq
         for (int b = 0; b < 4; ++b)
         {
             const double f = p[4] * centres[b];
-            designSection (detector[b][0], FilterType::bandPass, f, p[5], 0.0, rate);
-            designSection (detector[b][1], FilterType::bandPass, f, p[5], 0.0, rate);
+            literalDesign (detector[b][0], FilterType::bandPass, f, p[5], 0.0, rate);
+            literalDesign (detector[b][1], FilterType::bandPass, f, p[5], 0.0, rate);
             const float target = std::max (std::fabs (processSection (detector[b][0], dry.left)),
                                            std::fabs (processSection (detector[b][1], dry.right)));
-            followFlushed (envelope[b], target, target > envelope[b] ? 5.0f : 100.0f, rate);
+            envelope[b] = literalFollow (envelope[b], target, target > envelope[b] ? 5.0f : 100.0f, rate);
             const float level = 20.0f * std::log10 (std::max (envelope[b], 1e-12f));
             const float depth = std::min (1.0f, std::max (0.0f, (level - p[6]) / 18.0f));
             gains[b] = depth * p[b];
-            designSection (bell[b][0], FilterType::peak, f, p[5], gains[b], rate);
-            designSection (bell[b][1], FilterType::peak, f, p[5], gains[b], rate);
+            literalDesign (bell[b][0], FilterType::peak, f, p[5], gains[b], rate);
+            literalDesign (bell[b][1], FilterType::peak, f, p[5], gains[b], rate);
             l = processSection (bell[b][0], l);
             r = processSection (bell[b][1], r);
         }
@@ -91,15 +91,20 @@ struct ReferenceDynamicEq
 };
 
 template <typename Reference>
-void expectBitForBit (int id, Reference reference, const std::vector<float>& from, const std::vector<float>& to)
+void expectLiteral (int id, const std::vector<float>& from, const std::vector<float>& to)
 {
-    expectBitForBitWhileGliding (id, reference, testNoise (12000, 11u + (unsigned) id, 0.7f), from, to,
-                                 [] (const Reference& r) { return r.reported(); });
+    for (const double rate : literalRates)
+    {
+        SCOPED_TRACE (rate);
+        Reference reference { rate };
+        expectLiteralWhileGliding (id, reference, testNoise (12000, 11u + (unsigned) id, 0.7f), from, to,
+                                   [] (const Reference& r) { return r.reported(); });
+    }
 }
 
-TEST (ThreeBandCompressor, MatchesTheLiteralRoutineBitForBit)
+TEST (ThreeBandCompressor, MatchesTheLiteralRoutine)
 {
-    expectBitForBit (10, ReferenceThreeBand { 44100.0 }, { 120, 2500, -30, -24, -36, 4, 6, 100 },
+    expectLiteral<ReferenceThreeBand> (10, { 120, 2500, -30, -24, -36, 4, 6, 100 },
                      { 800, 9000, -12, -40, -20, 10, -3, 70 });
 }
 
@@ -176,13 +181,27 @@ TEST (ThreeBandCompressor, CompressesPerBandAndReportsTheLargest)
     EXPECT_GT (reference.reductions[0], 10.0f);
     EXPECT_GT (reference.reductions[2], 10.0f);
     EXPECT_FLOAT_EQ (engine.gainReduction(), std::max (reference.reductions[0], reference.reductions[2]));
-    EXPECT_EQ (engine.bandValue (0), 0.0f); // band meters belong to the dynamic equaliser
+    // Each band publishes its own gain, the reduction with a minus sign.
+    EXPECT_FLOAT_EQ (engine.bandValue (0), -reference.reductions[0]);
+    EXPECT_FLOAT_EQ (engine.bandValue (1), -reference.reductions[1]);
+    EXPECT_FLOAT_EQ (engine.bandValue (2), -reference.reductions[2]);
+    EXPECT_EQ (engine.bandValue (3), 0.0f);
 }
 
-TEST (DynamicEqualiser, MatchesTheLiteralRoutineBitForBit)
+TEST (DynamicEqualiser, MatchesTheLiteralRoutine)
 {
-    expectBitForBit (17, ReferenceDynamicEq { 48000.0 }, { -12, 6, -18, 9, 0.7f, 0.6f, -40, 100 },
+    expectLiteral<ReferenceDynamicEq> (17, { -12, 6, -18, 9, 0.7f, 0.6f, -40, 100 },
                      { 18, -9, 12, -18, 1.8f, 4.0f, -10, 60 });
+}
+
+// From every range's lower end to its upper end (the widest and the narrowest Q,
+// the lowest and the highest bells, the deepest cuts and boosts) and back:
+// sharing a design between channels and keeping the angles changes nothing there.
+TEST (DynamicEqualiser, MatchesTheLiteralRoutineAtTheEndsOfItsRanges)
+{
+    const auto d = vesksuite::describeDynamicsProduct (17);
+    expectLiteral<ReferenceDynamicEq> (17, rangeEndsOf (d, false), rangeEndsOf (d, true));
+    expectLiteral<ReferenceDynamicEq> (17, rangeEndsOf (d, true), rangeEndsOf (d, false));
 }
 
 // Steady sine at bell 1's centre (600 Hz), its peak 9 dB over the threshold in

@@ -16,7 +16,8 @@ using vesksuite::dynamicsblocks::FilterType;
 using vesksuite::dynamicsblocks::processSection;
 
 // The static equalisers written out literally, band by band, as the product
-// descriptions list them: the engine must agree with this to the bit.
+// descriptions list them: the engine must agree with this within the literal
+// tolerance.
 struct ReferenceEqualiser
 {
     int id;
@@ -29,8 +30,8 @@ struct ReferenceEqualiser
         float l = dry.left, r = dry.right;
         const auto stage = [&] (FilterType type, double f, double q, double gain)
         {
-            designSection (left[band], type, f, q, gain, rate);
-            designSection (right[band], type, f, q, gain, rate);
+            literalDesign (left[band], type, f, q, gain, rate);
+            literalDesign (right[band], type, f, q, gain, rate);
             l = processSection (left[band], l);
             r = processSection (right[band], r);
             ++band;
@@ -82,10 +83,10 @@ struct ReferenceEqualiser
             }
             case 18:
             {
-                designSection (left[0], FilterType::lowShelf, p[4], 0.7, p[0], rate);
-                designSection (left[1], FilterType::highShelf, p[5], 0.7, p[1], rate);
-                designSection (right[0], FilterType::lowShelf, p[4], 0.7, p[2], rate);
-                designSection (right[1], FilterType::highShelf, p[5], 0.7, p[3], rate);
+                literalDesign (left[0], FilterType::lowShelf, p[4], 0.7, p[0], rate);
+                literalDesign (left[1], FilterType::highShelf, p[5], 0.7, p[1], rate);
+                literalDesign (right[0], FilterType::lowShelf, p[4], 0.7, p[2], rate);
+                literalDesign (right[1], FilterType::highShelf, p[5], 0.7, p[3], rate);
                 const float mid = processSection (left[1], processSection (left[0], (l + r) * 0.70710677f));
                 const float side = processSection (right[1], processSection (right[0], (l - r) * 0.70710677f));
                 output = db (p[6]);
@@ -109,17 +110,20 @@ class StaticEqualiser : public ::testing::TestWithParam<int>
 
 INSTANTIATE_TEST_SUITE_P (DynamicsEngine, StaticEqualiser, ::testing::Values (11, 12, 13, 14, 15, 16, 18));
 
-// The engine follows the literal chain to the bit, also while every parameter moves
-// (so every band is redesigned on every sample).
-TEST_P (StaticEqualiser, MatchesTheLiteralChainBitForBit)
+// The engine follows the literal chain, also while every parameter moves (so every
+// band is redesigned on every sample).
+TEST_P (StaticEqualiser, MatchesTheLiteralChain)
 {
     const int id = GetParam();
-    const double rate = 44100.0;
     const auto from = defaultValues (id);
     const auto to = busyEqualiserSetting (id);
-    ReferenceEqualiser reference { id, rate, {}, {} };
-    expectBitForBitWhileGliding (id, reference, testNoise (6000, 7u + (unsigned) id, 0.8f), from, to,
-                                 [] (const ReferenceEqualiser&) { return 0.0f; });
+    for (const double rate : literalRates)
+    {
+        SCOPED_TRACE (rate);
+        ReferenceEqualiser reference { id, rate, {}, {} };
+        expectLiteralWhileGliding (id, reference, testNoise (6000, 7u + (unsigned) id, 0.8f), from, to,
+                                   [] (const ReferenceEqualiser&) { return 0.0f; });
+    }
 }
 
 // The measured response of the engine is the designed response of its band list

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -119,6 +120,13 @@ const std::vector<Case<double>> doubleCases = {
       { { -1.0, 1.0 }, { 0.99, 1.0 }, { -1.0, -0.99 } }, 3.5 },
     { "tanh", [] (double x) { return maths::tanh (x); }, [] (long double x) { return std::tanh (x); },
       { { -30.0, 30.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 2.5 },
+    // The quick forms trade ulps for speed: 3e-15, 4e-14 and 2e-11 relative.
+    { "quickExp2", [] (double x) { return maths::quickExp2 (x); }, [] (long double x) { return std::exp2 (x); },
+      { { -1000.0, 1000.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 24.0 },
+    { "quickLog2", [] (double x) { return maths::quickLog2 (x); }, [] (long double x) { return std::log2 (x); },
+      { { 1e-150, 1e150 }, { 0.5, 2.0 }, { 1.0, 1.0001 }, { 1e-45, 1e38 } }, 2.5e5 },  // just below 1 the absolute error shows
+    { "quickTanh", [] (double x) { return maths::quickTanh (x); }, [] (long double x) { return std::tanh (x); },
+      { { -30.0, 30.0 }, { -1.0, 1.0 }, { 0.1, 0.25 }, { 1e-300, 1e-3 } }, 2.0e5 },
     { "sinCycles", [] (double x) { return maths::sinCycles (x); },
       sinOfCycles,
       { { -3.0, 3.0 }, { 0.0, 1.0 }, { 1e-300, 1e-3 }, { 1e6, 1e6 + 1.0 } }, 2.0 },
@@ -234,8 +242,10 @@ TEST (EngineMaths, FloatsStayWithinTheirBoundsOverDenseGrids)
 
 TEST (EngineMaths, EdgesMatchTheLibraryInKind)
 {
+    // The quick forms promise nothing outside their stated ranges.
     for (const auto& c : doubleCases)
-        expectLibraryEdges (c);
+        if (c.name.rfind ("quick", 0) != 0)
+            expectLibraryEdges (c);
     for (const auto& c : floatCases)
         expectLibraryEdges (c);
 }
@@ -293,6 +303,25 @@ TEST (EngineMaths, PowerFollowsTheLibrarysRulesForSignsAndZeros)
             EXPECT_LE (ulpsApart (ours, std::pow ((long double) c[0], (long double) c[1])), 2.0) << at;
     }
 }
+
+#if VESK_VECTOR_SSE2
+// The lanes give each lane the scalar form's bits, so a product renders the same
+// with the vector forms compiled in or out.
+TEST (EngineMaths, QuickTanhLanesGiveTheScalarBits)
+{
+    for (const auto point : grid ({ { -30.0, 30.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 }, { -1e-3, -1e-300 } }, 20000))
+    {
+        const double pair[2] { point, -0.5 * point };
+        double lanes[2];
+        _mm_storeu_pd (lanes, maths::quickTanh (_mm_loadu_pd (pair)));
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const double scalar = maths::quickTanh (pair[lane]);
+            ASSERT_EQ (std::memcmp (&lanes[lane], &scalar, sizeof scalar), 0) << pair[lane];
+        }
+    }
+}
+#endif
 
 // The nearest-float sine rounds the other way than the true sine at most about
 // once in a million arguments, over the phase-modulation range and far beyond.
