@@ -2,6 +2,7 @@
 
 #include "editor/panel_captions.h"
 #include "editor/control_kinds.h"
+#include "editor/control_tooltips.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
@@ -29,8 +30,6 @@ int designHeightFor (int productId, int panelBottom)
 {
     return panelBottom + (vesksuite::isInstrumentProduct (productId) ? 125 : 45);
 }
-
-const juce::String tooltipTail { ": Shift-drag for fine control; double-click resets; type in the value box." };
 
 // Panels taller than this may shrink below the usual 90 % so that they fit a
 // 1080-pixel screen with its title and task bars.
@@ -75,7 +74,10 @@ Editor::Editor (Processor& p)
         slider->setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xfffffff0));
         slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff78827a));
         slider->setName (spec.name);
-        slider->setTooltip (juce::String (spec.name) + tooltipTail);
+        slider->setTooltip (tooltipFor (spec, vesksuite::parameterStyleOf (productId, spec),
+                                        slider->isSegmented() ? ControlKind::segments
+                                        : fader               ? ControlKind::fader
+                                                              : ControlKind::knob));
         slider->setWantsKeyboardFocus (true);
         addAndMakeVisible (*slider);
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
@@ -105,6 +107,7 @@ Editor::Editor (Processor& p)
 
     addAndMakeVisible (bypassButton);
     bypassButton.setColour (juce::ToggleButton::textColourId, textColour);
+    bypassButton.setTooltip ("Bypass: the dry signal, latency kept, with a short crossfade; meters show no reduction");
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         processor.parameterTree, bypassParameterId, bypassButton);
 

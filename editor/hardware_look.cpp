@@ -137,6 +137,40 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     g.drawLine (juce::Line<float> (inner, outer), 2.0f);
 }
 
+namespace
+{
+// A step between marks that gives four to eight of them over the range.
+double scaleStep (double span)
+{
+    for (const double step : { 1.0, 2.0, 3.0, 5.0, 6.0, 10.0, 12.0, 20.0, 50.0, 100.0 })
+        if (span / step <= 8.0)
+            return step;
+    return span / 8.0;
+}
+} // namespace
+
+// Marks at even steps of the range beside the slot, figures on the left; the
+// zero of a range through it stands out.
+void Look::paintFaderScale (juce::Graphics& g, juce::Slider& slider, float cx, float s)
+{
+    const double low = slider.getMinimum(), high = slider.getMaximum();
+    if (! (high > low))
+        return;
+    const double step = scaleStep (high - low);
+    g.setFont (juce::Font (9.0f * s));
+    for (double v = std::ceil (low / step) * step; v <= high + 1e-9; v += step)
+    {
+        const float y = (float) slider.getPositionOfValue (v);
+        const bool zero = std::abs (v) < 1e-9;
+        g.setColour (Colour (zero ? 0xffe9e2c8 : 0xff9a978a));
+        g.fillRect (cx - 13.0f * s, y - 0.5f * s, (zero ? 7.0f : 5.0f) * s, s);
+        g.fillRect (cx + 8.0f * s, y - 0.5f * s, (zero ? 7.0f : 5.0f) * s, s);
+        g.drawText ((v > 0.0 && low < 0.0 ? "+" : "") + juce::String ((int) std::lround (v)),
+                    juce::Rectangle<float> (cx - 42.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s), juce::Justification::centredRight,
+                    false);
+    }
+}
+
 // Always a vertical fader: the editor gives this look no other linear style.
 void Look::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
                              juce::Slider::SliderStyle, juce::Slider& slider)
@@ -151,6 +185,8 @@ void Look::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int hei
         g.setColour (Colour (focusRingColour));
         g.drawRoundedRectangle (cx - 22.0f * s, top - 12.0f * s, 44.0f * s, (float) height + 24.0f * s, 4.0f * s, 2.0f * s);
     }
+
+    paintFaderScale (g, slider, cx, s);
 
     g.setColour (Colour (0xff151a16));
     g.fillRoundedRectangle (cx - 4.0f * s, top, 8.0f * s, (float) height, 3.0f * s);

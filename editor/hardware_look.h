@@ -25,6 +25,8 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
+    static void paintFaderScale (juce::Graphics&, juce::Slider&, float centreX, float scale);
+
     // The colour of the ring around the control that the keyboard moves.
     static constexpr juce::uint32 focusRingColour = 0xffe9b35a;
 };

@@ -170,7 +170,7 @@ void tape (juce::Graphics& g, int productId)
     line (g, 240.0f, 225.0f, 300.0f, 225.0f, 2.0f);
     line (g, 300.0f, 225.0f, 385.0f, 215.0f, 2.0f);
     g.drawRect (247.0f, 210.0f, 46.0f, 20.0f, 1.0f);
-    caption (g, "TAPE / DECORATIVE REELS");
+    caption (g, "TAPE PATH");
 }
 
 void cassette (juce::Graphics& g)
@@ -187,7 +187,7 @@ void cassette (juce::Graphics& g)
     }
     g.setColour (lineColour);
     g.drawRect (218.0f, 177.0f, 112.0f, 22.0f, 1.0f);
-    caption (g, "CASSETTE / DECORATIVE TRANSPORT");
+    caption (g, "CASSETTE TRANSPORT");
 }
 
 void room (juce::Graphics& g, Room shape)
@@ -207,23 +207,23 @@ void space (juce::Graphics& g, int productId)
     {
         case 31:
             room (g, { 116.0f, 314.0f, 28.0f });
-            caption (g, "CHAMBER / SPACE ILLUSTRATION");
+            caption (g, "CHAMBER");
             break;
         case 34:
             room (g, { 133.0f, 280.0f, 45.0f });
-            caption (g, "ROOM / SPACE ILLUSTRATION");
+            caption (g, "ROOM");
             break;
         case 35:
             room (g, { 100.0f, 346.0f, 12.0f });
             for (int x = 120; x <= 420; x += 60)
                 line (g, (float) x, 175.0f, (float) x, 204.0f, 1.0f);
-            caption (g, "HALL / SPACE ILLUSTRATION");
+            caption (g, "HALL");
             break;
         default: // 40
             room (g, { 116.0f, 314.0f, 28.0f });
             for (const float s : { 0.0f, 55.0f, 110.0f, 165.0f })
                 line (g, 180.0f + s, 205.0f, 200.0f + s, 177.0f, 2.0f);
-            caption (g, "SHIMMER / SPACE ILLUSTRATION");
+            caption (g, "SHIMMER SPACE");
             break;
     }
 }
@@ -242,7 +242,7 @@ void plate (juce::Graphics& g)
     line (g, 105.0f, 218.0f, 120.0f, 214.0f, 2.0f);
     line (g, 445.0f, 162.0f, 430.0f, 166.0f, 2.0f);
     line (g, 445.0f, 218.0f, 430.0f, 214.0f, 2.0f);
-    caption (g, "PLATE / MECHANICAL ILLUSTRATION");
+    caption (g, "PLATE");
 }
 
 void springs (juce::Graphics& g)
@@ -256,7 +256,7 @@ void springs (juce::Graphics& g)
             coil.lineTo (108.0f + 5.5f * (float) k, k % 2 == 1 ? y0 + 5.0f : y0 - 5.0f);
         g.strokePath (coil, juce::PathStrokeType (1.2f));
     }
-    caption (g, "SPRINGS / MECHANICAL ILLUSTRATION");
+    caption (g, "SPRING TANK");
 }
 
 void grille (juce::Graphics& g, int productId)
@@ -275,7 +275,7 @@ void grille (juce::Graphics& g, int productId)
         g.drawEllipse (329.12f, 170.12f, 41.76f, 41.76f, 1.0f);
         g.fillEllipse (344.0f, 185.0f, 12.0f, 12.0f);
         spokes (g, 350.0f, 191.0f, 24.65f);
-        caption (g, "HORN / ROTOR ILLUSTRATION");
+        caption (g, "HORN AND BASS ROTOR");
         return;
     }
 
@@ -292,7 +292,7 @@ void grille (juce::Graphics& g, int productId)
         g.drawEllipse (x - 30.0f, 160.0f, 60.0f, 60.0f, 3.0f);
         g.drawEllipse (x - 11.0f, 179.0f, 22.0f, 22.0f, 2.0f);
     }
-    caption (g, "CABINET / DECORATIVE GRILLE");
+    caption (g, "SPEAKER CABINET");
 }
 
 void drumPads (juce::Graphics& g)
@@ -307,7 +307,7 @@ void drumPads (juce::Graphics& g)
         g.setColour (juce::Colour (0xffd3d6c5));
         boxText (g, names[(size_t) j], pad);
     }
-    caption (g, "GM VOICE MAP / DECORATIVE PADS");
+    caption (g, "DRUM MAP");
 }
 
 void signalChain (juce::Graphics& g, int productId)
@@ -328,7 +328,7 @@ void signalChain (juce::Graphics& g, int productId)
         if (i + 1 < xs.size())
             line (g, xs[i] + 130.0f, 190.0f, xs[i] + 145.0f, 190.0f, 1.0f);
     }
-    caption (g, "SIGNAL ARCHITECTURE / ILLUSTRATION");
+    caption (g, "SIGNAL PATH");
 }
 } // namespace
 

@@ -1,5 +1,9 @@
 #include "editor/panel_layout.h"
 
+#include "editor/control_kinds.h"
+
+#include <vector>
+
 namespace veskplugin
 {
 
@@ -20,13 +24,50 @@ void addSection (PanelLayout& layout, juce::Rectangle<int> bounds, const juce::S
         layout.sections[(size_t) layout.sectionCount++] = { bounds, heading };
 }
 
-void placeSection (PanelLayout& layout, const SectionSpec& spec, int top)
+// Faders take a taller row than knobs, so that their travel reads on a scale.
+constexpr int faderExtra = 56;
+
+bool holdsFader (int productId, const SectionSpec& spec)
 {
+    for (int p : spec.positions)
+        if (usesFader (productId, p))
+            return true;
+    return false;
+}
+
+int rowHeightOf (int productId, const SectionSpec& spec)
+{
+    return rowHeight + (holdsFader (productId, spec) ? faderExtra : 0);
+}
+
+int rowsOf (const SectionSpec& spec)
+{
+    const int c = juce::jmax (1, spec.columns);
+    return ((int) spec.positions.size() + c - 1) / c;
+}
+
+int naturalHeight (int productId, const SectionSpec& spec)
+{
+    return rowsOf (spec) * rowHeightOf (productId, spec) + headingHeight;
+}
+
+// Sections side by side share one row of the grid: the small vertical offsets some
+// rows give their sections are dropped, so headings, captions and controls of a
+// row line up. Offsets of a full row's height or more start a row of their own.
+constexpr int secondRowOffset = 150;
+
+int gridY (const SectionSpec& spec)
+{
+    return spec.y < secondRowOffset ? 0 : spec.y;
+}
+
+void placeSection (PanelLayout& layout, int productId, const SectionSpec& spec, int sy, int height)
+{
+    const int rh = rowHeightOf (productId, spec);
+    const int extra = rh - rowHeight;
     const int n = (int) spec.positions.size();
     const int c = spec.columns;
-    const int rows = (n + c - 1) / c;
-    const int sy = spec.y + top;
-    addSection (layout, { spec.x + 50, sy, spec.width, rows * rowHeight + headingHeight }, spec.heading);
+    addSection (layout, { spec.x + 50, sy, spec.width, height }, spec.heading);
 
     const int w = spec.width - 16;
     for (int k = 0; k < n; ++k)
@@ -40,10 +81,28 @@ void placeSection (PanelLayout& layout, const SectionSpec& spec, int top)
         const int cellW = b - a;
         if (p < 0 || p >= PanelLayout::maxControls)
             continue;
-        layout.captions[(size_t) p] = { cellX, sy + row * rowHeight + 32, cellW, 34 };
-        layout.controls[(size_t) p] = { cellX + 3, sy + row * rowHeight + 68, cellW - 6, 108 };
+        layout.captions[(size_t) p] = { cellX, sy + row * rh + 32, cellW, 34 };
+        layout.controls[(size_t) p] = { cellX + 3, sy + row * rh + 68, cellW - 6, 108 + extra };
     }
-    layout.panelBottom = juce::jmax (layout.panelBottom, sy + rows * rowHeight + headingHeight);
+    layout.panelBottom = juce::jmax (layout.panelBottom, sy + height);
+}
+
+// The sections of one grid row end level: each takes the row's tallest height,
+// unless a section of a later row stands beneath it within that height.
+int sharedHeight (int productId, const std::vector<SectionSpec>& row, const SectionSpec& spec)
+{
+    int tallest = 0;
+    for (const auto& other : row)
+        if (gridY (other) == gridY (spec))
+            tallest = juce::jmax (tallest, naturalHeight (productId, other));
+    for (const auto& other : row)
+    {
+        const bool below = gridY (other) > gridY (spec) && gridY (other) < gridY (spec) + tallest + 14;
+        const bool overlaps = other.x < spec.x + spec.width && spec.x < other.x + other.width;
+        if (below && overlaps)
+            return naturalHeight (productId, spec);
+    }
+    return tallest;
 }
 } // namespace
 
@@ -51,8 +110,26 @@ PanelLayout computePanelLayout (int productId, int parameterCount)
 {
     PanelLayout layout;
     const int top = sectionTop (productId);
-    for (const auto& spec : layoutRowFor (productId))
-        placeSection (layout, spec, top);
+    // Each section at its row's place, moved down where a taller section of an
+    // earlier row above it would otherwise reach into it.
+    const auto& row = layoutRowFor (productId);
+    std::vector<int> heights, tops;
+    for (const auto& spec : row)
+        heights.push_back (sharedHeight (productId, row, spec));
+    for (size_t i = 0; i < row.size(); ++i)
+    {
+        int y = gridY (row[i]);
+        for (size_t j = 0; j < i; ++j)
+        {
+            const bool above = gridY (row[j]) < gridY (row[i]);
+            const bool overlaps = row[j].x < row[i].x + row[i].width && row[i].x < row[j].x + row[j].width;
+            if (above && overlaps)
+                y = juce::jmax (y, tops[j] + heights[j] + 14);
+        }
+        tops.push_back (y);
+    }
+    for (size_t i = 0; i < row.size(); ++i)
+        placeSection (layout, productId, row[i], top + tops[i], heights[i]);
 
     // A parameter that no section holds still gets a control, in a full-width
     // section of its own below the others.

@@ -35,6 +35,9 @@ bool ValueControl::isBipolarKnob() const noexcept
 
 double ValueControl::valueToProportionOfLength (double value)
 {
+    // An organ's drawbars are pulled down for more: their fader runs upside down.
+    if (style.style == vesksuite::ValueStyle::steps && ! isRotary())
+        return 1.0 - juce::Slider::valueToProportionOfLength (value);
     if (! isBipolarKnob())
         return juce::Slider::valueToProportionOfLength (value);
     // Each half with the shape the host range has over the whole.
@@ -47,6 +50,8 @@ double ValueControl::valueToProportionOfLength (double value)
 
 double ValueControl::proportionOfLengthToValue (double proportion)
 {
+    if (style.style == vesksuite::ValueStyle::steps && ! isRotary())
+        return juce::Slider::proportionOfLengthToValue (1.0 - proportion);
     if (! isBipolarKnob())
         return juce::Slider::proportionOfLengthToValue (proportion);
     const double skew = getSkewFactor();

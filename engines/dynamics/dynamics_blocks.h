@@ -35,10 +35,17 @@ inline double flushTiny (double x) noexcept
 // constant in milliseconds. Times at or below 0.001 ms count as 0.001 ms. The
 // step is worked out in double precision and rounded to the single-precision
 // state: state - expm1(-1 / (rate t 0.001)) (target - state).
+// Times of a few samples or more (the step below 1/32) take the series of
+// expm1 to its eighth power, exact to double precision there, which costs a
+// fraction of the general form: a time that moves on every sample, like the
+// programme-dependent release, is worked out again on every sample.
 inline double smoothingCoefficient (float milliseconds, double sampleRate) noexcept
 {
     const auto t = milliseconds <= 0.001f ? 0.001f : milliseconds;
-    return -maths::expm1 (-1.0 / (sampleRate * static_cast<double> (t) * 0.001));
+    const double x = -1.0 / (sampleRate * static_cast<double> (t) * 0.001);
+    if (x > -1.0 / 32.0)
+        return -(x + x * x * (1.0 / 2 + x * (1.0 / 6 + x * (1.0 / 24 + x * (1.0 / 120 + x * (1.0 / 720 + x * (1.0 / 5040 + x * (1.0 / 40320))))))));
+    return -maths::expm1 (x);
 }
 
 // One ballistics step with a coefficient from smoothingCoefficient; the state is
@@ -218,7 +225,9 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
     angle.update (f, sampleRate);
     const auto cosW = angle.cosW;
     const auto sinW = angle.sinW;
-    const auto A = maths::quickExp2 (gainDb * (3.321928094887362347870319429489 / 40.0)); // 10^(gain / 40)
+    // 10^(gain / 40), which only the bell and the shelves use.
+    const bool withGain = type == FilterType::peak || type == FilterType::lowShelf || type == FilterType::highShelf;
+    const auto A = withGain ? maths::quickExp2 (gainDb * (3.321928094887362347870319429489 / 40.0)) : 1.0;
     const auto alpha = sinW / (2.0 * q);
 
     double b0, b1, b2, a0, a1, a2;
@@ -270,11 +279,13 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
             return; // an unknown type keeps the current coefficients
     }
 
-    s.b0 = b0 / a0;
-    s.b1 = b1 / a0;
-    s.b2 = b2 / a0;
-    s.a1 = a1 / a0;
-    s.a2 = a2 / a0;
+    // One division for the five (each within an ulp of its own quotient).
+    const auto scale = 1.0 / a0;
+    s.b0 = b0 * scale;
+    s.b1 = b1 * scale;
+    s.b2 = b2 * scale;
+    s.a1 = a1 * scale;
+    s.a2 = a2 * scale;
 }
 
 inline void designSection (BiquadSection& s, FilterType type, double frequency, double q, double gainDb,
@@ -348,6 +359,24 @@ inline __m128d processSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
                                               _mm_set_pd (r.z2, l.z2)));
     const __m128d z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (_mm_set_pd (r.b2, l.b2), x),
                                               _mm_mul_pd (_mm_set_pd (r.a2, l.a2), y)));
+    _mm_storel_pd (&l.z1, z1);
+    _mm_storeh_pd (&r.z1, z1);
+    _mm_storel_pd (&l.z2, z2);
+    _mm_storeh_pd (&r.z2, z2);
+    return y;
+}
+
+// The unrounded step of a band whose two sections carry the same design (the
+// static equalisers'), reading the coefficients once for both lanes.
+inline __m128d processSharedSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
+{
+    auto& l = band.left;
+    auto& r = band.right;
+    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (l.b0), x), _mm_set_pd (r.z1, l.z1));
+    const __m128d z1 = flushTiny (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (l.b1), x),
+                                                          _mm_mul_pd (_mm_set1_pd (l.a1), y)),
+                                              _mm_set_pd (r.z2, l.z2)));
+    const __m128d z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (l.b2), x), _mm_mul_pd (_mm_set1_pd (l.a2), y)));
     _mm_storel_pd (&l.z1, z1);
     _mm_storeh_pd (&r.z1, z1);
     _mm_storel_pd (&l.z2, z2);

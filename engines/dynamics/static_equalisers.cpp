@@ -60,13 +60,14 @@ DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
         }
     }
 
-    // The two channels side by side through the chain, which stays in double
-    // precision from band to band and rounds once at its end.
+    // The two channels side by side through the chain (both sections of a band
+    // carry the same design), which stays in double precision from band to band
+    // and rounds once at its end.
     float left, right;
 #if VESK_VECTOR_SSE2
     auto pair = stereoPair (in.left, in.right);
     for (int band = 0; band < equaliserBandCount; ++band)
-        pair = processSectionsUnrounded (bands[band], pair);
+        pair = processSharedSectionsUnrounded (bands[band], pair);
     left = leftOf (pair);
     right = rightOf (pair);
 #else

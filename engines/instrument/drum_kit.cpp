@@ -1,6 +1,7 @@
 #include "instrument_engine.h"
 
 #include "engines/maths/maths.h"
+#include "oscillator_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ constexpr double metalRatio[6] = { 1.0, 1.342, 1.791, 2.137, 2.641, 3.173 };
 
 } // namespace
 
-float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
+float InstrumentEngine::renderDrumVoice (Voice& v, VoiceMemo& memo, const float* p)
 {
     const double t = v.time;
     if (p[kitPitch] != played.kitPitch)
@@ -64,9 +65,11 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
     const double P = played.pitchFactor;
     const double D = (p[tail] + 0.5) * p[decay];
     const double limit = 0.45 * sampleRate;
-    // Decays: in single precision for the amplitudes, double for the pitch sweeps.
-    const auto sweep = [this, t] (double x) { return played.decays (t, x); };
-    const auto E = [&sweep] (double x) { return static_cast<float> (sweep (x)); };
+    // Decays exp (-t / x), each call in a kind its own recursion: in single
+    // precision for the amplitudes, double for the pitch sweeps.
+    const double dt = 1.0 / sampleRate;
+    const auto sweep = [&memo, t, dt] (int slot, double x) { return memo.decays[slot] (t, x, dt); };
+    const auto E = [&sweep] (int slot, double x) { return static_cast<float> (sweep (slot, x)); };
 
     // The shared noise generator steps once per sounding drum, whatever its kind.
     const float w = nextNoise();
@@ -74,17 +77,19 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
     z = z + (w - z) * played.noiseCoefficient;
     const float h = w - z;
 
-    const auto oscillator = [&] (int index, double frequency) {
+    // An oscillator at a steady frequency turns by a rotation; a sweeping one takes
+    // its sine afresh.
+    const auto oscillator = [&] (int index, double frequency, bool steady) {
         auto& phase = v.phase[index];
-        const auto out = static_cast<float> (maths::sinCycles (phase));
-        phase += std::min (limit, frequency) / sampleRate;
-        phase -= std::floor (phase);
+        const double step = std::min (limit, frequency) / sampleRate;
+        const auto out = static_cast<float> (steady ? memo.sines[index] (phase, step) : maths::sinCycles (phase));
+        instrumentblocks::advancePhase (phase, step);
         return out;
     };
     const auto metallic = [&] (double base) {
         float product = 1.0f;
         for (int i = 0; i < 6; ++i)
-            product *= oscillator (i, base * P * metalRatio[i]);
+            product *= oscillator (i, base * P * metalRatio[i], true);
         return 2.0f * product;
     };
 
@@ -94,53 +99,55 @@ float InstrumentEngine::renderDrumVoice (Voice& v, const float* p)
         case kick:
         {
             // A sweep from 173 Hz down to 48 Hz, with a short noise click on top.
-            const float osc = oscillator (0, P * (48.0 + 125.0 * sweep (0.025)));
-            out = ((0.8f * p[body] + 0.2f) * osc * E (0.65 * D) + w * p[tone] * 0.18f * E (0.008)) * p[kickLevel];
+            const float osc = oscillator (0, P * (48.0 + 125.0 * sweep (0, 0.025)), false);
+            out = ((0.8f * p[body] + 0.2f) * osc * E (1, 0.65 * D) + w * p[tone] * 0.18f * E (2, 0.008)) * p[kickLevel];
             break;
         }
         case snare:
         {
-            const float osc1 = oscillator (0, 180.0 * P);
-            const float osc2 = oscillator (1, 330.0 * P);
-            out = ((osc1 * p[body] + 0.2f * osc2) * E (0.17 * D) + (0.3f + p[tone]) * z * E (0.32 * D)) * p[snareLevel];
+            const float osc1 = oscillator (0, 180.0 * P, true);
+            const float osc2 = oscillator (1, 330.0 * P, true);
+            out = ((osc1 * p[body] + 0.2f * osc2) * E (0, 0.17 * D) + (0.3f + p[tone]) * z * E (1, 0.32 * D)) * p[snareLevel];
             break;
         }
         case clap:
         {
-            // Three hand claps 11 and 23 ms apart, then the room.
-            float bursts = E (0.005);
+            // Three hand claps 11 and 23 ms apart, then the room. The later claps are
+            // the first one's decay, e^(11 / 5) and e^(23 / 5) times as loud.
+            const double clap1 = sweep (0, 0.005);
+            float bursts = static_cast<float> (clap1);
             if (t >= 0.011)
-                bursts += static_cast<float> (maths::exp (-(t - 0.011) / 0.005));
+                bursts += static_cast<float> (clap1 * 9.025013499434118);
             if (t >= 0.023)
-                bursts += static_cast<float> (maths::exp (-(t - 0.023) / 0.005));
-            out = (0.4f * E (0.25 * D) + bursts) * h * p[clapLevel];
+                bursts += static_cast<float> (clap1 * 99.48431564193378);
+            out = (0.4f * E (1, 0.25 * D) + bursts) * h * p[clapLevel];
             break;
         }
         case tom:
         {
             // The tom's pitch follows its note, with a short drop after the strike.
             // 440 2^((note + 3 - 69) / 12), from the engine's table of note frequencies.
-            const double T = noteFrequency[v.note + 3 + 12] * P * (1.0 + 0.4 * sweep (0.02));
-            const float osc1 = oscillator (0, T);
-            const float osc2 = oscillator (1, 1.59 * T);
-            out = E (0.55 * D) * ((0.8f * p[body] + 0.2f) * osc1 + 0.2f * osc2) * p[tomLevel];
+            const double T = noteFrequency[v.note + 3 + 12] * P * (1.0 + 0.4 * sweep (0, 0.02));
+            const float osc1 = oscillator (0, T, false);
+            const float osc2 = oscillator (1, 1.59 * T, false);
+            out = E (1, 0.55 * D) * ((0.8f * p[body] + 0.2f) * osc1 + 0.2f * osc2) * p[tomLevel];
             break;
         }
         case closedHat:
-            out = E (0.09 * D) * (metallic (3700.0) + 0.6f * h) * p[hatLevel];
+            out = E (0, 0.09 * D) * (metallic (3700.0) + 0.6f * h) * p[hatLevel];
             break;
         case openHat:
-            out = E (0.65 * D) * (metallic (3700.0) + 0.6f * h) * p[hatLevel];
+            out = E (0, 0.65 * D) * (metallic (3700.0) + 0.6f * h) * p[hatLevel];
             break;
         case metal:
-            out = E (1.5 * D) * (metallic (1290.0) + 0.6f * h) * p[metalLevel];
+            out = E (0, 1.5 * D) * (metallic (1290.0) + 0.6f * h) * p[metalLevel];
             break;
         default: // bell
         {
-            const float osc1 = oscillator (0, 540.0 * P);
-            const float osc2 = oscillator (1, 800.0 * P);
-            const float osc3 = oscillator (2, 1130.0 * P);
-            out = (osc1 * osc2 + 0.2f * osc3) * E (0.25 * D) * p[metalLevel];
+            const float osc1 = oscillator (0, 540.0 * P, true);
+            const float osc2 = oscillator (1, 800.0 * P, true);
+            const float osc3 = oscillator (2, 1130.0 * P, true);
+            out = (osc1 * osc2 + 0.2f * osc3) * E (0, 0.25 * D) * p[metalLevel];
             break;
         }
     }

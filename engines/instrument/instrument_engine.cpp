@@ -105,6 +105,7 @@ void InstrumentEngine::freeAllVoices() noexcept
         fadingMemos[i] = {};
         silenceFrame[i] = -1;
     }
+    fadingInUse = 0;
 }
 
 void InstrumentEngine::prepare (double rate)
@@ -116,12 +117,13 @@ void InstrumentEngine::prepare (double rate)
     ageCounter = 0;
     bendSemitones = 0.0;
     lfoPhase = 0.0;
-    std::fill (std::begin (tonewheelPhase), std::end (tonewheelPhase), 0.0);
     std::fill (std::begin (tonewheelValue), std::end (tonewheelValue), 0.0f);
     std::fill (std::begin (outputFilter), std::end (outputFilter), 0.0f);
     noiseState = noiseSeed;
     for (int i = 0; i < tableNotes; ++i)
         noteFrequency[i] = 440.0 * maths::exp2 ((i - 12 - 69) / 12.0);
+    wheels.prepare (noteFrequency, sampleRate);
+    std::fill (std::begin (organNotes), std::end (organNotes), -2);
     if (productId == 58)
         buildWavetables();
     fadeCoefficient = maths::exp (-9.0 / (stealFadeSeconds * sampleRate));
@@ -313,8 +315,10 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
 
     if (traits.lfoRateIndex >= 0)
     {
+        // lfoPhase - floor (lfoPhase): the step is far below a cycle.
         lfoPhase += p[traits.lfoRateIndex] / sampleRate;
-        lfoPhase -= std::floor (lfoPhase);
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
     }
 
     // Envelope and glide coefficients shared by every voice of the frame.
@@ -339,16 +343,15 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
         frame.glideCoefficient = 1.0 - maths::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
     }
 
-    bool anySounding = false;
+    bool anySounding = fadingInUse > 0;
     for (const auto& v : voices)
-        anySounding = anySounding || v.note >= 0;
-    for (const auto& v : fading)
         anySounding = anySounding || v.note >= 0;
 
     if (productId == 60)
     {
-        markOrganWheels (p);
-        advanceTonewheels (anySounding);
+        wheels.bend (bendSemitones);
+        prepareOrganFrame (p);
+        wheels.step (tonewheelValue);
     }
 
     float l = 0.0f, r = 0.0f;
@@ -358,10 +361,12 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
             if (voices[i].note >= 0)
                 renderVoice (voices[i], memos[i], p, l, r);
 
-        for (int i = 0; i < fadingSlots; ++i)
+        int inUse = 0;
+        for (int i = 0; i < fadingInUse; ++i)
         {
             if (fading[i].note < 0)
                 continue;
+            inUse = i + 1;
             float fl = 0.0f, fr = 0.0f;
             const float gain = stepFade (i);
             if (renderVoice (fading[i], fadingMemos[i], p, fl, fr))
@@ -372,6 +377,7 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
             if (gain < fadeFloor)
                 freeVoice (fading[i]);
         }
+        fadingInUse = inUse;
     }
 
     if (traits.outputLowPass)
@@ -389,36 +395,6 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     }
     left = (float) (l * frame.outputGain);
     right = (float) (r * frame.outputGain);
-}
-
-void InstrumentEngine::advanceTonewheels (bool anyVoiceSounding)
-{
-    // The wheels' steps move only with the pitch wheel.
-    if (bendSemitones != played.wheelBend)
-    {
-        played.wheelBend = bendSemitones;
-        const double bend = maths::exp2 (bendSemitones / 12.0);
-        const double limit = 0.45 * sampleRate;
-        for (int i = 0; i < tableNotes; ++i)
-        {
-            const double f = noteFrequency[i] * bend;
-            tonewheelAudible[i] = f < limit;
-            tonewheelStep[i] = f / sampleRate;
-        }
-    }
-
-    // Only the wheels a sounding voice reads are worked out; the phases all run on,
-    // so that every key keeps the wheels' common phase.
-    if (anyVoiceSounding)
-        for (int i = 0; i < tableNotes; ++i)
-            if (wheelNeeded[i])
-                tonewheelValue[i] = tonewheelAudible[i] ? (float) maths::sinCycles (tonewheelPhase[i]) : 0.0f;
-    for (int i = 0; i < tableNotes; ++i)
-    {
-        // p - floor (p), whose floor is 0 below 1.
-        const double p = tonewheelPhase[i] + tonewheelStep[i];
-        tonewheelPhase[i] = p >= 1.0 ? p - std::floor (p) : p;
-    }
 }
 
 double InstrumentEngine::voiceFrequency (const Voice& v, VoiceMemo& memo) const
@@ -493,7 +469,7 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     if (productId == 61)
     {
         const float velocity = v.velocity;
-        float s = renderDrumVoice (v, p);
+        float s = renderDrumVoice (v, memo, p);
         s *= velocity;
         if (v.note >= 0)
             v.time += 1.0 / sampleRate;
@@ -515,11 +491,11 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     {
         case 55: out = renderSubtractive (v, memo, p, f0); break;
         case 56: out = renderSoloLine (v, memo, p, f0); break;
-        case 57: out = renderOperatorFm (v, p, f0); break;
+        case 57: out = renderOperatorFm (v, memo, p, f0); break;
         case 58: out = renderWavetableVoice (v, memo, p, f0); break;
         case 59: out = renderTinePianoVoice (v, memo, p, f0); break;
         case 60: out = renderOrganVoice (v, memo, p, f0); break;
-        case 62: out = renderPitchDropBass (v, p, f0); break;
+        case 62: out = renderPitchDropBass (v, memo, p, f0); break;
         default: break;
     }
 

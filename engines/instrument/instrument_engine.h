@@ -2,6 +2,8 @@
 
 #include "catalog/product_descriptor.h"
 #include "played_voice_memo.h"
+#include "recursions.h"
+#include "tonewheels.h"
 
 #include <array>
 #include <cstdint>
@@ -56,6 +58,10 @@ struct VoiceMemo
     double tableFrequency = unset;                       // wavetable: f0 its band-limit levels are for ...
     int tableLevel = 1, tableNext = 2;                   // ... the two levels it reads ...
     float tableBlend = 0.0f;                             // ... and the blend between them
+    recursion::Sine sines[6];                            // steady oscillators (57, 59, 61) ...
+    recursion::Decay decays[5];                          // ... and decays (57, 59, 61, 62)
+    double operatorInputs[5] = { unset, unset, unset, unset, unset }; // 57: f0 and the ratios ...
+    double operatorStep[4] {};                           // ... and the operators' phase steps
 };
 
 // The engine of the MIDI-played instruments, ids 55 to 62: a pool of sixteen voices
@@ -123,7 +129,6 @@ private:
     float stepFade (int slot) noexcept;
 
     // The frame around the voice algorithms.
-    void advanceTonewheels (bool anyVoiceSounding);
     bool renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right);
     double voiceFrequency (const Voice& v, VoiceMemo& memo) const;
     void stepEnvelope (Voice& v, const float* p);
@@ -131,8 +136,8 @@ private:
     // Voice algorithms: one frame of one voice with its frequency f0.
     VoiceOutput renderSubtractive (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 55
     VoiceOutput renderSoloLine (Voice& v, VoiceMemo& memo, const float* p, double f0);        // 56
-    VoiceOutput renderOperatorFm (Voice& v, const float* p, double f0);                       // 57
-    VoiceOutput renderPitchDropBass (Voice& v, const float* p, double f0);                    // 62
+    VoiceOutput renderOperatorFm (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 57
+    VoiceOutput renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 62
     float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
     float nextNoise() noexcept;
 
@@ -144,9 +149,9 @@ private:
     VoiceOutput renderOrganVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);      // 60
     // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
     // sound has run out. The frame scales it by the velocity and advances the time.
-    float renderDrumVoice (Voice& v, const float* p);
+    float renderDrumVoice (Voice& v, VoiceMemo& memo, const float* p);
     float lfoSine() noexcept; // sin (2 pi lfoPhase), once per frame
-    void markOrganWheels (const float* p) noexcept; // the wheels the organ reads this frame
+    void prepareOrganFrame (const float* p); // the bars that sound and the wheels the organ reads
     static void freeVoice (Voice& v) noexcept { v = Voice {}; }
 
     std::int32_t productId;
@@ -164,11 +169,9 @@ private:
     // Spectral tables of id 58, [family][spectrum][level] rows of 1025 samples
     // (a guard sample equal to the first); empty for the other products.
     std::vector<std::array<float, wavetableLength + 1>> wavetables;
-    double tonewheelPhase[tableNotes] {};
     double noteFrequency[tableNotes] {};
-    float tonewheelValue[tableNotes] {};
-    double tonewheelStep[tableNotes] {};   // phase step per frame at the current bend ...
-    bool tonewheelAudible[tableNotes] {};  // ... and whether the wheel is below 0.45 of the rate
+    Tonewheels wheels;                     // id 60, with their phases
+    float tonewheelValue[tableNotes] {};   // the wheels' outputs this frame
     float outputFilter[2] {};
 
     Traits traits;
@@ -191,6 +194,7 @@ private:
     int silenceFrame[fadingSlots] {};
     float silenceFrom[fadingSlots] {};
     int silenceFrames = 1;
+    int fadingInUse = 0; // every slot from here on is free
 
     // Per-frame values derived from the parameters, refreshed when they move.
     struct FrameMemo
@@ -205,7 +209,14 @@ private:
     };
     FrameMemo frame;
     PlayedVoiceMemo played;
-    bool wheelNeeded[tableNotes] {};
+
+    // 60: the notes of every voice slot and the settings the wheels heard were
+    // chosen for, and this frame's drawbars that sound: their wheel offsets and gains.
+    int organNotes[voiceCount + fadingSlots] {};
+    std::uint32_t organSettings = 0;
+    int organBarCount = 0;
+    int organBarWheel[9] {};
+    float organBarGain[9] {};
 };
 
 } // namespace vesksuite

@@ -40,6 +40,7 @@ int InstrumentEngine::fadeOut (int index, bool silencing)
             slot = fadingSlot (0, fadingSlots);
     }
     fading[slot] = v;
+    fadingInUse = std::max (fadingInUse, slot + 1);
     fadingMemos[slot] = memos[index];
     fadingGain[slot] = 1.0f;
     silenceFrame[slot] = silencing ? 0 : -1;

@@ -25,15 +25,24 @@ using instrumentblocks::advancePhase;
 
 // Id 57: four operators at twice the sample rate, blending from the chain
 // 4 -> 3 -> 2 -> 1 (with feedback on 4) to the two pairs 2 -> 1 and 4 -> 3.
-VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double f0)
+VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, VoiceMemo& memo, const float* p, double f0)
 {
     const float feedback = p[12], algorithm = p[13], modDecay = p[14], modSustain = p[15];
-    const double e = (1.0 - modSustain) * played.decays (v.time, modDecay) + modSustain;
+    const double e = (1.0 - modSustain) * memo.decays[0] (v.time, modDecay, 1.0 / sampleRate) + modSustain;
     const double m2 = p[9] * e, m3 = p[10] * e, m4 = p[11] * e;
 
-    double increment[4];
-    for (int i = 0; i < 4; ++i)
-        increment[i] = std::min (0.8 * sampleRate, p[5 + i] * f0) / (2.0 * sampleRate);
+    // The operators' steps move with the pitch and the ratios alone.
+    if (f0 != memo.operatorInputs[0] || p[5] != memo.operatorInputs[1] || p[6] != memo.operatorInputs[2]
+        || p[7] != memo.operatorInputs[3] || p[8] != memo.operatorInputs[4])
+    {
+        memo.operatorInputs[0] = f0;
+        for (int i = 0; i < 4; ++i)
+        {
+            memo.operatorInputs[1 + i] = p[5 + i];
+            memo.operatorStep[i] = std::min (0.8 * sampleRate, p[5 + i] * f0) / (2.0 * sampleRate);
+        }
+    }
+    const double* increment = memo.operatorStep;
 
     double* ph = v.phase;
     float fb = v.feedbackSample;
@@ -48,7 +57,8 @@ VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double
         // is finite): their two sines are skipped.
         if (algorithm != 0.0f)
         {
-            const float pair = operatorSine (twoPi * ph[0] + m2 * maths::sinCycles (ph[1]));
+            // Operator 2 alone turns at a steady step: its sine is a rotation.
+            const float pair = operatorSine (twoPi * ph[0] + m2 * memo.sines[1] (ph[1], increment[1]));
             s += 0.5 * (chain + algorithm * ((pair + o3) / 2.0f - chain));
         }
         else
@@ -65,12 +75,13 @@ VoiceOutput InstrumentEngine::renderOperatorFm (Voice& v, const float* p, double
 
 // Id 62: a sine whose pitch drops onto the note, with a noise click, driven, at
 // twice the sample rate.
-VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, const float* p, double f0)
+VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0)
 {
     const float tune = p[5], drop = p[6], dropDecay = p[7], drive = p[9], click = p[10];
-    const double k = maths::exp2 ((tune + drop * maths::exp (-v.time / dropDecay)) / 12.0);
+    const double dt = 1.0 / sampleRate;
+    const double k = maths::exp2 ((tune + drop * memo.decays[0] (v.time, dropDecay, dt)) / 12.0);
     const double frequency = std::min (0.44 * sampleRate, k * f0);
-    const double c = maths::exp (-v.time / 0.004);
+    const double c = memo.decays[1] (v.time, 0.004, dt);
 
     double s = 0.0;
     for (int sub = 0; sub < 2; ++sub)

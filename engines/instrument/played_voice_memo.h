@@ -61,16 +61,8 @@ struct PlayedVoiceMemo
     double drawbarSetting[9] = { unset, unset, unset, unset, unset, unset, unset, unset, unset };
     float drawbarGain[9] {};
 
-    // 57, 60, 61: the decays of the frame's voices.
+    // 60: the decays of the frame's voices.
     SharedDecays decays;
-
-    // 59: the modes' decays and the strike's, for a voice's time and the decay time.
-    double pianoTime = unset, pianoDecay = unset;
-    double modeAmplitude[4] {};
-    double strikeDecay = 0.0;
-
-    // 60: the bend the wheels' steps were worked out for.
-    double wheelBend = unset;
 
     // 61: the kit pitch's frequency factor, and the noise low-pass coefficient for tone.
     double kitPitch = unset, pitchFactor = 1.0;

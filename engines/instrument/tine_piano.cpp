@@ -1,6 +1,7 @@
 #include "instrument_engine.h"
 
 #include "engines/maths/maths.h"
+#include "oscillator_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,41 +30,42 @@ enum PianoParameter
 
 } // namespace
 
-VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo&, const float* p, double f0)
+VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo& memo, const float* p, double f0)
 {
     const double t = v.time;
     const double decay = p[decayTime];
     const double limit = 0.45 * sampleRate;
-
-    // The decays depend on the voice's time alone: voices struck together share them.
-    if (t != played.pianoTime || decay != played.pianoDecay)
-    {
-        played.pianoTime = t;
-        played.pianoDecay = decay;
-        for (int i = 0; i < 4; ++i)
-            played.modeAmplitude[i] = maths::exp (-(1.0 + 1.8 * i) * t / decay);
-        played.strikeDecay = maths::exp (-6.0 * t);
-    }
+    const double dt = 1.0 / sampleRate;
 
     // Modes in order 0 to 3: the fundamental reads mode 1's phase before it moves.
+    // The upper modes turn at steady frequencies: their sines come from rotations,
+    // as do every mode's decay and the strike's.
+    double frequency[4], upperSine[4] {};
+    for (int i = 0; i < 4; ++i)
+        frequency[i] = (1.0 + i * i * static_cast<double> (p[inharmonicity])) * modeRatio[i] * f0;
+    for (int i = 1; i < 4; ++i)
+        if (frequency[i] < limit || i == 1)
+            upperSine[i] = memo.sines[i] (v.phase[i], std::min (frequency[i], limit) / sampleRate);
+
     float sum = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        const double frequency = (1.0 + i * i * static_cast<double> (p[inharmonicity])) * modeRatio[i] * f0;
-        if (frequency < limit)
+        if (frequency[i] < limit)
         {
-            const double amplitude = played.modeAmplitude[i];
-            double offset = 0.0;
-            float weight = 1.0f;
+            const auto amplitude = static_cast<float> (memo.decays[i] (t, decay / (1.0 + 1.8 * i), dt));
             if (i == 0)
-                offset = 2.0 * p[tine] * v.velocity * maths::sinCycles (v.phase[1]) * played.strikeDecay;
+            {
+                const double offset = 2.0 * p[tine] * v.velocity * upperSine[1] * memo.decays[4] (t, 1.0 / 6.0, dt);
+                sum += maths::sinNearest (static_cast<float> (twoPi * v.phase[0] + offset)) * amplitude;
+            }
             else
-                weight = p[tine] * p[tone] / static_cast<float> (i + 1);
-            sum += maths::sinNearest (static_cast<float> (twoPi * v.phase[i] + offset)) * weight * static_cast<float> (amplitude);
+            {
+                const float weight = p[tine] * p[tone] / static_cast<float> (i + 1);
+                sum += static_cast<float> (upperSine[i]) * weight * amplitude;
+            }
         }
         // A mode above the limit stays silent but keeps its phase running.
-        v.phase[i] += std::min (frequency, limit) / sampleRate;
-        v.phase[i] -= std::floor (v.phase[i]);
+        instrumentblocks::advancePhase (v.phase[i], std::min (frequency[i], limit) / sampleRate);
     }
 
     const float drive = p[pickupDrive];

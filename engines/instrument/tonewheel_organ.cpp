@@ -47,33 +47,12 @@ int percussionWheel (const float* p)
 } // namespace
 
 // A bar at 0, no percussion or no leakage adds exactly nothing, so the wheels they
-// would read need not be worked out.
-void InstrumentEngine::markOrganWheels (const float* p) noexcept
+// would read need not turn. The set changes only with the notes and with settings
+// crossing 0, so it is chosen again only then.
+void InstrumentEngine::prepareOrganFrame (const float* p)
 {
-    std::fill (std::begin (wheelNeeded), std::end (wheelNeeded), false);
-    const auto mark = [this, p] (const Voice& v) {
-        if (v.note < 0)
-            return;
-        for (int i = 0; i < 9; ++i)
-            if (p[firstDrawbar + i] > 0.0f)
-                wheelNeeded[v.note + drawbarWheel[i]] = true;
-        if (p[percussionLevel] > 0.0f)
-            wheelNeeded[v.note + percussionWheel (p)] = true;
-        if (p[leakage] > 0.0f)
-            wheelNeeded[v.note + leakageWheel] = true;
-    };
-    for (const auto& v : voices)
-        mark (v);
-    for (const auto& v : fading)
-        mark (v);
-}
-
-VoiceOutput InstrumentEngine::renderOrganVoice (Voice& v, VoiceMemo&, const float* p, double)
-{
-    const float* wheel = tonewheelValue + v.note;
-
-    // The bars' gains are the same for every voice: worked out when a bar moves.
-    float bars = 0.0f;
+    organBarCount = 0;
+    std::uint32_t settings = 0;
     for (int i = 0; i < 9; ++i)
     {
         const float setting = p[firstDrawbar + i];
@@ -83,8 +62,52 @@ VoiceOutput InstrumentEngine::renderOrganVoice (Voice& v, VoiceMemo&, const floa
             played.drawbarGain[i] = drawbarGain (setting);
         }
         if (setting > 0.0f)
-            bars += played.drawbarGain[i] * wheel[drawbarWheel[i]];
+        {
+            organBarWheel[organBarCount] = drawbarWheel[i];
+            organBarGain[organBarCount++] = played.drawbarGain[i];
+            settings |= 1u << i;
+        }
     }
+    settings |= (p[percussionLevel] > 0.0f ? 1u : 0u) << 9;
+    settings |= (percussionWheel (p) == thirdHarmonicWheel ? 1u : 0u) << 10;
+    settings |= (p[leakage] > 0.0f ? 1u : 0u) << 11;
+
+    bool same = settings == organSettings;
+    for (int i = 0; same && i < voiceCount; ++i)
+        same = voices[i].note == organNotes[i];
+    for (int i = 0; same && i < fadingSlots; ++i)
+        same = fading[i].note == organNotes[voiceCount + i];
+    if (same)
+        return;
+
+    organSettings = settings;
+    bool heard[tableNotes] {};
+    const auto mark = [&] (int slot, const Voice& v) {
+        organNotes[slot] = v.note;
+        if (v.note < 0)
+            return;
+        for (int i = 0; i < organBarCount; ++i)
+            heard[v.note + organBarWheel[i]] = true;
+        if (p[percussionLevel] > 0.0f)
+            heard[v.note + percussionWheel (p)] = true;
+        if (p[leakage] > 0.0f)
+            heard[v.note + leakageWheel] = true;
+    };
+    for (int i = 0; i < voiceCount; ++i)
+        mark (i, voices[i]);
+    for (int i = 0; i < fadingSlots; ++i)
+        mark (voiceCount + i, fading[i]);
+    wheels.hear (heard);
+}
+
+VoiceOutput InstrumentEngine::renderOrganVoice (Voice& v, VoiceMemo&, const float* p, double)
+{
+    const float* wheel = tonewheelValue + v.note;
+
+    // The bars' gains are the same for every voice (prepareOrganFrame).
+    float bars = 0.0f;
+    for (int i = 0; i < organBarCount; ++i)
+        bars += organBarGain[i] * wheel[organBarWheel[i]];
 
     float percussion = 0.0f;
     if (p[percussionLevel] > 0.0f)

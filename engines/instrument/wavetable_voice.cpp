@@ -1,6 +1,7 @@
 #include "instrument_engine.h"
 
 #include "engines/maths/maths.h"
+#include "oscillator_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,8 +174,7 @@ VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, c
         sample = u0 + (u1 - u0) * famBlend;
     }
 
-    v.phase[0] += f0 / sampleRate;
-    v.phase[0] -= std::floor (v.phase[0]);
+    instrumentblocks::advancePhase (v.phase[0], f0 / sampleRate);
 
     return { stateVariableLowPass (v, memo, sample, cutoff, resonance), 0.0f };
 }

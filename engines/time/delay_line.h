@@ -1,13 +1,11 @@
 #pragma once
 
+#include "engines/vector_paths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace vesksuite
 {
@@ -135,7 +133,7 @@ public:
     void readRun (const double* delays, float* out, int count) const noexcept
     {
         int t = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if VESK_VECTOR_SSE2
         // Four frames at a time: the positions two to an instruction (maxpd and minpd
         // clamp as the comparisons below do, a NaN delay taking the lower bound), each
         // frame's two neighbours in one load, and the four interpolations in one go.

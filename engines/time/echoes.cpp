@@ -22,6 +22,13 @@ constexpr double slowestBucketClockHz = 1000.0;
 
 constexpr int tapCount = 4;
 
+// Every echo moves the shared oscillator on, though only the tape listens to it:
+// the others step it over a whole stretch at once.
+void passOscillator (double& phase, double sampleRate, int frames) noexcept
+{
+    phase = tb::wrapPhase (phase + echoOscillatorHz / sampleRate * frames);
+}
+
 // The tape's right head sways 0.11 of a cycle after the left one.
 const tb::Rotation tapeRightOffset = tb::Rotation::of (0.11);
 
@@ -101,7 +108,6 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
     const auto colour = parameters[2];
     const auto noise = parameters[4];
     const auto width = parameters[5];
-    const auto lfoStep = echoOscillatorHz / sampleRate;
 
     const auto delay = tb::millisecondsToSamples (time, sampleRate);
     const auto clock = std::min (sampleRate, std::max (slowestBucketClockHz, bucketClockTicks * 1000.0 / time));
@@ -110,33 +116,31 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
     const auto pole = onePolePole (cutoff);
 
     // In stretches shorter than the delay, saturated several at a time as the tape is.
-    const auto longest = std::min (tb::maxRun, longLines[0].longestSweptRun (delay));
-    double delays[tb::maxRun];
-    std::fill (std::begin (delays), std::end (delays), delay);
+    const auto tap = longLines[0].tapAt (delay);
+    const auto longest = std::min (tb::maxRun, DelayLine::longestRun (tap));
     for (int start = 0; start < run.count; start += longest)
     {
         const auto count = std::min (longest, run.count - start);
         float taps[2][tb::maxRun];
-        longLines[0].readRun (delays, taps[0], count);
-        longLines[1].readRun (delays, taps[1], count);
+        longLines[0].readRun (tap, taps[0], count);
+        longLines[1].readRun (tap, taps[1], count);
         StereoFrame in[tb::maxRun], filtered[tb::maxRun];
         float recorded[2 * tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
             in[f] = run.input (start + f);
-            lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-            const StereoFrame tap { taps[0][f], taps[1][f] };
+            const StereoFrame now { taps[0][f], taps[1][f] };
 
             clockPhase += clockStep;
             if (clockPhase >= 1.0)
             {
                 clockPhase -= 1.0;
-                heldSample[0] = tap.left;
-                heldSample[1] = tap.right;
+                heldSample[0] = now.left;
+                heldSample[1] = now.right;
             }
 
-            filtered[f] = { tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * tap.left, pole),
-                            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * tap.right, pole) };
+            filtered[f] = { tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * now.left, pole),
+                            tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * now.right, pole) };
             const auto noiseLeft = tb::nextNoise (noiseState);
             recorded[f] = in[f].left + filtered[f].left * feedback + noiseLeft * noise;
             const auto noiseRight = tb::nextNoise (noiseState);
@@ -149,31 +153,43 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
         for (int f = 0; f < count; ++f)
             run.output (start + f, in[f], tb::applyWidth (filtered[f], width));
     }
+    passOscillator (lfoPhase, sampleRate, run.count);
 }
 
 // Two free times; "Crossfeed" sends each line's repeats through the other channel
 // (1 is ping-pong). No saturation: the feedback limit of 0.95 keeps it stable.
 void TimeEngine::processCrossedEcho (const float* parameters, const FrameRun& run)
 {
-    const auto delayLeft = tb::millisecondsToSamples (parameters[0], sampleRate);
-    const auto delayRight = tb::millisecondsToSamples (parameters[1], sampleRate);
+    const auto tapLeft = longLines[0].tapAt (tb::millisecondsToSamples (parameters[0], sampleRate));
+    const auto tapRight = longLines[1].tapAt (tb::millisecondsToSamples (parameters[1], sampleRate));
     const auto feedback = parameters[2];
     const auto crossfeed = parameters[3];
     const auto pole = onePolePole (parameters[4]);
     const auto width = parameters[5];
-    const auto lfoStep = echoOscillatorHz / sampleRate;
 
-    for (int i = 0; i < run.count; ++i)
+    // In stretches shorter than either delay: the taps of the stretch, then the
+    // damped feedback frame by frame, then the writes.
+    const auto longest = std::min ({ tb::maxRun, DelayLine::longestRun (tapLeft), DelayLine::longestRun (tapRight) });
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        const StereoFrame tap { longLines[0].read (delayLeft), longLines[1].read (delayRight) };
-        const auto left = tb::lowPass (filterState[0], (1.0f - crossfeed) * tap.left + crossfeed * tap.right, pole);
-        const auto right = tb::lowPass (filterState[1], (1.0f - crossfeed) * tap.right + crossfeed * tap.left, pole);
-        longLines[0].write (left * feedback + in.left);
-        longLines[1].write (right * feedback + in.right);
-        run.output (i, in, tb::applyWidth (tap, width));
+        const auto count = std::min (longest, run.count - start);
+        float in[2][tb::maxRun], tap[2][tb::maxRun], recorded[2][tb::maxRun];
+        run.inputs (start, count, in[0], in[1]);
+        longLines[0].readRun (tapLeft, tap[0], count);
+        longLines[1].readRun (tapRight, tap[1], count);
+        for (int f = 0; f < count; ++f)
+        {
+            const auto left = tb::lowPass (filterState[0], (1.0f - crossfeed) * tap[0][f] + crossfeed * tap[1][f], pole);
+            const auto right = tb::lowPass (filterState[1], (1.0f - crossfeed) * tap[1][f] + crossfeed * tap[0][f], pole);
+            recorded[0][f] = left * feedback + in[0][f];
+            recorded[1][f] = right * feedback + in[1][f];
+        }
+        longLines[0].writeRun (recorded[0], count);
+        longLines[1].writeRun (recorded[1], count);
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, { in[0][f], in[1][f] }, tb::applyWidth ({ tap[0][f], tap[1][f] }, width));
     }
+    passOscillator (lfoPhase, sampleRate, run.count);
 }
 
 // Four taps on one mono line, each with its own gain and equal-power pan; the
@@ -183,37 +199,51 @@ void TimeEngine::processTapMatrix (const float* parameters, const FrameRun& run)
 {
     const auto feedback = parameters[12];
     const auto pole = onePolePole (parameters[13]);
-    const auto lfoStep = echoOscillatorHz / sampleRate;
 
     auto norm = 1.0f;
     for (int t = 0; t < tapCount; ++t)
         norm += std::fabs (parameters[3 * t + 1]);
-    double delay[tapCount];
+    DelayLine::Tap taps[tapCount];
     float gain[tapCount], leftPan[tapCount], rightPan[tapCount];
+    auto longest = tb::maxRun;
     for (int t = 0; t < tapCount; ++t)
     {
-        delay[t] = tb::millisecondsToSamples (parameters[3 * t], sampleRate);
+        taps[t] = longLines[0].tapAt (tb::millisecondsToSamples (parameters[3 * t], sampleRate));
+        longest = std::min (longest, DelayLine::longestRun (taps[t]));
         gain[t] = parameters[3 * t + 1];
         leftPan[t] = std::sqrt ((1.0f - parameters[3 * t + 2]) / 2.0f);
         rightPan[t] = std::sqrt ((1.0f + parameters[3 * t + 2]) / 2.0f);
     }
 
-    for (int i = 0; i < run.count; ++i)
+    // In stretches shorter than the shortest tap: each tap's reads of the stretch
+    // weighed into the sums, then the damped feedback frame by frame, then the write.
+    for (int start = 0; start < run.count; start += longest)
     {
-        const auto in = run.input (i);
-        lfoPhase = tb::wrapStep (lfoPhase + lfoStep);
-        StereoFrame out { 0.0f, 0.0f };
+        const auto count = std::min (longest, run.count - start);
+        float in[2][tb::maxRun], left[tb::maxRun] {}, right[tb::maxRun] {};
+        run.inputs (start, count, in[0], in[1]);
         for (int t = 0; t < tapCount; ++t)
         {
-            const auto v = longLines[0].read (delay[t]) * gain[t] / norm;
-            out.left += leftPan[t] * v;
-            out.right += rightPan[t] * v;
+            float read[tb::maxRun];
+            longLines[0].readRun (taps[t], read, count);
+            for (int f = 0; f < count; ++f)
+            {
+                const auto v = read[f] * gain[t] / norm;
+                left[f] += leftPan[t] * v;
+                right[f] += rightPan[t] * v;
+            }
         }
-
-        const auto damped = tb::lowPass (filterState[0], (out.left + out.right) / 2.0f, pole);
-        longLines[0].write (damped * feedback + (in.left + in.right) / 2.0f);
-        run.output (i, in, out);
+        float recorded[tb::maxRun];
+        for (int f = 0; f < count; ++f)
+        {
+            const auto damped = tb::lowPass (filterState[0], (left[f] + right[f]) / 2.0f, pole);
+            recorded[f] = damped * feedback + (in[0][f] + in[1][f]) / 2.0f;
+        }
+        longLines[0].writeRun (recorded, count);
+        for (int f = 0; f < count; ++f)
+            run.output (start + f, { in[0][f], in[1][f] }, { left[f], right[f] });
     }
+    passOscillator (lfoPhase, sampleRate, run.count);
 }
 
 } // namespace vesksuite

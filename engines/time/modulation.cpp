@@ -198,73 +198,39 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     }
     const tb::Rotation rightOffset { tuning.extra[0], tuning.extra[1] };
 
-    // The stages are one long chain of dependent steps, each frame waiting on the
-    // one before through the feedback, while the coefficients hang on the sweep
-    // alone. So the coefficients are worked out ahead, in the same loop as the
-    // stages of an earlier frame, and the processor fills the chain's idle cycles
-    // with them. Their own work is a chain too, so it is cut in five steps, each
-    // taken for a frame some rounds after the step before: the sweep twelve frames
-    // ahead of the stages, the library's exp2 eight, the angles and the first half
-    // of the tangent's series six, its second half four, and the coefficients two.
-    // The sweep still moves on frame by frame in order, and every value is the one
-    // frame-by-frame work gives. The phase and its phasor run in locals, as the
-    // library's calls could reach the members.
-    constexpr int sweepAhead = 12, exp2Ahead = 8, startAhead = 6, nestAhead = 4, finishAhead = 2;
-    constexpr int ring = 16;
-    struct Pending
+    // The coefficients hang on the sweep alone, so a stretch's are worked out first,
+    // frame beside frame; the stages then run frame after frame, each waiting on
+    // the one before through the feedback.
+    for (int begin = 0; begin < run.count; begin += tb::maxRun)
     {
-        double exponent[2]; // each channel's cut-off over the centre, in octaves
-        double ratio[2];    // and as a ratio
-        tb::AllpassCoefficientPair coefficients;
-        float k[2];
-    };
-    Pending pending[ring];
-    auto phase = lfoPhase;
-    auto sweep = lfoSweep;
-    const auto sweepFrame = [&] (int f) {
-        phase = tb::wrapStep (phase + lfoStep);
-        sweep.follow (phase, lfoTurn);
-        const double sines[2] = { sweep.sine, sweep.sineAt (rightOffset) };
-        for (int c = 0; c < 2; ++c)
-            pending[f % ring].exponent[c] = 3.0 * depth * sines[c];
-    };
-    const auto exp2Frame = [&] (int f) {
-        for (int c = 0; c < 2; ++c)
-            pending[f % ring].ratio[c] = std::exp2 (pending[f % ring].exponent[c]);
-    };
-    const auto startFrame = [&] (int f) { pending[f % ring].coefficients.start (pending[f % ring].ratio, centre, sampleRate); };
-    const auto nestFrame = [&] (int f) { pending[f % ring].coefficients.nest(); };
-    const auto finishFrame = [&] (int f) { pending[f % ring].coefficients.finish (pending[f % ring].k); };
+        const auto n = std::min (tb::maxRun, run.count - begin);
+        double sine[tb::maxRun], cosine[tb::maxRun];
+        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, n);
+        float k[tb::maxRun][2];
+        for (int t = 0; t < n; ++t)
+        {
+            const double exponent[2] = { 3.0 * depth * sine[t],
+                                         3.0 * depth * (sine[t] * rightOffset.cosine + cosine[t] * rightOffset.sine) };
+            tb::allpassCoefficients (exponent, centre, sampleRate, k[t]);
+        }
 
-    const auto count = run.count;
-    for (int f = 0; f < std::min (sweepAhead, count); ++f)
-        sweepFrame (f);
-    for (int f = 0; f < std::min (exp2Ahead, count); ++f)
-        exp2Frame (f);
-    for (int f = 0; f < std::min (startAhead, count); ++f)
-        startFrame (f);
-    for (int f = 0; f < std::min (nestAhead, count); ++f)
-        nestFrame (f);
-    for (int f = 0; f < std::min (finishAhead, count); ++f)
-        finishFrame (f);
-    tb::AllpassFeedbackPair chain (allpassState, stages, feedback, feedbackState);
-    for (int f = 0; f < count; ++f)
-    {
-        if (f + finishAhead < count)
-            finishFrame (f + finishAhead);
-        if (f + nestAhead < count)
-            nestFrame (f + nestAhead);
-        if (f + startAhead < count)
-            startFrame (f + startAhead);
-        if (f + exp2Ahead < count)
-            exp2Frame (f + exp2Ahead);
-        if (f + sweepAhead < count)
-            sweepFrame (f + sweepAhead);
-        chain.process (run, f, pending[f % ring].k);
+        for (int t = 0; t < n; ++t)
+        {
+            const auto in = run.input (begin + t);
+            float x[2] = { in.left + feedback * feedbackState[0], in.right + feedback * feedbackState[1] };
+            for (int stage = 0; stage < stages; ++stage)
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto& z = allpassState[stage][c];
+                    const auto y = z - k[t][c] * x[c];
+                    z = tb::flushTiny (x[c] + k[t][c] * y);
+                    x[c] = y;
+                }
+            feedbackState[0] = tb::flushTiny (x[0]);
+            feedbackState[1] = tb::flushTiny (x[1]);
+            run.output (begin + t, in, { feedbackState[0], feedbackState[1] });
+        }
     }
-    chain.save (feedbackState);
-    lfoPhase = phase;
-    lfoSweep = sweep;
 }
 
 // A horn (highs) and a drum (lows), each seen by two microphones on opposite sides,
@@ -287,7 +253,7 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
     const auto drumSwing = tb::millisecondsToSamples (0.4 * mic, sampleRate);
 
     if (tuning.extraMemo.changed ({ acceleration }))
-        tuning.extra[0] = 1.0 - std::exp (-1.0 / (acceleration * sampleRate));
+        tuning.extra[0] = 1.0 - maths::exp (-1.0 / (acceleration * sampleRate));
     const auto approach = tuning.extra[0];
 
     // A stretch at a time, as long as the horn's shortest read allows: first the
@@ -306,16 +272,16 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         // The rotors' speed and the crossover's low-pass are two chains of steps, each
         // waiting on the frame before: in one loop they run side by side. They, and
         // the phases, run in locals, as the arrays could be where they are kept.
-        double hornStep[tb::maxRun], drumStep[tb::maxRun], hornPhase[tb::maxRun], drumPhase[tb::maxRun];
+        double hornSine[tb::maxRun], drumSine[tb::maxRun];
         auto speed = rotorSpeed, horn = lfoPhase, drum = rotorPhase;
         auto crossover = filterState[0];
         for (int t = 0; t < n; ++t)
         {
             speed = speed + (target - speed) * approach;
-            hornStep[t] = speed / sampleRate;
-            drumStep[t] = drumToHornSpeed * speed / sampleRate;
-            hornPhase[t] = horn = tb::wrapStep (horn + hornStep[t]);
-            drumPhase[t] = drum = tb::wrapStep (drum + drumStep[t]);
+            horn = tb::wrapStep (horn + speed / sampleRate);
+            drum = tb::wrapStep (drum + drumToHornSpeed * speed / sampleRate);
+            hornSine[t] = maths::sinCycles (horn);
+            drumSine[t] = maths::sinCycles (drum);
 
             low[t] = tb::lowPass (crossover, high[t], pole);
             high[t] -= low[t];
@@ -324,8 +290,6 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         lfoPhase = horn;
         rotorPhase = drum;
         filterState[0] = crossover;
-        double hornSine[tb::maxRun], drumSine[tb::maxRun];
-        tb::Phasor::followSteps (lfoSweep, hornPhase, hornStep, hornSine, rotorSweep, drumPhase, drumStep, drumSine, n);
 
         // The microphone opposite sees each rotor half a turn on: the sines' negatives.
         double delays[4][tb::maxRun];
@@ -400,7 +364,7 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
     const auto pole = onePolePole (parameters[2]);
     const auto balance = parameters[3];
     if (tuning.extraMemo.changed ({ parameters[4] }))
-        tuning.extra[0] = std::pow (10.0, 0.05 * parameters[4]);
+        tuning.extra[0] = maths::decibelsToGain (static_cast<double> (parameters[4]));
     const auto gain = static_cast<float> (tuning.extra[0]);
 
     for (int i = 0; i < run.count; ++i)
@@ -427,8 +391,8 @@ void TimeEngine::processMicroPitch (const float* parameters, const FrameRun& run
 
     if (tuning.extraMemo.changed ({ detune }))
     {
-        tuning.extra[0] = std::pow (2.0, -detune / 1200.0);
-        tuning.extra[1] = std::pow (2.0, detune / 1200.0);
+        tuning.extra[0] = maths::exp2 (-detune / 1200.0);
+        tuning.extra[1] = maths::exp2 (detune / 1200.0);
     }
     const double step[2] = { (1.0 - tuning.extra[0]) / window, (1.0 - tuning.extra[1]) / window };
     const tb::Rotation turn[2] = { tb::Rotation::of (step[0]), tb::Rotation::of (step[1]) };

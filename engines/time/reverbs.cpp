@@ -189,7 +189,7 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     const auto pitched = shape.shiftParameter != none;
     const auto feedback = pitched ? parameters[shape.feedbackParameter] : 0.0f;
     if (pitched && tuning.extraMemo.changed ({ parameters[shape.shiftParameter] }))
-        tuning.extra[0] = std::pow (2.0, parameters[shape.shiftParameter] / 12.0);
+        tuning.extra[0] = maths::exp2 (parameters[shape.shiftParameter] / 12.0);
     const auto window = shifterWindowSeconds * sampleRate;
     const auto windowOffset = shifterOffsetSeconds * sampleRate;
     const auto pitchStep = (1.0 - tuning.extra[0]) / window;

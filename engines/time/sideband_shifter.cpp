@@ -33,7 +33,7 @@ double hilbertCoefficient (int index)
     if (n % 2 == 0)
         return 0.0;
     constexpr double pi = timeblocks::twoPi / 2.0;
-    const auto window = 0.42 - 0.5 * std::cos (2.0 * pi * index / 128.0) + 0.08 * std::cos (4.0 * pi * index / 128.0);
+    const auto window = 0.42 - 0.5 * maths::cos (2.0 * pi * index / 128.0) + 0.08 * maths::cos (4.0 * pi * index / 128.0);
     return (2.0 / (pi * n)) * window;
 }
 
@@ -90,7 +90,7 @@ void TimeEngine::processSidebandShifter (const float* parameters, const FrameRun
     if (parameters[output] != shifterOutputDb)
     {
         shifterOutputDb = parameters[output];
-        shifterGain = static_cast<float> (std::pow (10.0, 0.05 * shifterOutputDb));
+        shifterGain = static_cast<float> (maths::decibelsToGain (static_cast<double> (shifterOutputDb)));
     }
     const auto ringBlend = parameters[ring];
 
@@ -146,7 +146,7 @@ void TimeEngine::quadratureSums (std::int32_t first, int count, float (*quadratu
         const auto w = first + f < historyLength ? first + f : first + f - historyLength;
         return shifterHistory + w + historyLength;
     };
-#if VESK_TANH_LANES_SSE2
+#if VESK_VECTOR_SSE2
     if (count == shifterGroup && first + shifterGroup <= historyLength)
     {
         const auto* newest = newestOf (0);

@@ -545,3 +545,28 @@ TEST (EditorControls, NamedChoicesAreSegmentsThatAClickChooses)
     key.mouseDown (mouseAt (key, a, {}, a));
     EXPECT_EQ (pitch.parameterTree.getParameter ("key")->getCurrentValueAsText(), "A");
 }
+
+// Every control's tooltip is its own: what it sets, over which range or choices,
+// and how to move it finely; none is wider than a line of a tooltip.
+TEST (EditorControls, TooltipsSayWhatEachControlDoes)
+{
+    for (const int id : { 44, 48, 50, 60 })
+    {
+        SCOPED_TRACE (id);
+        Processor processor (id);
+        Editor editor (processor);
+        juce::StringArray seen;
+        for (auto* control : controlsOf (editor))
+        {
+            const auto tip = control->getTooltip();
+            EXPECT_FALSE (seen.contains (tip)) << tip;
+            seen.add (tip);
+            for (const auto& line : juce::StringArray::fromLines (tip))
+                EXPECT_LE (line.length(), 90) << line;
+        }
+    }
+    Processor processor (44);
+    Editor editor (processor);
+    EXPECT_TRUE (controlNamed (editor, "Fast").getTooltip().startsWith ("Fast: Slow or Fast (default Slow)."));
+    EXPECT_TRUE (controlNamed (editor, "Crossover").getTooltip().startsWith ("Crossover: 300 Hz to 1.80 kHz (default 800 Hz)."));
+}

@@ -113,7 +113,10 @@ TEST (Editor, EveryProductOpensWithItsControls)
             EXPECT_EQ (slider.getTextValueSuffix(), juce::String());
             auto* parameter = processor.parameterTree.getParameter (spec.id);
             EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
-            EXPECT_TRUE (slider.getTooltip().startsWith (juce::String (spec.name) + ": Shift-drag"));
+            // Each tooltip names its control, its range and how to fine-tune it.
+            EXPECT_TRUE (slider.getTooltip().startsWith (juce::String (spec.name) + ": "));
+            EXPECT_TRUE (slider.getTooltip().contains ("(default "));
+            EXPECT_TRUE (slider.getTooltip().contains (slider.getTextBoxPosition() == juce::Slider::NoTextBox ? "arrow keys" : "Shift"));
             EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
             // Plain values pass through the parameter's 0..1 range in single precision.
             const double tolerance = 1e-5 * (spec.maximum - spec.minimum);
@@ -152,7 +155,7 @@ TEST (Editor, DesignHeightsOfTheEdgeProducts)
     {
         int id, height;
     };
-    for (const auto c : { Case { 48, 591 }, Case { 0, 305 }, Case { 1, 305 }, Case { 57, 1081 } })
+    for (const auto c : { Case { 48, 501 }, Case { 0, 305 }, Case { 1, 305 }, Case { 57, 1081 } })
     {
         SCOPED_TRACE (c.id);
         Processor processor (c.id);
@@ -168,7 +171,7 @@ TEST (Editor, TheProcessorCreatesIt)
     Processor processor (48);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
-    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 1100, 591));
+    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 1100, 501));
 }
 
 TEST (Editor, HertzDriftHasSixKnobsInItsThreeSections)
@@ -214,7 +217,7 @@ TEST (Editor, ResizingScalesEveryChild)
     // The exact design-to-window rounding at 1.5 for product 48.
     Processor processor (48);
     Editor editor (processor);
-    editor.setSize (1650, 886);
+    editor.setSize (1650, 751);
     EXPECT_EQ (childrenOfType<juce::Slider> (editor)[0]->getBounds(), Rect (91, 506, 202, 161));
 }
 

@@ -8,7 +8,9 @@ using veskplugin::computePanelLayout;
 using veskplugin::PanelLayout;
 using Rect = juce::Rectangle<int>;
 
-TEST (PanelLayout, HertzDriftHasThreeSectionsAndReachesDownTo546)
+// Sections side by side share one row: the ring blend's small offset in the table
+// is dropped, so all three headings, captions and knobs line up.
+TEST (PanelLayout, HertzDriftHasThreeSectionsOnOneRow)
 {
     const auto layout = computePanelLayout (48, 6);
 
@@ -16,10 +18,10 @@ TEST (PanelLayout, HertzDriftHasThreeSectionsAndReachesDownTo546)
     EXPECT_EQ (layout.sections[0].heading, "SIDEBAND TUNING");
     EXPECT_EQ (layout.sections[0].bounds, Rect (50, 270, 440, 186));
     EXPECT_EQ (layout.sections[1].heading, "RING BLEND");
-    EXPECT_EQ (layout.sections[1].bounds, Rect (505, 360, 230, 186));
+    EXPECT_EQ (layout.sections[1].bounds, Rect (505, 270, 230, 186));
     EXPECT_EQ (layout.sections[2].heading, "RETURN");
     EXPECT_EQ (layout.sections[2].bounds, Rect (750, 270, 300, 186));
-    EXPECT_EQ (layout.panelBottom, 546);
+    EXPECT_EQ (layout.panelBottom, 456);
 
     // Three columns of 424 / 3 units: the cells split at 141 and 282.
     EXPECT_EQ (layout.captions[0], Rect (58, 302, 141, 34));
@@ -27,9 +29,36 @@ TEST (PanelLayout, HertzDriftHasThreeSectionsAndReachesDownTo546)
     EXPECT_EQ (layout.controls[1], Rect (202, 338, 135, 108));
     EXPECT_EQ (layout.captions[3], Rect (340, 302, 142, 34));
     EXPECT_EQ (layout.controls[3], Rect (343, 338, 136, 108));
-    EXPECT_EQ (layout.captions[2], Rect (513, 392, 214, 34));
-    EXPECT_EQ (layout.controls[2], Rect (516, 428, 208, 108));
+    EXPECT_EQ (layout.captions[2], Rect (513, 302, 214, 34));
+    EXPECT_EQ (layout.controls[2], Rect (516, 338, 208, 108));
     EXPECT_EQ (layout.controls[5], Rect (903, 338, 136, 108));
+}
+
+// In every product, sections that start on one row end on one line, unless a
+// section of a later row stands beneath one of them.
+TEST (PanelLayout, SectionsOfARowShareTheirTopAndBottom)
+{
+    for (int id = 2; id <= 62; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto layout = computePanelLayout (id, vesksuite::describeProduct (id).parameterCount);
+        for (int a = 0; a < layout.sectionCount; ++a)
+            for (int b = 0; b < layout.sectionCount; ++b)
+            {
+                const auto ra = layout.sections[(size_t) a].bounds, rb = layout.sections[(size_t) b].bounds;
+                if (ra.getY() != rb.getY() || ra.getBottom() == rb.getBottom())
+                    continue;
+                // The shorter one has something beneath it.
+                const auto shorter = ra.getBottom() < rb.getBottom() ? ra : rb;
+                bool beneath = false;
+                for (int c = 0; c < layout.sectionCount; ++c)
+                {
+                    const auto rc = layout.sections[(size_t) c].bounds;
+                    beneath = beneath || (rc.getY() > shorter.getY() && rc.getX() < shorter.getRight() && shorter.getX() < rc.getRight());
+                }
+                EXPECT_TRUE (beneath) << layout.sections[(size_t) a].heading << " / " << layout.sections[(size_t) b].heading;
+            }
+    }
 }
 
 TEST (PanelLayout, EmptyProductsHaveNoSectionsAndTheInitialBottom)
@@ -67,10 +96,10 @@ TEST (PanelLayout, SectionHeightFollowsRowsOfItsColumns)
     };
     const Case cases[] {
         { 39, 0, { 50, 270, 190, 3 * 148 + 38 } },   // three taps in one column
-        { 60, 0, { 50, 270, 1000, 148 + 38 } },      // nine drawbars in nine columns
+        { 60, 0, { 50, 270, 1000, 204 + 38 } },      // nine drawbars in nine columns, a fader's taller row
         { 55, 2, { 800, 270, 250, 2 * 148 + 38 } },  // four in two columns
         { 8, 1, { 485, 270, 365, 2 * 148 + 38 } },   // four in two columns
-        { 16, 2, { 430, 600, 240, 148 + 38 } },      // one below the octaves
+        { 16, 2, { 430, 656, 240, 204 + 38 } },      // one fader below the octaves' faders
         { 57, 5, { 50, 770, 1000, 148 + 38 } },      // five in five columns
     };
     for (const auto& c : cases)
@@ -89,12 +118,12 @@ TEST (PanelLayout, UnplacedParametersGetAdditionalSections)
 
     ASSERT_EQ (layout.sectionCount, 5);
     EXPECT_EQ (layout.sections[3].heading, "ADDITIONAL CONTROL");
-    EXPECT_EQ (layout.sections[3].bounds, Rect (50, 562, 1000, 186));
-    EXPECT_EQ (layout.captions[6], Rect (58, 594, 984, 34));
-    EXPECT_EQ (layout.controls[6], Rect (61, 630, 978, 108));
-    EXPECT_EQ (layout.sections[4].bounds, Rect (50, 764, 1000, 186));
-    EXPECT_EQ (layout.controls[7], Rect (61, 832, 978, 108));
-    EXPECT_EQ (layout.panelBottom, 950);
+    EXPECT_EQ (layout.sections[3].bounds, Rect (50, 472, 1000, 186));
+    EXPECT_EQ (layout.captions[6], Rect (58, 504, 984, 34));
+    EXPECT_EQ (layout.controls[6], Rect (61, 540, 978, 108));
+    EXPECT_EQ (layout.sections[4].bounds, Rect (50, 674, 1000, 186));
+    EXPECT_EQ (layout.controls[7], Rect (61, 742, 978, 108));
+    EXPECT_EQ (layout.panelBottom, 860);
 
     // A product without a row and many parameters: 32 sections do not fit in 16,
     // yet every control is placed and nothing overflows.

@@ -1,3 +1,5 @@
+#include "editor/level_meters.h"
+#include "editor/panel_renderer.h"
 #include "tools/impulse_response_round_trip.h"
 #include "tools/tool_runs.h"
 
@@ -185,6 +187,58 @@ TEST (RenderTool, SnapshotsTheHostedEditor)
     EXPECT_TRUE (run.output.contains (juce::String (image.getWidth()) + " x " + juce::String (image.getHeight())));
     EXPECT_EQ (image.getWidth(), 1100); // the editor's design width
 #if VESK_TEST_PRODUCT_ID == 48
-    EXPECT_EQ (image.getHeight(), 591);
+    EXPECT_EQ (image.getHeight(), 501);
 #endif
 }
+
+#if VESK_TEST_PRODUCT_ID == 48
+// The picture shows what it was asked to: the settings and the stored state it was
+// given, and, with an input playing, live meters. Read at the level meters of the
+// built product: their left and right bars light only with audio, a clip lights
+// the mark, and a setting moves its control.
+TEST (RenderTool, SnapshotsShowSettingsStateAndAPlayingInput)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    writeSine (tmp.path ("loud.wav"), 48000.0, 440.0, 3.0, 2);
+    ASSERT_EQ (render ({ "--snapshot", tmp.path ("quiet.png") }).exitCode, 0);
+    const auto run = render ({ "--snapshot", tmp.path ("playing.png"), "--snapshot-playing", tmp.path ("loud.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto quiet = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("quiet.png")));
+    const auto playing = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("playing.png")));
+    ASSERT_TRUE (quiet.isValid() && playing.isValid());
+    ASSERT_EQ (playing.getWidth(), 1100); // design units are pixels
+    const auto litAcross = [] (const juce::Image& image, juce::Rectangle<float> bar)
+    {
+        int lit = 0;
+        for (int x = (int) bar.getX() + 1; x < (int) bar.getRight() - 1; ++x)
+            lit += image.getPixelAt (x, (int) bar.getCentreY()).getBrightness() > 0.45f ? 1 : 0;
+        return lit;
+    };
+    const auto output = veskplugin::meterAreas (VESK_TEST_PRODUCT_ID).levels.toFloat();
+    const auto meter = veskplugin::stereoMeterGeometry (VESK_TEST_PRODUCT_ID >= 11 && VESK_TEST_PRODUCT_ID <= 18
+                                                            ? output.withTrimmedLeft (0.5f * output.getWidth())
+                                                            : output.withTrimmedTop (0.5f * output.getHeight()));
+    EXPECT_EQ (litAcross (quiet, meter.left), 0);
+    EXPECT_GT (litAcross (playing, meter.left), 0.5f * meter.left.getWidth());
+    EXPECT_GT (litAcross (playing, meter.right), 0.5f * meter.right.getWidth());
+
+    // A setting and a stored state both reach the picture.
+    ASSERT_EQ (render ({ "--snapshot", tmp.path ("set.png"), "--set", "mix=1" }).exitCode, 0);
+    ASSERT_EQ (render ({ "--state-out", tmp.path ("state.bin"), "--set", "mix=1", "--seconds", "0.1", tmp.path ("o.wav") }).exitCode, 0);
+    ASSERT_EQ (render ({ "--snapshot", tmp.path ("state.png"), "--state-in", tmp.path ("state.bin") }).exitCode, 0);
+    const auto set = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("set.png")));
+    const auto stored = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("state.png")));
+    int differing = 0, differingFromStored = 0;
+    for (int y = 0; y < set.getHeight(); ++y)
+        for (int x = 0; x < set.getWidth(); ++x)
+        {
+            differing += set.getPixelAt (x, y) != quiet.getPixelAt (x, y) ? 1 : 0;
+            differingFromStored += set.getPixelAt (x, y) != stored.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_GT (differing, 20); // the mix knob and its value moved
+    EXPECT_EQ (differingFromStored, 0);
+}
+#endif

@@ -11,13 +11,18 @@ const char* usageText()
            "                   [--bypass] [--mono] [--state-in FILE] [--state-out FILE] [--ir FILE]\n"
            "                   [--notes SPEC | --midi FILE.mid] [--seconds S] [INPUT.wav] OUTPUT.wav\n"
            "       vesk-render --info [--plugin PATH.vst3]\n"
-           "       vesk-render --snapshot EDITOR.png [--plugin PATH.vst3]   (needs an X display)\n"
+           "       vesk-render --snapshot EDITOR.png [--snapshot-playing INPUT.wav] [--plugin PATH.vst3]\n"
+           "                   [--set id=value]... [--state-in FILE] [--ir FILE] [--bypass] [--rate HZ]\n"
+           "                                                                 (needs an X display)\n"
            "\n"
            "Renders audio through a VST3 plug-in into a 32-bit float WAV file. Without INPUT a\n"
            "built-in demo signal is used (a phrase of notes for instruments). --notes takes\n"
            "comma-separated NOTE:START:LENGTH[:VELOCITY] entries (MIDI note number, seconds,\n"
            "seconds, 1 to 127), for example 60:0:0.5,64:0.5:0.5:90. --ir loads a WAV, AIFF or\n"
-           "FLAC impulse response into the cabinet product (53), as its LOAD IR button does.\n";
+           "FLAC impulse response into the cabinet product (53), as its LOAD IR button does.\n"
+           "--snapshot pictures the editor with the settings and state given; with\n"
+           "--snapshot-playing the input runs through the module first, its last two seconds\n"
+           "in real time with the window open, so meters and displays show it.\n";
 }
 
 namespace
@@ -66,6 +71,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             o.mode = RenderOptions::Mode::snapshot;
             o.snapshot = juce::File::getCurrentWorkingDirectory().getChildFile (v);
         }
+        else if (a == "--snapshot-playing") { if (! value (v)) return {}; o.snapshotInput = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--notes") { if (! value (v)) return {}; o.notes = v; }
         else if (a == "--set")
         {
@@ -124,6 +130,12 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
     if (o.notes.isNotEmpty() && o.midiFile != juce::File())
     {
         error = "--notes and --midi cannot be used together";
+        return {};
+    }
+
+    if (o.snapshotInput != juce::File() && o.mode != RenderOptions::Mode::snapshot)
+    {
+        error = "--snapshot-playing goes with --snapshot";
         return {};
     }
 

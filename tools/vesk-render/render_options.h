@@ -27,7 +27,8 @@ struct RenderOptions
     juce::File midiFile;
     std::optional<double> seconds;
     juce::File input, output;
-    juce::File snapshot; // --snapshot: picture of the editor
+    juce::File snapshot;      // --snapshot: picture of the editor
+    juce::File snapshotInput; // --snapshot-playing: audio run through the module before the picture
 };
 
 // Parses the arguments after the program name. On a malformed command line returns

@@ -1,6 +1,11 @@
 #include "vesk-render/snapshot.h"
 
+#include "vesk-render/audio_files.h"
+#include "vesk-render/hosted_product.h"
+#include "vesk-render/impulse_import.h"
+#include "vesk-render/parameter_settings.h"
 #include "vesk-render/plugin_host.h"
+#include "vesk-render/state_file.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +36,45 @@ struct EditorWindow : juce::Component
     void resized() override { editor->setBounds (getLocalBounds()); }
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
+
+// The last stretch of the input plays while the window is open, at the pace of
+// real time, so the editor's meters, waveform and spectrum take it in as a user
+// would see them; what comes before runs through at once.
+constexpr double pacedSeconds = 2.0;
+
+class InputPlayer
+{
+public:
+    InputPlayer (juce::AudioPluginInstance& p, juce::AudioBuffer<float> in, int block)
+        : instance (p), input (std::move (in)), blockSize (block),
+          buffer (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), block)
+    {
+    }
+
+    // Runs everything up to `endSample` through the module.
+    void playUntil (juce::int64 endSample)
+    {
+        for (; position < juce::jmin (endSample, (juce::int64) input.getNumSamples()); position += blockSize)
+        {
+            const int n = (int) juce::jmin ((juce::int64) blockSize, (juce::int64) input.getNumSamples() - position);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
+            block.clear();
+            for (int ch = 0; ch < juce::jmin (instance.getTotalNumInputChannels(), block.getNumChannels()); ++ch)
+                block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), (int) position, n);
+            juce::MidiBuffer midi;
+            instance.processBlock (block, midi);
+        }
+    }
+
+    juce::int64 length() const noexcept { return input.getNumSamples(); }
+
+private:
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> input;
+    const int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::int64 position = 0;
+};
 } // namespace
 
 void prepareForWindows()
@@ -41,14 +85,46 @@ void prepareForWindows()
 int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
 {
     juce::String error;
+
+    // The input to play first: its rate is the module's unless --rate says otherwise.
+    double rate = options.sampleRate.value_or (48000.0);
+    std::optional<juce::AudioBuffer<float>> input;
+    if (options.snapshotInput != juce::File())
+    {
+        double fileRate = 0.0;
+        input = readAudioFile (options.snapshotInput, options.sampleRate, fileRate, error);
+        if (! input)
+            return fail (error);
+        if (! options.sampleRate)
+            rate = fileRate;
+    }
+
+    juce::MemoryBlock stateIn;
+    if (options.stateIn != juce::File())
+    {
+        auto state = readStateFile (options.stateIn, error);
+        if (! state)
+            return fail (error);
+        stateIn = std::move (*state);
+    }
+
     const auto bundle = options.plugin != juce::File() ? options.plugin : defaultBundle;
-    auto instance = loadBundle (bundle, options.sampleRate.value_or (48000.0), options.blockSize, error);
+    auto instance = loadBundle (bundle, rate, options.blockSize, error);
     if (instance == nullptr)
         return fail (error);
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return fail ("no display: run under an X server, for example xvfb-run");
 
-    instance->prepareToPlay (options.sampleRate.value_or (48000.0), options.blockSize);
+    // The state first, then the settings on top of it, as a render takes them.
+    if (stateIn.getSize() > 0)
+        instance->setStateInformation (stateIn.getData(), (int) stateIn.getSize());
+    const auto product = identifyProduct (*instance);
+    if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
+        return fail (error);
+    if (! applySettings (options, product, error))
+        return fail (error);
+
+    instance->prepareToPlay (rate, options.blockSize);
     auto* editor = instance->createEditorIfNeeded();
     if (editor == nullptr)
         return fail ("the plug-in has no editor");
@@ -59,7 +135,23 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
         window.setTopLeftPosition (0, 0);
         window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         window.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+        if (input)
+        {
+            InputPlayer player (*instance, std::move (*input), options.blockSize);
+            const auto paced = (juce::int64) (pacedSeconds * rate);
+            player.playUntil (player.length() - paced);
+            // A thirtieth of a second at a time, the editor's own tick.
+            const auto step = (juce::int64) (rate / 30.0);
+            for (auto end = juce::jmax ((juce::int64) 0, player.length() - paced); end < player.length();)
+            {
+                end += step;
+                player.playUntil (end);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (33);
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
 
         const auto bounds = window.getScreenBounds();
         auto* peer = window.getPeer();

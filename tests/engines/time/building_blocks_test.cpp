@@ -87,11 +87,10 @@ TEST (TimeBuildingBlocks, AllpassRunsMatchTheAllpassFrameByFrame)
     }
 }
 
-// The run-wise saturation gives saturate's floats: across the knee at 1, the end of
-// the curve at 22, the points below 1 where its expm1 changes its reduction (runs of
-// inputs all below 1 take a shorter route), tiny, huge, infinite and NaN inputs, for
-// several drives, on the widest lanes the processor running the test has and on the
-// four-lane form those processors pass over.
+// The run-wise saturation, which the compiler takes several frames to a step, gives
+// saturate's floats: across the knee at 1, the end of the curve, tiny, huge,
+// infinite and NaN inputs, and a sweep through every kind of float, for several
+// drives and runs of every length (so part-filled vector passes are crossed).
 TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
 {
     std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-8f, 1.0f, -1.0f, 22.0f, -22.0f, 1.0e30f,
@@ -108,7 +107,7 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
         std::memcpy (&f, &pattern, sizeof f);
         inputs.push_back (f);
     }
-    for (const auto knee : { 0.17328680f, 0.51986039f, 1.0f, 22.0f })
+    for (const auto knee : { 1.0f, 20.0f, 22.0f })
     {
         auto x = knee, y = knee;
         for (int k = 0; k < 8; ++k)
@@ -118,10 +117,7 @@ TEST (TimeBuildingBlocks, SaturateRunGivesSaturatesFloats)
             inputs.insert (inputs.end(), { x, y, -x, -y });
         }
     }
-    std::vector<std::pair<const char*, void (*) (float*, int, float) noexcept>> runs { { "widest", tb::saturateRun } };
-#if VESK_TANH_LANES_SSE2
-    runs.push_back ({ "four lanes", vesksuite::tanhlanes::scaledTanhRun4 });
-#endif
+    std::vector<std::pair<const char*, void (*) (float*, int, float) noexcept>> runs { { "run", tb::saturateRun } };
     // Runs of every length up to maxRun, so the lanes' last, part-filled pass is crossed too.
     for (const auto& [name, saturateRun] : runs)
     {
@@ -232,71 +228,14 @@ TEST (TimeBuildingBlocks, SaturationIsNormalisedByItsDrive)
 
 TEST (TimeBuildingBlocks, TurnsAgreeWithTheLibrarysSineAndCosine)
 {
-    // Steps of a rotor from standstill to a fast oscillator at 8 kHz, either way, and
-    // turns large enough to go to the library.
-    for (double cycles : { 0.0, 1.0e-9, 1.6e-5, -1.6e-5, 7.9e-4, 0.0079, -0.0079, 0.05, 0.37 })
+    // Steps of a rotor from standstill to a fast oscillator at 8 kHz, either way,
+    // and larger turns.
+    for (double cycles : { 0.0, 1.0e-9, 1.6e-5, -1.6e-5, 7.9e-4, 0.0079, -0.0079, 0.05, 0.37, -2.5 })
     {
         const auto angle = tb::twoPi * cycles;
-        for (const auto& turn : { tb::Rotation::of (cycles), tb::Rotation::ofStep (cycles) })
-        {
-            EXPECT_NEAR (turn.cosine, std::cos (angle), 1.0e-15) << cycles;
-            EXPECT_NEAR (turn.sine, std::sin (angle), 1.0e-15 * std::max (1.0, std::fabs (angle))) << cycles;
-        }
-    }
-}
-
-} // namespace
-
-namespace
-{
-
-// The turns of a stretch, worked out side by side, are ofStep's bit for bit: small
-// steps from the series, large, infinite and NaN ones from the library.
-TEST (TimeBuildingBlocks, TurnsOfAStretchAreOfStepsOwn)
-{
-    const double steps[] = { 0.0, 1.0e-9, 1.6e-5, -1.6e-5, 7.9e-4, 0.0079, -0.0079, 0.05, 0.37, -2.5,
-                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
-    constexpr int count = static_cast<int> (std::size (steps));
-    double cosines[count], sines[count];
-    tb::Rotation::ofSteps (steps, cosines, sines, count);
-    for (int t = 0; t < count; ++t)
-    {
-        const auto turn = tb::Rotation::ofStep (steps[t]);
-        EXPECT_TRUE (cosines[t] == turn.cosine || (std::isnan (cosines[t]) && std::isnan (turn.cosine))) << steps[t];
-        EXPECT_TRUE (sines[t] == turn.sine || (std::isnan (sines[t]) && std::isnan (turn.sine))) << steps[t];
-    }
-}
-
-// Two phasors whose speeds move every frame (a horn and a drum turning at 0.78 of
-// its speed) follow a stretch as each follows frame by frame, across their
-// resynchronisations with the library.
-TEST (TimeBuildingBlocks, PhasorsFollowAStretchOfMovingStepsAsFrameByFrame)
-{
-    tb::Phasor byFrame[2], byStretch[2];
-    double phase[2] = { 0.0, 0.0 }, speed = 0.0;
-    for (int stretch = 0; stretch < 40; ++stretch)
-    {
-        const int count = 1 + (stretch * 7) % tb::maxRun;
-        double phases[2][tb::maxRun], steps[2][tb::maxRun], sines[2][tb::maxRun];
-        for (int t = 0; t < count; ++t)
-        {
-            speed += (6.3 - speed) * 0.01;
-            steps[0][t] = speed / 44100.0;
-            steps[1][t] = 0.78 * speed / 44100.0;
-            for (int p = 0; p < 2; ++p)
-                phases[p][t] = phase[p] = tb::wrapStep (phase[p] + steps[p][t]);
-        }
-        tb::Phasor::followSteps (byStretch[0], phases[0], steps[0], sines[0], byStretch[1], phases[1], steps[1],
-                                 sines[1], count);
-        for (int p = 0; p < 2; ++p)
-        {
-            for (int t = 0; t < count; ++t)
-            {
-                byFrame[p].follow (phases[p][t], tb::Rotation::ofStep (steps[p][t]));
-                ASSERT_EQ (sines[p][t], byFrame[p].sine) << "phasor " << p << ", stretch " << stretch << ", frame " << t;
-            }
-            ASSERT_EQ (byStretch[p].cosine, byFrame[p].cosine);
-        }
+        const auto turn = tb::Rotation::of (cycles);
+        EXPECT_NEAR (turn.cosine, std::cos (angle), 1.0e-15) << cycles;
+        EXPECT_NEAR (turn.sine, std::sin (angle), 1.0e-15 * std::max (1.0, std::fabs (angle))) << cycles;
     }
 }
 
@@ -328,124 +267,30 @@ TEST (TimeBuildingBlocks, PhasorFollowsARunAsFrameByFrame)
 namespace
 {
 
-// The coefficient pair, worked out in its three steps, gives for each cut-off (over
-// the centre, held to 20 Hz and 0.4 of the rate) the library tangent's float at the
-// angle the cut-off makes: across every cut-off a sweep reaches at the rates the
-// engine runs at, near the coefficient's zero at a quarter of the rate, and for
-// cut-offs beyond either limit or not finite.
-TEST (TimeBuildingBlocks, AllpassCoefficientPairGivesTheLibrarysFloats)
+// The phaser's coefficient pair gives, lane by lane, the floats of its scalar form
+// on the engines' own exp2 and tan: across the whole sweep (exponents of +-3
+// octaves), centres from the lowest to beyond the highest cut-off, at the rates
+// the engine runs at, where the cut-off is held at 20 Hz or 0.4 of the rate, and
+// near a coefficient of 0.
+TEST (TimeBuildingBlocks, AllpassCoefficientsMatchTheirScalarForm)
 {
-    const auto expected = [] (double ratio, double centre, double rate)
+    constexpr double pi = tb::twoPi / 2.0;
+    const auto scalar = [pi] (double exponent, double centre, double rate)
     {
-        const auto angle = std::min (0.4 * rate, std::max (20.0, ratio * centre)) * 3.14159265358979323846 / rate;
-        const auto t = std::tan (angle);
-        return static_cast<float> ((1.0 - t) / (1.0 + t));
+        const auto cutoff = std::max (20.0, vesksuite::maths::exp2 (exponent) * centre);
+        return static_cast<float> (vesksuite::maths::tan (pi / 4.0 - std::min (0.4 * rate, cutoff) * (pi / rate)));
     };
-    std::uint64_t state = 11;
-    for (const double rate : { 8000.0, 44100.0, 96000.0, 768000.0 })
-    {
-        std::vector<double> ratios;
-        for (int i = 0; i <= 20000; ++i)
-            ratios.push_back (std::exp2 (-3.0 + 6.0 * i / 20000.0));
-        for (int i = 0; i < 20000; ++i)
-        {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            ratios.push_back (std::exp2 (-3.0 + 6.0 * static_cast<double> (state >> 11) * 0x1.0p-53));
-        }
-        for (const double near : { 1.0 - 1.0e-9, 1.0, 1.0 + 1.0e-12, 1.0e-30, 0.0, -1.0, 1.0e30,
-                                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
-            ratios.push_back (near);
-        for (const double centre : { 100.0, 700.0, rate / 4.0 })
-            for (std::size_t i = 0; i + 1 < ratios.size(); i += 2)
+    for (const double rate : { 8000.0, 44100.0, 96000.0, 384000.0 })
+        for (const double centre : { 100.0, 700.0, 3000.0, rate / 4.0 })
+            for (int i = 0; i <= 6000; ++i)
             {
-                tb::AllpassCoefficientPair pair;
-                pair.start (&ratios[i], centre, rate);
-                pair.nest();
+                const double exponent[2] = { -3.0 + i * 0.001, 3.0 - i * 0.0010003 };
                 float k[2];
-                pair.finish (k);
+                tb::allpassCoefficients (exponent, centre, rate, k);
                 for (int c = 0; c < 2; ++c)
-                    ASSERT_EQ (k[c], expected (ratios[i + c], centre, rate))
-                        << "ratio " << ratios[i + c] << ", centre " << centre << ", rate " << rate;
+                    ASSERT_EQ (k[c], scalar (exponent[c], centre, rate))
+                        << "exponent " << exponent[c] << ", centre " << centre << ", rate " << rate;
             }
-    }
-}
-
-// The chain with its output fed back steps as the plain loop over frames does: the
-// input (a non-finite sample as silence) plus the gain times the last flushed
-// output, every stage on each channel, the output mixed with the input, at each
-// stage count, with tiny signals that flush; what it saves is the output it would
-// feed back next and the states as the stepwise form leaves them.
-TEST (TimeBuildingBlocks, AllpassFeedbackPairStepsAsThePlainLoop)
-{
-    for (int stages = 1; stages <= 12; ++stages)
-        for (const float gain : { 0.85f, -0.85f, 0.0f })
-        {
-            float states[12][2] {}, single[12][2] {};
-            float fedBack[2] = { 0.25f, -0.5f };
-            float expected[2] = { fedBack[0], fedBack[1] };
-            tb::AllpassFeedbackPair chain (states, stages, gain, fedBack);
-            std::uint32_t noise = 5;
-            for (int frame = 0; frame < 600; ++frame)
-            {
-                const float k[2] = { 0.9f * tb::nextNoise (noise), 0.9f * tb::nextNoise (noise) };
-                const auto scale = frame < 300 ? 1.0f : frame < 450 ? 1.0e-27f : 0.0f;
-                float left = frame == 100 ? INFINITY : scale * tb::nextNoise (noise);
-                float right = frame == 200 ? NAN : scale * tb::nextNoise (noise);
-                const tb::FrameRun run { &left, &right, 1, frame < 500 ? 0.35f : 1.0f };
-                const auto in = run.input (0);
-                chain.process (run, 0, k);
-                const float inputs[2] = { in.left, in.right };
-                for (int c = 0; c < 2; ++c)
-                {
-                    auto x = inputs[c] + gain * expected[c];
-                    for (int i = 0; i < stages; ++i)
-                    {
-                        const auto y = single[i][c] - k[c] * x;
-                        single[i][c] = tb::flushTiny (x + k[c] * y);
-                        x = y;
-                    }
-                    expected[c] = tb::flushTiny (x);
-                }
-                ASSERT_EQ (left, in.left + (expected[0] - in.left) * run.mix) << stages << " stages, frame " << frame;
-                ASSERT_EQ (right, in.right + (expected[1] - in.right) * run.mix) << stages << " stages, frame " << frame;
-            }
-            chain.save (fedBack);
-            EXPECT_EQ (fedBack[0], expected[0]);
-            EXPECT_EQ (fedBack[1], expected[1]);
-            for (int i = 0; i < 12; ++i)
-                for (int c = 0; c < 2; ++c)
-                    ASSERT_EQ (states[i][c], single[i][c]) << stages << " stages, stage " << i;
-        }
-}
-
-// The pair of all-pass chains steps both channels as one stage after another on
-// each would, tiny states flushed and a NaN carried along in its own channel.
-TEST (TimeBuildingBlocks, AllpassStagesPairStepsEachChannelAsAlone)
-{
-    float states[12][2] {}, single[12][2] {};
-    const float k[2] = { 0.73f, -0.41f };
-    for (int frame = 0; frame < 1000; ++frame)
-    {
-        const auto stages = frame < 300 ? 1 + frame % 12 : 12;
-        float x[2] = { frame < 200 ? std::sin (0.1f * frame) : 0.0f, frame == 250 ? NAN : frame < 200 ? 0.5f : 1.0e-30f };
-        float expected[2] = { x[0], x[1] };
-        tb::allpassStagesPair (states, stages, k, x);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < stages; ++i)
-            {
-                const auto y = single[i][c] - k[c] * expected[c];
-                single[i][c] = tb::flushTiny (expected[c] + k[c] * y);
-                expected[c] = y;
-            }
-        for (int c = 0; c < 2; ++c)
-        {
-            ASSERT_TRUE (x[c] == expected[c] || (std::isnan (x[c]) && std::isnan (expected[c]))) << frame;
-            for (int i = 0; i < 12; ++i)
-                ASSERT_TRUE (states[i][c] == single[i][c] || (std::isnan (states[i][c]) && std::isnan (single[i][c])))
-                    << "frame " << frame << ", stage " << i;
-        }
-    }
-    EXPECT_EQ (states[0][0], 0.0f) << "a silent tail flushes to exact zeros";
 }
 
 } // namespace

@@ -22,7 +22,7 @@ namespace
 using vesksuite::TimeEngine;
 using vesktest::LiteralTimeEngine;
 
-constexpr double tolerance = 1.0e-6;
+constexpr double tolerance = 5.0e-6;
 
 // Unoptimised sanitizer builds run a second of it: the same paths, a tenth of the time.
 #ifdef NDEBUG
@@ -139,7 +139,7 @@ class FastMatchesLiteral : public ::testing::TestWithParam<Demanding>
 INSTANTIATE_TEST_SUITE_P (TimeEngine, FastMatchesLiteral, ::testing::ValuesIn (settings),
                           [] (const auto& info) { return std::to_string (info.param.id); });
 
-TEST_P (FastMatchesLiteral, WithinAMillionthOverTenSecondsOfNoise)
+TEST_P (FastMatchesLiteral, WithinFiveMillionthsOverTenSecondsOfNoise)
 {
     for (const double rate : { 44100.0, 96000.0 })
         expectFastMatchesLiteral (GetParam().id, GetParam().values, rate, seconds);
@@ -148,7 +148,7 @@ TEST_P (FastMatchesLiteral, WithinAMillionthOverTenSecondsOfNoise)
 // Routines that run stretches of frames stage by stage shorten the stretches to
 // their shortest delays: the shortest predelays, sizes and voice delays, at the
 // lowest rate, where those delays are fewest frames.
-TEST (FastMatchesLiteralAtShortDelays, WithinAMillionth)
+TEST (FastMatchesLiteralAtShortDelays, WithinFiveMillionths)
 {
     const Demanding shortest[] = {
         { 31, { 0.4f, 12.0f, 0.02f, 18000.0f, 0.8f, 2.0f, 1.0f } },

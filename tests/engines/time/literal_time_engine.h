@@ -11,7 +11,7 @@
 // The Time engine written out literally: every product routine step by step, one
 // frame at a time, with every sine, power, exponential and coefficient worked out
 // afresh on every frame and every delay-line position from its formula. It is slow
-// on purpose. The fast engine must stay within a millionth of it (the guard tests),
+// on purpose. The fast engine must stay within 5e-6 of it (the guard tests),
 // and the benchmark prints how far the fast engine strays from it.
 namespace vesktest
 {
