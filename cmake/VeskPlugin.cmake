@@ -121,10 +121,15 @@ function(vesk_lv2_module target id bundle_name)
         OUTPUT_NAME ${binary}
         LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}"
         CXX_VISIBILITY_PRESET hidden)
-    add_dependencies(${target}_LV2 vesk-lv2-ttl)
-    add_custom_command(TARGET ${target}_LV2 POST_BUILD
-        COMMAND $<TARGET_FILE:vesk-lv2-ttl> ${id} ${uri} ${binary}.so ${PROJECT_VERSION} "${bundle_dir}"
+    # The description is written anew whenever its generator changes.
+    set(ttl_files "${bundle_dir}/manifest.ttl" "${bundle_dir}/dsp.ttl" "${bundle_dir}/ui.ttl" "${bundle_dir}/presets.ttl")
+    add_custom_command(OUTPUT ${ttl_files}
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle_dir}"
+        COMMAND vesk-lv2-ttl ${id} ${uri} ${binary}.so ${PROJECT_VERSION} "${bundle_dir}"
+        DEPENDS vesk-lv2-ttl
         VERBATIM)
+    add_custom_target(${target}_LV2_description DEPENDS ${ttl_files})
+    add_dependencies(${target}_LV2 ${target}_LV2_description)
 endfunction()
 
 # vesk_add_product(TARGET ID FORMATS...): one product's module in the given formats.

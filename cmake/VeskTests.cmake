@@ -77,7 +77,8 @@ if(VESK_SUITE)
         VESK_SUITE_DIST="${VESK_SUITE_DIST}"
         VESK_TEST_RENDER="$<TARGET_FILE:vesk-render>"
         VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
-    target_link_libraries(vesk_suite_tests PRIVATE vesk_host vesk_core GTest::gtest)
+    target_compile_definitions(vesk_suite_tests PRIVATE VESK_TEST_TOOL_PRELOAD="${VESK_TEST_TOOL_PRELOAD}")
+    target_link_libraries(vesk_suite_tests PRIVATE vesk_host vesk_core GTest::gtest PkgConfig::VESK_LV2_HOST)
     add_dependencies(vesk_suite_tests vesk-render vesk-lv2-render)
     gtest_discover_tests(vesk_suite_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS suite)
 endif()

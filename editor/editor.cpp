@@ -101,7 +101,10 @@ Editor::Editor (Processor& p)
     saveButton.onClick = [this] { dialog (savePresetDialog); };
     loadButton.onClick = [this] { dialog (loadPresetDialog); };
     defaultButton.onClick = [this] { resetToDefaults(); };
-    saveButton.setTooltip ("Save the settings as a preset file");
+    addAndMakeVisible (presetSelector);
+    presetSelector.onWrongPreset = [this] { showWarning ("Wrong preset", "Choose a preset for this Vesk product."); };
+    presetSelector.onPresetChanged = [this] { invalidateStaticPanel(); };
+    saveButton.setTooltip ("Save the settings as a preset file (in your preset folder, which the preset menu lists)");
     loadButton.setTooltip ("Load a preset file (bypass stays as it is)");
     defaultButton.setTooltip ("Every control back to its default; Ctrl+Z undoes it");
 
@@ -173,6 +176,7 @@ void Editor::resized()
     defaultButton.setBounds (toWindow ({ 940, 35, 95, 28 }));
     bypassButton.setBounds (toWindow ({ 905, 79, 130, 28 }));
     loadIrButton.setBounds (toWindow ({ 740, 79, 145, 28 }));
+    presetSelector.setBounds (toWindow ({ 430, 79, 300, 28 }));
 
     const auto layout = computePanelLayout (processor.productId, parameterCountOf (processor.descriptor));
     for (size_t n = 0; n < sliders.size(); ++n)
@@ -269,6 +273,7 @@ void Editor::refreshCaptions()
 void Editor::refreshReadings()
 {
     refreshCaptions();
+    presetSelector.refresh();
 
     // The processor reads no reduction while bypassed; the meters fall with it.
     shownReduction = shownReduction + (processor.gainReduction.load() - shownReduction) * 0.2f;

@@ -3,6 +3,7 @@
 #include "editor/hardware_look.h"
 #include "editor/panel_renderer.h"
 #include "editor/peak_meter.h"
+#include "editor/preset_selector.h"
 #include "editor/value_control.h"
 #include "plugin/processor.h"
 
@@ -56,6 +57,7 @@ public:
 
     int getDesignHeight() const noexcept { return designHeight; }
     float getShownReduction() const noexcept { return shownReduction; }
+    PresetSelector& getPresetSelector() noexcept { return presetSelector; }
     const StereoMeter& getInputMeter() const noexcept { return inputMeter; }
     const StereoMeter& getOutputMeter() const noexcept { return outputMeter; }
     // The bands' reductions (10) or the bells' gains (17) as shown, smoothed like
@@ -100,6 +102,7 @@ private:
     juce::TextButton loadButton { "LOAD" };
     juce::TextButton defaultButton { "DEFAULT" };
     juce::TextButton loadIrButton { "LOAD IR" };
+    PresetSelector presetSelector { processor };
     std::unique_ptr<juce::FileChooser> chooser;
     juce::TooltipWindow tooltips { this, 600 };
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;

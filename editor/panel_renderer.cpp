@@ -315,13 +315,6 @@ void Editor::paintStaticPanel (juce::Graphics& g)
     g.setFont (14.0f);
     g.drawText (descriptor.description, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
 
-    if (processor.presetName.isNotEmpty())
-    {
-        g.setColour (text.withAlpha (0.85f));
-        g.setFont (12.0f);
-        g.drawText ("PRESET  " + processor.presetName, juce::Rectangle<int> (380, 83, 350, 24),
-                    juce::Justification::centredRight, true);
-    }
 
     paintPanelBackground (g, productId, descriptor, h);
 

@@ -33,10 +33,19 @@ void Editor::dialog (int mode)
         return;
 
     const auto& spec = dialogSpecs[mode];
+    // Presets are saved where the preset menu finds them; a folder that cannot be
+    // made leaves the choice to the user, from the documents folder.
+    auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (mode == savePresetDialog)
+    {
+        const auto folder = presetSelector.userFolder();
+        if (folder.createDirectory())
+            start = folder;
+        else
+            showWarning ("Preset folder unavailable", "Cannot create " + folder.getFullPathName() + ". Choose where to save.");
+    }
     chooser.reset();
-    chooser = std::make_unique<juce::FileChooser> (spec.title,
-                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                                   spec.patterns, true);
+    chooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.patterns, true);
     chooser->launchAsync (spec.flags, [safeThis = juce::Component::SafePointer<Editor> (this), mode] (const juce::FileChooser& fc)
                           { dialogFinished (safeThis, mode, fc.getResult()); });
 }
@@ -108,7 +117,7 @@ void Editor::writePreset (const juce::File& chosen)
 
 void Editor::presetChanged (const juce::File& file)
 {
-    processor.presetName = file.getFileNameWithoutExtension();
+    juce::ignoreUnused (file); // the processor names the setting after the file itself
     invalidateStaticPanel();
 }
 

@@ -5,6 +5,7 @@
 #include "engines/engine_rate.h"
 #include "engines/maths/exponential.h"
 #include "engines/smoothing_step.h"
+#include "engines/vector_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,26 +25,49 @@ double usableRate (double rate) noexcept
     return std::isfinite (rate) && rate > 0.0 ? rate : vesksuite::defaultEngineRate;
 }
 
-// The largest magnitude among `n` samples and `peak`; NaN never counts. Four
-// running maxima keep the comparisons independent of one another.
+// The larger of a running peak and a magnitude; a NaN magnitude never counts.
+inline float larger (float peak, float magnitude) noexcept { return peak < magnitude ? magnitude : peak; }
+
+// The largest magnitude among `n` samples and `peak`. Where the processor has SSE2,
+// four running maxima at a time: maxps hands back its second operand when the first
+// is NaN, which is larger's rule, and a maximum is the same in any order.
 float peakOf (const float* x, int n, float peak) noexcept
 {
-    const auto larger = [] (float a, float b) { return a < b ? b : a; };
-    std::array<float, 4> running { peak, peak, peak, peak };
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            running[(size_t) k] = larger (running[(size_t) k], std::abs (x[i + k]));
+#if VESK_VECTOR_SSE2
+    if (n >= 4)
+    {
+        const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto running = _mm_set1_ps (peak);
+        for (; i + 4 <= n; i += 4)
+            running = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitudeBits), running);
+        float lanes[4];
+        _mm_storeu_ps (lanes, running);
+        peak = larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+    }
+#endif
     for (; i < n; ++i)
-        running[0] = larger (running[0], std::abs (x[i]));
-    return larger (larger (running[0], running[1]), larger (running[2], running[3]));
+        peak = larger (peak, std::abs (x[i]));
+    return peak;
 }
 
 // The bypass mix of the engine's output with the dry signal, frame by frame; a
-// sample that is not finite leaves as silence.
+// sample that is not finite leaves as silence. Four frames at a time where the
+// processor has SSE2, the same floats.
 void mixAndClean (float* wet, const float* dry, const float* mix, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if VESK_VECTOR_SSE2
+    const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto d = _mm_loadu_ps (dry + i);
+        const auto y = _mm_add_ps (d, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (wet + i), d), _mm_loadu_ps (mix + i)));
+        _mm_storeu_ps (wet + i, _mm_and_ps (_mm_cmple_ps (_mm_and_ps (y, magnitudeBits), largest), y));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const auto y = dry[i] + (wet[i] - dry[i]) * mix[i];
         wet[i] = std::abs (y) <= std::numeric_limits<float>::max() ? y : 0.0f;

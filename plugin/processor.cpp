@@ -28,6 +28,7 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     for (int n = 0; n < descriptor.parameterCount; ++n)
         parameterValues[(size_t) n] = parameterTree.getRawParameterValue (descriptor.parameters[n].id);
     bypassValue = parameterTree.getRawParameterValue (bypassParameterId);
+    rememberPresetValues();
     if (vesksuite::isInstrumentProduct (productId))
         HostControllers::addTo (*this, pitchWheelParameter, sustainPedalParameter);
     keyboardState.addListener (&keyboardQueue);

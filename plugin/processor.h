@@ -49,10 +49,12 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
+    // The programs a host lists: "Default" (the catalogue's defaults), then the
+    // product's factory presets. Choosing one loads it as a preset file would be.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -81,6 +83,17 @@ public:
     static juce::File presetFileFor (const juce::File& chosen);
     SaveResult savePreset (const juce::File& chosen);
     LoadResult loadPreset (const juce::File& file);
+    // The bytes of a preset file, checked and applied as loadPreset does.
+    LoadResult loadPresetBytes (const juce::MemoryBlock& bytes);
+
+    // The name of the preset the current setting started from: a factory preset's,
+    // or a preset file's (without its extension); empty for the defaults. It
+    // travels in the stored state, so a reopened session shows it again.
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+    // Whether a parameter has moved since the preset (or the restored state) was
+    // applied: the editor marks the preset's name then.
+    bool movedFromPreset() const;
     bool importImpulseResponse (const juce::File& file);
     void installResponse (std::vector<float> samples, double rate, const juce::String& name);
 
@@ -167,6 +180,12 @@ private:
     double impulseRate = 48000.0;
     std::vector<float> impulseResponse;
     juce::String cabinetName { "Original procedural cabinet" };
+    // Set from the host's thread (a restore or a program change) and the message
+    // thread (the editor's presets), read by both.
+    juce::CriticalSection presetNameLock;
+    juce::String presetName;
+    std::array<float, vesksuite::maxParameters> presetValues {};
+    void rememberPresetValues();
 
 public:
     //==========================================================================
@@ -187,8 +206,6 @@ public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameterTree;
     juce::MidiKeyboardState keyboardState;
-    // The name of the preset last loaded or saved in the editor (message thread only).
-    juce::String presetName;
 
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };

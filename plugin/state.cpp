@@ -1,5 +1,7 @@
 #include "plugin/processor.h"
 
+#include "catalog/factory_presets.h"
+
 #include "plugin/bounded_xml.h"
 #include "plugin/impulse_response.h"
 #include "plugin/parameter_layout.h"
@@ -17,10 +19,14 @@ const juce::Identifier productProperty { "product" };
 // the first layout, which is this one, and loads as such.
 const juce::Identifier versionProperty { "version" };
 constexpr int stateVersion = 1;
+const juce::Identifier presetProperty { "preset" };
 const juce::Identifier cabinetIrProperty { cabinetIrPropertyName };
 const juce::Identifier cabinetNameProperty { cabinetNamePropertyName };
 const juce::Identifier cabinetRateProperty { cabinetRatePropertyName };
 constexpr const char* stateType = "VeskState";
+
+// A stored preset name longer than this is cut short: it only labels the setting.
+constexpr int maxPresetNameLength = 256;
 
 // The most a preset file may hold: the wrapper around the largest state text we accept.
 constexpr juce::int64 maxPresetBytes = 8 + (juce::int64) stateXmlLimits.maxBytes + 1;
@@ -95,6 +101,9 @@ juce::ValueTree Processor::stateForWriting()
     auto tree = parameterTree.copyState();
     tree.setProperty (productProperty, productId, nullptr);
     tree.setProperty (versionProperty, stateVersion, nullptr);
+    tree.removeProperty (presetProperty, nullptr);
+    if (const auto name = getPresetName(); name.isNotEmpty())
+        tree.setProperty (presetProperty, name, nullptr);
 
     writeCabinet (tree);
     return tree;
@@ -166,7 +175,55 @@ bool Processor::applyState (const juce::XmlElement& xml)
 
     restoreCabinet (xml, tree);
     parameterTree.replaceState (tree);
+    setPresetName (xml.getStringAttribute (presetProperty).substring (0, maxPresetNameLength));
+    rememberPresetValues();
     return true;
+}
+
+// What the mark of a moved control compares with: the factory preset's own values
+// (or the defaults, for no name), so a restored session still shows what moved;
+// for a user's file, the values as it loaded, since the file may be gone.
+void Processor::rememberPresetValues()
+{
+    const juce::ScopedLock lock (presetNameLock);
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+        presetValues[(size_t) k] = parameterValues[(size_t) k]->load();
+    if (presetName.isEmpty())
+        for (int k = 0; k < descriptor.parameterCount; ++k)
+            presetValues[(size_t) k] = parameterTree.getParameter (descriptor.parameters[k].id)->convertFrom0to1 (
+                parameterTree.getParameter (descriptor.parameters[k].id)->getDefaultValue());
+    for (const auto& preset : vesksuite::factoryPresets (productId))
+        if (presetName == juce::String::fromUTF8 (preset.name.c_str()))
+            for (int k = 0; k < descriptor.parameterCount; ++k)
+            {
+                auto* parameter = parameterTree.getParameter (descriptor.parameters[k].id);
+                presetValues[(size_t) k] = parameter->convertFrom0to1 (parameter->convertTo0to1 (preset.values[(size_t) k]));
+            }
+}
+
+bool Processor::movedFromPreset() const
+{
+    const juce::ScopedLock lock (presetNameLock);
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+    {
+        const auto& spec = descriptor.parameters[k];
+        const float tolerance = 1.0e-6f * (spec.maximum - spec.minimum);
+        if (std::abs (parameterValues[(size_t) k]->load() - presetValues[(size_t) k]) > tolerance)
+            return true;
+    }
+    return false;
+}
+
+juce::String Processor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetNameLock);
+    return presetName;
+}
+
+void Processor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (presetNameLock);
+    presetName = name;
 }
 
 juce::File Processor::presetFileFor (const juce::File& chosen)
@@ -178,8 +235,12 @@ Processor::SaveResult Processor::savePreset (const juce::File& chosen)
 {
     SaveResult result;
     result.file = presetFileFor (chosen);
+    const auto previousName = getPresetName();
+    setPresetName (result.file.getFileNameWithoutExtension());
     const auto bytes = stateBytes();
     result.written = bytes.getSize() > 0 && result.file.replaceWithData (bytes.getData(), bytes.getSize());
+    if (! result.written)
+        setPresetName (previousName);
     return result;
 }
 
@@ -194,6 +255,17 @@ Processor::LoadResult Processor::loadPreset (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return LoadResult::unreadable;
 
+    const auto result = loadPresetBytes (bytes);
+    // A file renamed since it was saved goes by its new name.
+    if (result == LoadResult::loaded)
+        setPresetName (file.getFileNameWithoutExtension());
+    return result;
+}
+
+Processor::LoadResult Processor::loadPresetBytes (const juce::MemoryBlock& bytes)
+{
+    if ((juce::int64) bytes.getSize() > maxPresetBytes)
+        return LoadResult::wrongPreset;
     const auto xml = unwrapState (bytes.getData(), (int) bytes.getSize());
     if (xml == nullptr || xml->getIntAttribute (productProperty, 0) != productId)
         return LoadResult::wrongPreset;

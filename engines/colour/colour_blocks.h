@@ -60,24 +60,50 @@ inline float onePole (float& state, double a, float x) noexcept
     return state;
 }
 
-// Linear-interpolated read `delay` samples behind `write` on a circular line.
-// The callers keep `delay` within [0, length - 2], so the position wraps once and
-// lands in [0, length): only the sample after it can need wrapping.
-inline float readDelay (const std::vector<float>& line, std::size_t write, double delay) noexcept
+// floor (x) for |x| below 2^63, without the library's call (which the baseline
+// instruction set has no single instruction for).
+inline double floorOf (double x) noexcept
 {
-    const auto n = line.size();
+    const auto whole = static_cast<double> (static_cast<std::int64_t> (x)); // toward zero
+    return whole > x ? whole - 1.0 : whole;
+}
+
+// Where a read `delay` samples behind `write` on a circular line of `length`
+// falls: the sample before, the one after, and the fraction between them. The
+// callers keep `delay` within [0, length - 2], so the position wraps once and
+// lands in [0, length): only the sample after it can need wrapping.
+struct DelayPosition
+{
+    std::size_t index;
+    std::size_t next;
+    double fraction;
+};
+
+inline DelayPosition delayPosition (std::size_t length, std::size_t write, double delay) noexcept
+{
     auto p = static_cast<double> (write) - delay;
     while (p < 0.0)
-        p += static_cast<double> (n);
-    const auto i = std::floor (p);
-    const auto f = p - i;
-    auto index = static_cast<std::size_t> (i);
-    if (index >= n)
-        index -= n;
-    const auto next = index + 1 == n ? 0 : index + 1;
-    const auto a = line[index];
-    const auto b = line[next];
-    return static_cast<float> (a + f * (b - a));
+        p += static_cast<double> (length);
+    // p is not negative here, so truncation is the floor.
+    const auto whole = static_cast<std::int64_t> (p);
+    auto index = static_cast<std::size_t> (whole);
+    if (index >= length)
+        index -= length;
+    return { index, index + 1 == length ? 0 : index + 1, p - static_cast<double> (whole) };
+}
+
+// The line at a position, interpolated linearly.
+inline float readAt (const std::vector<float>& line, DelayPosition at) noexcept
+{
+    const auto a = line[at.index];
+    const auto b = line[at.next];
+    return static_cast<float> (a + at.fraction * (b - a));
+}
+
+// Linear-interpolated read `delay` samples behind `write` on a circular line.
+inline float readDelay (const std::vector<float>& line, std::size_t write, double delay) noexcept
+{
+    return readAt (line, delayPosition (line.size(), write, delay));
 }
 
 // The common output stage: the wet pair at the output gain, mixed with the dry.

@@ -103,7 +103,13 @@ private:
     void saturationStretch (float* left, float* right, int count, const float* p);
     template <int id> StereoFrame saturationFrame (const float* p, StereoFrame in, StereoFrame& dry);
     template <int id> void saturate (const float* u, float* s, const float* p);
-    template <int id> float tapeSource (int channel, float x, float modulation, const float* p, float& dry);
+    // The tape's two reads of a frame: at the latency (the dry signal) and swung
+    // by wow and flutter (the signal processed).
+    struct TapeReads
+    {
+        colourblocks::DelayPosition dry, swung;
+    };
+    float tapeSource (int channel, float x, const TapeReads& reads, float& dry);
     void retune (const float* p);
 
     // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,

@@ -1,6 +1,7 @@
 #include "partitioned_convolver.h"
 
 #include "engines/maths/maths.h"
+#include "engines/vector_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,8 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
     : maxTaps (std::max (maximumTaps, blockSize))
 {
     const auto maxPartitions = (maxTaps + blockSize - 1) / blockSize;
-    history.assign (2 * blockSize, 0.0);
-    head.assign (blockSize, 0.0);
+    history.assign (2 * directLimit, 0.0f);
+    head.assign (directLimit, 0.0f);
     previousBlock.assign (blockSize, 0.0);
     currentBlock.assign (blockSize, 0.0);
     responseRe.assign (maxPartitions * bins, 0.0);
@@ -38,6 +39,14 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
         twiddleRe[k] = maths::cosCycles (double (k) / double (fftSize));
         twiddleIm[k] = -maths::sinCycles (double (k) / double (fftSize));
     }
+    stageRe.assign (halfSize, 0.0);
+    stageIm.assign (halfSize, 0.0);
+    for (std::size_t span = 1; span < halfSize; span *= 2)
+        for (std::size_t k = 0; k < span; ++k)
+        {
+            stageRe[span + k] = twiddleRe[k * (fftSize / (2 * span))];
+            stageIm[span + k] = twiddleIm[k * (fftSize / (2 * span))];
+        }
     bitReversed.resize (halfSize);
     std::size_t bits = 0;
     while ((std::size_t (1) << bits) < halfSize)
@@ -55,11 +64,15 @@ PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
 void PartitionedConvolver::setResponse (const float* taps, std::size_t count)
 {
     tapCount = std::min (count, maxTaps);
-    std::fill (head.begin(), head.end(), 0.0);
-    for (std::size_t t = 0; t < std::min (tapCount, blockSize); ++t)
-        head[blockSize - 1 - t] = taps[t];
+    // A short response is summed directly as a whole (in sixteen lanes, so its
+    // length is rounded up to a multiple of sixteen); a longer one directly over
+    // its first block and in the frequency domain after that.
+    headLength = tapCount <= directLimit ? std::max<std::size_t> (lanes, (tapCount + lanes - 1) / lanes * lanes) : blockSize;
+    std::fill (head.begin(), head.end(), 0.0f);
+    for (std::size_t t = 0; t < std::min (tapCount, headLength); ++t)
+        head[headLength - 1 - t] = taps[t];
 
-    partitions = tapCount > blockSize ? (tapCount - blockSize + blockSize - 1) / blockSize : 0;
+    partitions = tapCount > directLimit ? (tapCount - blockSize + blockSize - 1) / blockSize : 0;
     double time[fftSize];
     for (std::size_t p = 0; p < partitions; ++p)
     {
@@ -77,34 +90,40 @@ void PartitionedConvolver::setResponse (const float* taps, std::size_t count)
 
 void PartitionedConvolver::clear()
 {
-    std::fill (history.begin(), history.end(), 0.0);
+    std::fill (history.begin(), history.end(), 0.0f);
     std::fill (previousBlock.begin(), previousBlock.end(), 0.0);
     std::fill (currentBlock.begin(), currentBlock.end(), 0.0);
     std::fill (inputRe.begin(), inputRe.end(), 0.0);
     std::fill (inputIm.begin(), inputIm.end(), 0.0);
     std::fill (tailOutput.begin(), tailOutput.end(), 0.0);
     position = 0;
+    historyPosition = 0;
     newestInput = 0;
 }
 
 double PartitionedConvolver::process (float x)
 {
-    const double v = x;
-    history[position] = v;
-    history[position + blockSize] = v;
-    currentBlock[position] = v;
+    history[historyPosition] = x;
+    history[historyPosition + directLimit] = x;
+    currentBlock[position] = x;
 
-    // The newest blockSize inputs, oldest first, start just after `position`.
-    const double* window = &history[position + 1];
-    double sum[4] {};
-    for (std::size_t t = 0; t + 4 <= blockSize; t += 4)
-    {
-        sum[0] += head[t] * window[t];
-        sum[1] += head[t + 1] * window[t + 1];
-        sum[2] += head[t + 2] * window[t + 2];
-        sum[3] += head[t + 3] * window[t + 3];
-    }
-    const auto y = (sum[0] + sum[1]) + (sum[2] + sum[3]) + tailOutput[position];
+    // The newest headLength inputs, oldest first, end at the one just written.
+    // Sixteen running sums of their products, which the compiler takes four to an
+    // instruction, are added up in double precision.
+    const float* window = &history[historyPosition + directLimit + 1 - headLength];
+    float sums[lanes] {};
+    for (std::size_t t = 0; t < headLength; t += lanes)
+        for (std::size_t j = 0; j < lanes; ++j)
+            sums[j] += head[t + j] * window[t + j];
+    double pairs[lanes / 2];
+    for (std::size_t j = 0; j < lanes / 2; ++j)
+        pairs[j] = static_cast<double> (sums[j]) + static_cast<double> (sums[j + lanes / 2]);
+    for (std::size_t width = lanes / 4; width > 0; width /= 2)
+        for (std::size_t j = 0; j < width; ++j)
+            pairs[j] += pairs[j + width];
+    const auto y = pairs[0] + tailOutput[position];
+
+    historyPosition = historyPosition + 1 == directLimit ? 0 : historyPosition + 1;
 
     if (++position == blockSize)
     {
@@ -165,14 +184,40 @@ void PartitionedConvolver::transform (double* re, double* im, bool inverseDirect
     const double sign = inverseDirection ? -1.0 : 1.0;
     for (std::size_t span = 1; span < halfSize; span *= 2)
     {
-        // Twiddles of this stage: e^(-2 pi i k / (2 span)), from the table of fftSize.
-        const auto step = fftSize / (2 * span);
+        // Twiddles of this stage: e^(-2 pi i k / (2 span)), side by side.
+        const auto* stageCos = &stageRe[span];
+        const auto* stageSin = &stageIm[span];
         for (std::size_t start = 0; start < halfSize; start += 2 * span)
         {
+#if VESK_VECTOR_SSE2
+            // Two butterflies to an instruction, each as the scalar loop below.
+            if (span >= 2)
+            {
+                const auto signs = _mm_set1_pd (sign);
+                for (std::size_t k = 0; k < span; k += 2)
+                {
+                    const auto wr = _mm_loadu_pd (stageCos + k);
+                    const auto wi = _mm_mul_pd (signs, _mm_loadu_pd (stageSin + k));
+                    auto* ra = re + start + k;
+                    auto* ia = im + start + k;
+                    auto* rb = ra + span;
+                    auto* ib = ia + span;
+                    const auto xr = _mm_loadu_pd (rb), xi = _mm_loadu_pd (ib);
+                    const auto tr = _mm_sub_pd (_mm_mul_pd (xr, wr), _mm_mul_pd (xi, wi));
+                    const auto ti = _mm_add_pd (_mm_mul_pd (xr, wi), _mm_mul_pd (xi, wr));
+                    const auto ar = _mm_loadu_pd (ra), ai = _mm_loadu_pd (ia);
+                    _mm_storeu_pd (rb, _mm_sub_pd (ar, tr));
+                    _mm_storeu_pd (ib, _mm_sub_pd (ai, ti));
+                    _mm_storeu_pd (ra, _mm_add_pd (ar, tr));
+                    _mm_storeu_pd (ia, _mm_add_pd (ai, ti));
+                }
+                continue;
+            }
+#endif
             for (std::size_t k = 0; k < span; ++k)
             {
-                const auto wr = twiddleRe[k * step];
-                const auto wi = sign * twiddleIm[k * step];
+                const auto wr = stageCos[k];
+                const auto wi = sign * stageSin[k];
                 const auto a = start + k;
                 const auto b = a + span;
                 const auto tr = re[b] * wr - im[b] * wi;

@@ -27,6 +27,9 @@ struct Window
 {
     float past[detectLength];
     double energy; // of the newest detectWindow samples
+    // Running sums of the squares of `past`: squares[m] holds those of past[0]
+    // to past[m - 1], so the energy of any span is a difference of two.
+    double squares[detectLength + 1];
 
     // The window's samples oldest first, as the sums run: n = 0 .. detectWindow - 1.
     float at (int n) const noexcept { return past[detectWindow - 1 - n]; }
@@ -43,20 +46,17 @@ double normalised (double cross, double energy, double laggedEnergy) noexcept
 void correlate (const Window& window, int lag, int count, double* r) noexcept
 {
     double cross[lagBatch] {};
-    double lagged[lagBatch] {};
     for (int n = 0; n < detectWindow; ++n)
     {
         const auto x = window.at (n);
         // y[k] pairs with x at lag + k.
         const auto* y = window.past + (detectWindow - 1 - n + lag);
         for (int k = 0; k < lagBatch; ++k)
-        {
             cross[k] += static_cast<double> (x * y[k]);
-            lagged[k] += static_cast<double> (y[k] * y[k]);
-        }
     }
+    // The lagged span runs from past[lag + k] to past[lag + k + detectWindow - 1].
     for (int k = 0; k < count; ++k)
-        r[k] = normalised (cross[k], window.energy, lagged[k]);
+        r[k] = normalised (cross[k], window.energy, window.squares[lag + k + detectWindow] - window.squares[lag + k]);
 }
 
 double correlationAt (const Window& window, int lag) noexcept
@@ -106,6 +106,9 @@ float detectFrequency (const float* ring, int write, double decimatedRate) noexc
         window.energy += static_cast<double> (window.at (n) * window.at (n));
     if (window.energy < silenceEnergy)
         return 0.0f;
+    window.squares[0] = 0.0;
+    for (int m = 0; m < detectLength; ++m)
+        window.squares[m + 1] = window.squares[m] + static_cast<double> (window.past[m] * window.past[m]);
 
     const auto lo = std::max (2, static_cast<int> (decimatedRate / 1000.0));
     const auto hi = std::min (maximumLag, static_cast<int> (decimatedRate / 65.0));

@@ -30,11 +30,12 @@ struct GrainShape
 inline void advanceGrainPhase (double& phase, float ratio, double grainLength) noexcept
 {
     phase += static_cast<double> (1.0f - ratio) / grainLength;
-    phase -= std::floor (phase);
+    phase -= colourblocks::floorOf (phase);
 }
 
 // Where the two grains of one phase read and how they mix; the same for every
-// channel that reads at that phase.
+// channel that reads at that phase. The window is a single-precision cosine of
+// the phase: it weighs two single-precision grains.
 struct GrainPair
 {
     double delayA;
@@ -48,8 +49,8 @@ inline GrainPair grainsAt (double phase, GrainShape shape) noexcept
 {
     const auto later = phase + 0.5;
     return { phase * shape.length + shape.base,
-             (later - std::floor (later)) * shape.length + shape.base,
-             static_cast<float> (0.5 - 0.5 * maths::cosCycles (phase)) };
+             (later - colourblocks::floorOf (later)) * shape.length + shape.base,
+             0.5f - 0.5f * maths::cosCycles (static_cast<float> (phase)) };
 }
 
 // The weight of the plain input (delayed by the latency) against the grains.

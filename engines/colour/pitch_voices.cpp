@@ -44,9 +44,12 @@ struct PitchVoices
     static StereoFrame grains (const ColourEngine& e, double phase) noexcept
     {
         const auto g = pitchblocks::grainsAt (phase, e.pitchState.shape);
-        const auto read = [&] (const std::vector<float>& line) {
-            return g.mix (colourblocks::readDelay (line, e.pitchWrite, g.delayA), colourblocks::readDelay (line, e.pitchWrite, g.delayB));
-        };
+        // Both lines have the same length, so the two grains fall at the same
+        // positions on each.
+        const auto length = e.pitchLines[0].size();
+        const auto a = colourblocks::delayPosition (length, e.pitchWrite, g.delayA);
+        const auto b = colourblocks::delayPosition (length, e.pitchWrite, g.delayB);
+        const auto read = [&] (const std::vector<float>& line) { return g.mix (colourblocks::readAt (line, a), colourblocks::readAt (line, b)); };
         return { read (e.pitchLines[0]), read (e.pitchLines[1]) };
     }
 
@@ -117,8 +120,8 @@ colourblocks::StereoFrame ColourEngine::processPitch (const float* p, StereoFram
     PitchVoices::listen (*this, in);
     pitchLines[0][pitchWrite] = in.left;
     pitchLines[1][pitchWrite] = in.right;
-    dry = { colourblocks::readDelay (pitchLines[0], pitchWrite, latencySamples),
-            colourblocks::readDelay (pitchLines[1], pitchWrite, latencySamples) };
+    const auto late = colourblocks::delayPosition (pitchLines[0].size(), pitchWrite, latencySamples);
+    dry = { colourblocks::readAt (pitchLines[0], late), colourblocks::readAt (pitchLines[1], late) };
     const auto wet = productId == 50 ? PitchVoices::correct (*this, p, dry) : PitchVoices::harmonise (*this, p);
     pitchWrite = (pitchWrite + 1) % pitchLines[0].size();
     return wet;

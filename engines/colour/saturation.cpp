@@ -1,6 +1,8 @@
 #include "colour_engine.h"
 #include "saturation_curves.h"
 
+#include "engines/vector_paths.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -55,12 +57,37 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
 
     auto& first = channelState[3].value;
     auto& second = channelState[4].value;
+#if VESK_VECTOR_SSE2
+    // Both channels' low-passes in the two low lanes of one register, each lane
+    // the onePole steps of the scalar form below.
+    const auto k = _mm_set1_ps (static_cast<float> (1.0 - shaperCoefficient));
+    const auto pairOf = [] (const float* x) { return _mm_setr_ps (x[0], x[1], 0.0f, 0.0f); };
+    const auto step = [&] (__m128 state, __m128 x) {
+        const auto next = _mm_add_ps (state, _mm_mul_ps (k, _mm_sub_ps (x, state)));
+        const auto magnitude = _mm_and_ps (next, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (colourblocks::flushThreshold)), next);
+    };
+    auto low = pairOf (first), lower = pairOf (second);
+    for (int i = 0; i < 4; ++i)
+    {
+        low = step (low, pairOf (v[i]));
+        lower = step (lower, low);
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, low);
+    first[0] = lanes[0];
+    first[1] = lanes[1];
+    _mm_storeu_ps (lanes, lower);
+    second[0] = lanes[0];
+    second[1] = lanes[1];
+#else
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 2; ++c)
         {
             onePole (first[c], shaperCoefficient, v[i][c]);
             onePole (second[c], shaperCoefficient, first[c]);
         }
+#endif
     s[0] = second[0];
     s[1] = second[1];
 }
@@ -68,29 +95,31 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
 // Tape stage of ids 21 and 23: the input goes through the tape line and is read
 // back 4 ms later, swung by wow and flutter; the dry signal is read at exactly
 // 4 ms so it lines up.
-template <int id>
-float ColourEngine::tapeSource (int channel, float x, float modulation, const float* p, float& dry)
+float ColourEngine::tapeSource (int channel, float x, const TapeReads& reads, float& dry)
 {
     auto& line = tapeLines[channel];
     line[tapeWrite] = x;
-    dry = colourblocks::readDelay (line, tapeWrite, latencySamples);
-    const auto depth = id == 21 ? p[3] : (0.3f + p[1]) * p[3];
-    return colourblocks::readDelay (line, tapeWrite, latencySamples + 0.001 * sampleRate * depth * modulation);
+    dry = colourblocks::readAt (line, reads.dry);
+    return colourblocks::readAt (line, reads.swung);
 }
 
 template <int id>
 colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoFrame in, StereoFrame& dry)
 {
     constexpr auto tape = id == 21 || id == 23;
-    float modulation = 0.0f;
+    TapeReads reads {};
     if (tape)
     {
         const auto theta = colourblocks::twoPi * tapeTime;
         // Single-precision sines of single-precision angles, as the tape's wow is
-        // defined; each sine is worked out in double and rounded once, since the
-        // delay it swings turns any error in it into a time shift of the signal.
-        const auto sine = [] (double angle) { return static_cast<float> (maths::sin (static_cast<double> (static_cast<float> (angle)))); };
-        modulation = sine (0.8 * theta) + 0.15f * sine (7.3 * theta);
+        // defined, each the float nearest the true sine: the delay it swings turns
+        // any error in it into a time shift of the signal.
+        const float modulation = maths::sinNearest (static_cast<float> (0.8 * theta)) + 0.15f * maths::sinNearest (static_cast<float> (7.3 * theta));
+        const auto depth = id == 21 ? p[3] : (0.3f + p[1]) * p[3];
+        // Both channels' lines have the same length: their reads fall alike.
+        const auto length = tapeLines[0].size();
+        reads = { colourblocks::delayPosition (length, tapeWrite, latencySamples),
+                  colourblocks::delayPosition (length, tapeWrite, latencySamples + 0.001 * sampleRate * depth * modulation) };
     }
 
     const float x[2] { in.left, in.right };
@@ -99,7 +128,7 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     float shaperIn[2], shaped[2];
     for (int c = 0; c < 2; ++c)
     {
-        const auto source = tape ? tapeSource<id> (c, x[c], modulation, p, *dryOut[c]) : x[c];
+        const auto source = tape ? tapeSource (c, x[c], reads, *dryOut[c]) : x[c];
 
         auto& u = shaperIn[c];
         u = source;

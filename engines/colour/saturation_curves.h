@@ -2,6 +2,7 @@
 
 #include "engines/maths/hyperbolic_lanes.h"
 #include "engines/maths/maths.h"
+#include "engines/maths/trigonometric_lanes.h"
 
 #include <cmath>
 
@@ -56,10 +57,9 @@ inline float saturationCurve (int productId, float b, const CurveShape& shape, c
             auto c = p[0] * (b + p[2]);
             if (c < 0.0f)
                 c *= p[1];
-            // The sine in double, rounded once: near the folds asin magnifies any
+            // The sine nearest the true one: near the folds asin magnifies any
             // error of its input hundreds of times.
-            const auto s = static_cast<float> (maths::sin (static_cast<double> (1.5707964f * c)));
-            return 0.63661975f * maths::asin (s);
+            return 0.63661975f * maths::asinFast (maths::sinNearest (1.5707964f * c));
         }
         case 52: return 0.55f * maths::tanh (1.5f * (maths::tanh (2.0f * maths::tanh (0.4f * g * b) + 0.08f) - 0.0798297673f));
         default: return maths::tanh (g * b) / shape.rootG; // 25 and 54
@@ -67,7 +67,8 @@ inline float saturationCurve (int productId, float b, const CurveShape& shape, c
 }
 
 // The curve at the eight points of a frame (four per channel), in place: the
-// steps of saturationCurve on every point, the tanh taken four points at a time.
+// steps of saturationCurve on every point, the tanh and the fold's arcsine taken
+// four points at a time.
 // Each point comes out with the bits saturationCurve gives it.
 inline void saturationCurves (int productId, float* x, const CurveShape& shape, const float* p) noexcept
 {
@@ -124,7 +125,21 @@ inline void saturationCurves (int productId, float* x, const CurveShape& shape, 
             tanhOfEach();
             each ([] (float t) { return 0.55f * t; });
             return;
-        default: // 26, 27 and 29, whose curves hold no tanh
+        case 29:
+        {
+            each ([&] (float b) {
+                auto c = p[0] * (b + p[2]);
+                if (c < 0.0f)
+                    c *= p[1];
+                return 1.5707964f * c;
+            });
+            each ([] (float angle) { return maths::sinNearest (angle); });
+            for (int i = 0; i < n; i += 4)
+                maths::asinFast4 (x + i, x + i);
+            each ([] (float t) { return 0.63661975f * t; });
+            return;
+        }
+        default: // 26 and 27, whose curves hold no tanh
             each ([&] (float b) { return saturationCurve (productId, b, shape, p); });
             return;
     }

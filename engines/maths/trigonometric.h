@@ -219,4 +219,30 @@ inline double acos (double x) noexcept { return 2.0 * atan (std::sqrt ((1.0 - x)
 inline float asin (float x) noexcept { return static_cast<float> (asin (static_cast<double> (x))); }
 inline float acos (float x) noexcept { return static_cast<float> (acos (static_cast<double> (x))); }
 
+namespace detail
+{
+// (asin (sqrt z) - sqrt z) / (z sqrt z) for z in [0, 1/4], a fit within 4.2e-9.
+inline float asinTail (float z) noexcept
+{
+    return 0.166666663374f + z * (0.075000945435f + z * (0.0445994015285f + z * (0.0311006627355f
+           + z * (0.0171492383577f + z * 0.0336908472028f))));
+}
+} // namespace detail
+
+// asin x in single precision without a branch on x or a division: within 2 ulp
+// (the C library's own is within 1). Below 1/2 its odd series in x; above,
+// asin x = pi/2 - 2 asin (sqrt ((1 - x) / 2)), whose 1 - x is exact, so it stays
+// accurate up to 1. Outside [-1, 1], and for NaN, NaN.
+inline float asinFast (float x) noexcept
+{
+    const float a = std::fabs (x);
+    const bool folded = a > 0.5f;
+    const float z = folded ? 0.5f * (1.0f - a) : a * a;
+    const float r = folded ? std::sqrt (z) : a;
+    const float p = r + r * z * detail::asinTail (z);
+    const float y = folded ? (1.57079637f - 2.0f * p) + -4.37113883e-8f : p;
+    return bits::copySign (y, x);
+}
+
+
 } // namespace vesksuite::maths

@@ -234,10 +234,25 @@ inline void saturateRun (float* x, int count, float drive) noexcept
 
 // Linear congruential generator; gives a uniform sample in [-1, 1) from the top
 // 24 bits of the state.
+inline float noiseOf (std::uint32_t state) noexcept
+{
+    return static_cast<float> (state >> 8) * 0x1.0p-23f - 1.0f;
+}
+
 inline float nextNoise (std::uint32_t& state) noexcept
 {
     state = state * 1664525u + 1013904223u;
-    return static_cast<float> (state >> 8) * 0x1.0p-23f - 1.0f;
+    return noiseOf (state);
+}
+
+// Two steps of the generator at once, the same samples as two calls of nextNoise:
+// the second state comes from the first's predecessor by the doubled step
+// (a^2 and (a + 1) c, modulo 2^32), so the pair waits on one product, not two.
+inline StereoFrame nextNoisePair (std::uint32_t& state) noexcept
+{
+    const auto first = state * 1664525u + 1013904223u;
+    state = state * (1664525u * 1664525u) + (1664525u + 1u) * 1013904223u;
+    return { noiseOf (first), noiseOf (state) };
 }
 
 // A turn of the unit circle by `cycles`: its cosine and sine.
@@ -275,37 +290,38 @@ public:
         cosine = c;
     }
 
-    // Moves `phase` on by `step` a frame for `count` frames, following it as `follow`
-    // does frame by frame, and gives each frame's sine and cosine. The phase and the
-    // vector run in plain locals, so that they stay in registers from frame to frame.
-    void followRun (double& phase, double step, const Rotation& turn, double* sines, double* cosines, int count) noexcept
+    // Moves `phase` on by `step` a frame for `count` frames (at most maxRun) and gives
+    // each frame's sine and cosine. Each frame's vector is the stretch's starting one
+    // turned by its number of steps, from a table of those turns kept while the step
+    // stays put, so that no frame waits on the one before; the vector is taken afresh
+    // at the phase once `syncInterval` frames have gone by. `phases`, unless null,
+    // receives each frame's phase.
+    void followRun (double& phase, double step, double* sines, double* cosines, int count,
+                    double* phases = nullptr) noexcept
     {
-        auto p = phase, c = cosine, s = sine;
-        auto toSync = framesToSync;
-        const auto turnCosine = turn.cosine, turnSine = turn.sine;
+        if (step != tableStep || count > tableLength)
+            fillTable (step, count);
+        if (framesToSync <= 0)
+        {
+            const auto fresh = freshAt (phase);
+            cosine = fresh.cosine;
+            sine = fresh.sine;
+            framesToSync = syncInterval;
+        }
+        const auto c = cosine, s = sine;
+        auto p = phase;
         for (int t = 0; t < count; ++t)
         {
             p = wrapStep (p + step);
-            if (VESK_RARELY (--toSync <= 0))
-            {
-                const auto fresh = freshAt (p);
-                c = fresh.cosine;
-                s = fresh.sine;
-                toSync = syncInterval;
-            }
-            else
-            {
-                const auto turned = c * turnCosine - s * turnSine;
-                s = s * turnCosine + c * turnSine;
-                c = turned;
-            }
-            sines[t] = s;
-            cosines[t] = c;
+            if (phases != nullptr)
+                phases[t] = p;
+            sines[t] = s * turnCosine[t] + c * turnSine[t];
+            cosines[t] = c * turnCosine[t] - s * turnSine[t];
         }
         phase = p;
-        cosine = c;
-        sine = s;
-        framesToSync = toSync;
+        sine = sines[count - 1];
+        cosine = cosines[count - 1];
+        framesToSync -= count;
     }
 
     void forget() noexcept { framesToSync = 0; }
@@ -323,28 +339,40 @@ private:
     // the phasor, so a loop can keep the phasor in registers.
     VESK_OUT_OF_LINE static Rotation freshAt (double phase) noexcept { return Rotation::of (phase); }
 
+    // The turns by 1, 2, ... `count` steps.
+    VESK_OUT_OF_LINE void fillTable (double step, int count) noexcept
+    {
+        for (int t = 0; t < count; ++t)
+        {
+            turnCosine[t] = maths::cosCycles ((t + 1) * step);
+            turnSine[t] = maths::sinCycles ((t + 1) * step);
+        }
+        tableStep = step;
+        tableLength = count;
+    }
+
     int framesToSync = 0;
+    double tableStep = std::numeric_limits<double>::quiet_NaN();
+    int tableLength = 0;
+    double turnCosine[maxRun] {}, turnSine[maxRun] {};
 };
 
 // A pitch-shifting voice on `line`: two taps half a cycle apart sweep a window of
 // `window` frames that starts `offset` frames back, crossfaded by a raised cosine
 // so each fades out as it wraps. Over a run of frames: each frame the phase takes
-// its `step` (whose turn is `turn`), the taps read, and `in` is written; for runs
-// no longer than the line's longestSweptRun (offset).
-inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step, const Rotation& turn, double window,
-                      double offset, const float* in, float* out, int count) noexcept
+// its `step`, the taps read, and `in` is written; for runs no longer than the
+// line's longestSweptRun (offset).
+inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step, double window, double offset,
+                      const float* in, float* out, int count) noexcept
 {
-    // The phase moves on in the phasor's run and again, by the same steps, here.
-    auto p = phase;
-    double sines[maxRun], cosines[maxRun];
-    sweep.followRun (phase, step, turn, sines, cosines, count);
+    double phases[maxRun], sines[maxRun], cosines[maxRun];
+    sweep.followRun (phase, step, sines, cosines, count, phases);
     double delayP[maxRun], delayQ[maxRun];
     float fade[maxRun];
     for (int t = 0; t < count; ++t)
     {
-        p = wrapStep (p + step);
-        delayP[t] = std::max (1.0, p * window + offset);
-        delayQ[t] = std::max (1.0, wrapStep (p + 0.5) * window + offset);
+        delayP[t] = std::max (1.0, phases[t] * window + offset);
+        delayQ[t] = std::max (1.0, wrapStep (phases[t] + 0.5) * window + offset);
         fade[t] = static_cast<float> (0.5 - 0.5 * cosines[t]);
     }
     float tapP[maxRun], tapQ[maxRun];

@@ -59,7 +59,6 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
     const auto width = parameters[5];
     const auto drive = 1.0f + 3.0f * age;
     const auto lfoStep = echoOscillatorHz / sampleRate;
-    const auto lfoTurn = tb::Rotation::of (lfoStep);
 
     // Stretches shorter than the shortest swayed delay take all their taps before
     // they write, and saturate what they write several at a time.
@@ -69,7 +68,7 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
         const auto count = std::min (longest, run.count - start);
         StereoFrame in[tb::maxRun];
         double sine[tb::maxRun], cosine[tb::maxRun], delay[2][tb::maxRun];
-        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, count);
+        lfoSweep.followRun (lfoPhase, lfoStep, sine, cosine, count);
         // The right channel's sway is the left one's its offset further on (Phasor::sineAt).
         for (int f = 0; f < count; ++f)
         {
@@ -141,10 +140,9 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
 
             filtered[f] = { tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * now.left, pole),
                             tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * now.right, pole) };
-            const auto noiseLeft = tb::nextNoise (noiseState);
-            recorded[f] = in[f].left + filtered[f].left * feedback + noiseLeft * noise;
-            const auto noiseRight = tb::nextNoise (noiseState);
-            recorded[count + f] = in[f].right + filtered[f].right * feedback + noiseRight * noise;
+            const auto hiss = tb::nextNoisePair (noiseState);
+            recorded[f] = in[f].left + filtered[f].left * feedback + hiss.left * noise;
+            recorded[count + f] = in[f].right + filtered[f].right * feedback + hiss.right * noise;
         }
         tb::saturateRun (recorded, 2 * count, 1.0f);
         longLines[0].writeRun (recorded, count);

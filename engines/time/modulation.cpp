@@ -68,7 +68,6 @@ void TimeEngine::processModulation (const float* parameters, const FrameRun& run
 void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
 {
     const auto lfoStep = parameters[0] / sampleRate;
-    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto depthMs = static_cast<double> (parameters[1]);
     const auto voices = static_cast<int> (std::round (parameters[2]));
     const auto width = parameters[3];
@@ -96,7 +95,7 @@ void TimeEngine::processEnsemble (const float* parameters, const FrameRun& run)
     {
         const auto n = std::min (stretch, run.count - begin);
         double sine[tb::maxRun], cosine[tb::maxRun];
-        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, n);
+        lfoSweep.followRun (lfoPhase, lfoStep, sine, cosine, n);
 
         float sumLeft[tb::maxRun] {}, sumRight[tb::maxRun] {};
         for (int k = 0; k < used; ++k)
@@ -133,7 +132,6 @@ void TimeEngine::processFlanger (const float* parameters, const FrameRun& run)
     const auto feedback = parameters[2];
     const auto behindMs = parameters[3] < 0.5f ? flangerBehindMs : 0.0;
     const auto lfoStep = parameters[4] / sampleRate;
-    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto polarity = parameters[5];
     const double compensation = latencySamples;
 
@@ -148,7 +146,7 @@ void TimeEngine::processFlanger (const float* parameters, const FrameRun& run)
         const auto n = std::min (stretch, run.count - begin);
         // The right sweep is the left one its offset further on (Phasor::sineAt).
         double sine[2][tb::maxRun], cosine[tb::maxRun];
-        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine[0], cosine, n);
+        lfoSweep.followRun (lfoPhase, lfoStep, sine[0], cosine, n);
         for (int t = 0; t < n; ++t)
             sine[1][t] = sine[0][t] * flangerRightOffset.cosine + cosine[t] * flangerRightOffset.sine;
 
@@ -186,7 +184,6 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
 {
     const auto stages = static_cast<int> (std::round (parameters[0]));
     const auto lfoStep = parameters[1] / sampleRate;
-    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto depth = static_cast<double> (parameters[2]);
     const auto feedback = parameters[3];
     const auto centre = static_cast<double> (parameters[4]);
@@ -205,7 +202,7 @@ void TimeEngine::processPhaser (const float* parameters, const FrameRun& run)
     {
         const auto n = std::min (tb::maxRun, run.count - begin);
         double sine[tb::maxRun], cosine[tb::maxRun];
-        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, n);
+        lfoSweep.followRun (lfoPhase, lfoStep, sine, cosine, n);
         float k[tb::maxRun][2];
         for (int t = 0; t < n; ++t)
         {
@@ -395,7 +392,6 @@ void TimeEngine::processMicroPitch (const float* parameters, const FrameRun& run
         tuning.extra[1] = maths::exp2 (detune / 1200.0);
     }
     const double step[2] = { (1.0 - tuning.extra[0]) / window, (1.0 - tuning.extra[1]) / window };
-    const tb::Rotation turn[2] = { tb::Rotation::of (step[0]), tb::Rotation::of (step[1]) };
 
     // Runs of frames shorter than the delay in front of the window go through each
     // voice whole: everything a run reads was written before it.
@@ -406,7 +402,7 @@ void TimeEngine::processMicroPitch (const float* parameters, const FrameRun& run
         float input[2][tb::maxRun], out[2][tb::maxRun];
         run.inputs (start, count, input[0], input[1]);
         for (int v = 0; v < 2; ++v)
-            tb::shiftRun (midLines[v], voicePhase[v], voiceSweep[v], step[v], turn[v], window, base, input[v], out[v], count);
+            tb::shiftRun (midLines[v], voicePhase[v], voiceSweep[v], step[v], window, base, input[v], out[v], count);
         for (int f = 0; f < count; ++f)
             run.output (start + f, { input[0][f], input[1][f] },
                         applyBalance (tb::applyWidth ({ out[0][f], out[1][f] }, spread), balance));

@@ -193,7 +193,6 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
     const auto window = shifterWindowSeconds * sampleRate;
     const auto windowOffset = shifterOffsetSeconds * sampleRate;
     const auto pitchStep = (1.0 - tuning.extra[0]) / window;
-    const auto pitchTurn = tb::Rotation::of (pitched ? pitchStep : 0.0);
 
     // The room's early reflections: tap A of pair k on line k mod 2, tap B on the other.
     const auto early = shape.earlyLateParameter != none;
@@ -251,7 +250,7 @@ void TimeEngine::processChamber (const float* parameters, const FrameRun& run)
             float mean[tb::maxRun];
             for (int f = 0; f < count; ++f)
                 mean[f] = sum[f] / 8.0f;
-            tb::shiftRun (midLines[0], voicePhase[0], voiceSweep[0], pitchStep, pitchTurn, window, windowOffset, mean,
+            tb::shiftRun (midLines[0], voicePhase[0], voiceSweep[0], pitchStep, window, windowOffset, mean,
                           shifted, count);
         }
 
@@ -308,7 +307,6 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
     const auto pole = onePolePole (parameters[4]);
     const auto predelayRead = predelayTap (parameters[5]);
     const auto lfoStep = reverbOscillatorHz / sampleRate;
-    const auto lfoTurn = tb::Rotation::of (lfoStep);
 
     if (tuning.lineMemo.changed ({ size, decay }))
     {
@@ -338,7 +336,7 @@ void TimeEngine::processHall (const float* parameters, const FrameRun& run)
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], preLeft[tb::maxRun], preRight[tb::maxRun];
         double sine[tb::maxRun], cosine[tb::maxRun];
         run.inputs (start, count, dryLeft, dryRight);
-        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, count);
+        lfoSweep.followRun (lfoPhase, lfoStep, sine, cosine, count);
         predelayRun (predelayRead, dryLeft, dryRight, preLeft, preRight, count);
 
         // Each comb's swept reads, then the damping across all eight, frame by frame.
@@ -390,7 +388,6 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
     const auto depthMs = 0.6 * static_cast<double> (parameters[4]);
     const auto width = parameters[5];
     const auto lfoStep = reverbOscillatorHz / sampleRate;
-    const auto lfoTurn = tb::Rotation::of (lfoStep);
     const auto ms = [this] (double milliseconds) { return tb::millisecondsToSamples (milliseconds, sampleRate); };
 
     if (tuning.lineMemo.changed ({ decay, 0.0f })) // the plate's size is fixed
@@ -422,7 +419,7 @@ void TimeEngine::processPlate (const float* parameters, const FrameRun& run)
         float dryLeft[tb::maxRun], dryRight[tb::maxRun], diffused[2][tb::maxRun];
         double sine[tb::maxRun], cosine[tb::maxRun], delays[2][tb::maxRun];
         run.inputs (start, count, dryLeft, dryRight);
-        lfoSweep.followRun (lfoPhase, lfoStep, lfoTurn, sine, cosine, count);
+        lfoSweep.followRun (lfoPhase, lfoStep, sine, cosine, count);
         // The right tank's sweep a quarter of a cycle on (Phasor::sineAt).
         for (int f = 0; f < count; ++f)
         {

@@ -60,6 +60,7 @@ PluginInstance::PluginInstance (int productId, const char* uri, double rate, con
         midiEventType = map->map (map->handle, LV2_MIDI__MidiEvent);
 
     // The host's bound on block lengths, where it tells one.
+    maximumBlock = defaultStretch;
     if (const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
         options != nullptr && map != nullptr)
     {
@@ -69,8 +70,6 @@ PluginInstance::PluginInstance (int productId, const char* uri, double rate, con
             if (o->key == maxBlock && o->type == intType && o->size == sizeof (int32_t) && o->value != nullptr)
                 maximumBlock = juce::jlimit (1, stretchLimit, *static_cast<const int32_t*> (o->value));
     }
-    if (maximumBlock < 1)
-        maximumBlock = defaultStretch;
     stretch.setSize (2, maximumBlock);
     midi.ensureSize (midiBytes);
 }

@@ -79,7 +79,7 @@ private:
 
     const LV2_URID_Map* map = nullptr;
     LV2_URID midiEventType = 0;
-    int maximumBlock = 4096;
+    int maximumBlock = 0;
     juce::AudioBuffer<float> stretch;
     juce::MidiBuffer midi;
 };

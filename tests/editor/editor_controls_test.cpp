@@ -442,13 +442,13 @@ TEST (EditorControls, PresetsLeaveBypassAloneAndShowTheirName)
     bypass->setValueNotifyingHost (1.0f);
     Editor::dialogFinished (&editor, Editor::savePresetDialog, file);
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (processor.presetName, file.getFileNameWithoutExtension());
+    EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
 
     bypass->setValueNotifyingHost (0.0f);
-    processor.presetName = {};
+    processor.setPresetName ({});
     Editor::dialogFinished (&editor, Editor::loadPresetDialog, file);
     EXPECT_EQ (raw (processor, "bypass"), 0.0f);
-    EXPECT_EQ (processor.presetName, file.getFileNameWithoutExtension());
+    EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
 
     // A file without a bypass entry: bypass stays on.
     juce::XmlElement xml ("VeskState");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using veskplugin::Processor;
 using vesktest::RecordingEngine;
@@ -257,6 +258,43 @@ TEST (AudioCycle, PublishesChannelPeaksAndNoReductionWhileBypassed)
     rig.set ("bypass", 0.0f);
     rig.processor->processBlock (mono, midi);
     EXPECT_EQ (rig.processor->inputChannelPeaks[1].load(), 0.75f);
+}
+
+// The peaks take four samples at a time and the rest one by one: the largest
+// magnitude counts wherever it lies in the block, on either channel, and a NaN
+// input never counts (its output, the engine's NaN, leaves as 0).
+TEST (AudioCycle, PeaksFindTheLargestMagnitudeAnywhereAndSkipNaN)
+{
+    struct Case
+    {
+        int length, where, channel;
+    };
+    for (const auto c : { Case { 7, 6, 0 }, Case { 7, 2, 1 }, Case { 9, 8, 1 }, Case { 4, 0, 0 }, Case { 1, 0, 1 } })
+    {
+        Rig rig (3);
+        juce::AudioBuffer<float> buffer (2, c.length);
+        for (int i = 0; i < c.length; ++i)
+        {
+            buffer.setSample (0, i, 0.5f);
+            buffer.setSample (1, i, -0.25f);
+        }
+        buffer.setSample (c.channel, c.where, -3.0f);
+        if (c.length > 1)
+            buffer.setSample (1 - c.channel, (c.where + 1) % c.length, std::numeric_limits<float>::quiet_NaN());
+        juce::MidiBuffer midi;
+        rig.processor->processBlock (buffer, midi);
+        EXPECT_EQ (rig.processor->inputPeak.load(), 3.0f) << c.length << " frames, largest at " << c.where;
+        EXPECT_EQ (rig.processor->outputPeak.load(), 3.0f) << c.length << " frames, largest at " << c.where;
+        const auto other = 1 - c.channel;
+        const auto otherPeak = other == 0 ? 0.5f : 0.25f;
+        EXPECT_EQ (rig.processor->inputChannelPeaks[(size_t) c.channel].load(), 3.0f) << c.length << " frames";
+        EXPECT_EQ (rig.processor->outputChannelPeaks[(size_t) c.channel].load(), 3.0f) << c.length << " frames";
+        if (c.length > 1)
+        {
+            EXPECT_EQ (rig.processor->inputChannelPeaks[(size_t) other].load(), otherPeak) << c.length << " frames";
+            EXPECT_EQ (rig.processor->outputChannelPeaks[(size_t) other].load(), otherPeak) << c.length << " frames";
+        }
+    }
 }
 
 TEST (AudioCycle, AnAudioCallBeforePrepareIsHarmless)

@@ -1,3 +1,4 @@
+#include "catalog/factory_presets.h"
 #include "plugin/processor.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ TEST (ProcessorIdentity, EveryProductPresentsItsCatalogueRow)
         EXPECT_FALSE (p.producesMidi());
         const double tail = (id >= 31 && id <= 40) ? 30.0 : instrument ? 10.0 : 0.0;
         EXPECT_EQ (p.getTailLengthSeconds(), tail);
-        EXPECT_EQ (p.getProgramName (3), "Default");
-        EXPECT_EQ (p.getNumPrograms(), 1);
+        // "Default", then the factory bank (ids 0 and 1 have none).
+        EXPECT_EQ (p.getProgramName (0), "Default");
+        EXPECT_EQ (p.getNumPrograms(), 1 + (int) vesksuite::factoryPresets (id).size());
 
         // Instruments add the pitch wheel and sustain pedal that VST3 hosts map
         // controllers to, after bypass and not offered for automation.

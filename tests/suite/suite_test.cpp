@@ -1,10 +1,13 @@
+#include "catalog/parameter_style.h"
 #include "catalog/product_descriptor.h"
 #include "tools/impulse_response_round_trip.h"
+#include "tools/lv2_runs.h"
 #include "tools/tool_runs.h"
 #include "vesk-render/hosted_product.h"
 #include "vesk-render/plugin_host.h"
 
 #include <gtest/gtest.h>
+#include <lilv/lilv.h>
 
 #include <map>
 
@@ -22,6 +25,23 @@ constexpr int block = 256;
 const juce::File dist { VESK_SUITE_DIST };
 
 juce::String lv2Uri (int id) { return "https://veskaudio.com/lv2/product/" + juce::String (id); }
+
+juce::File lv2BundleOf (int id)
+{
+    for (const auto& bundle : dist.getChildFile ("lv2").findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+        if (bundle.getChildFile ("vesk-product-" + juce::String (id) + ".so").existsAsFile())
+            return bundle;
+    return {};
+}
+
+// Our lilv host on the product's LV2 bundle.
+Run lv2Render (int id, juce::StringArray args)
+{
+    args.insert (0, VESK_TEST_LV2_RENDER);
+    args.insert (1, "--bundle");
+    args.insert (2, lv2BundleOf (id).getFullPathName());
+    return runProgram (args);
+}
 
 // Every VST3 bundle of the suite, loaded once and kept for the whole test program,
 // so that all of them live in one process as they do in a host's session.
@@ -270,5 +290,212 @@ TEST_F (Suite, Lv2AndVst3RenderTheSameAudio)
         EXPECT_LT (largest, 1e-6f);
         juce::File (tmp.path ("vst3.wav")).deleteFile();
         juce::File (tmp.path ("lv2.wav")).deleteFile();
+    }
+}
+
+// Every LV2 bundle as Debian's LV2 tools and host library read it: valid against
+// the LV2 schemas, filed under the product's kind, one control port per parameter
+// with its exact range and default and the names of its steps; instruments take
+// MIDI on an atom port and have no ports for the pitch wheel and sustain pedal.
+TEST_F (Suite, EveryLv2BundleValidatesAndOffersEveryParameterAsAPort)
+{
+    juce::StringArray validate { "sord_validate" };
+    for (const auto& schema : juce::File ("/usr/lib/lv2").findChildFiles (juce::File::findFiles, true, "*.ttl"))
+        validate.add (juce::URL (schema).toString (false));
+    for (const auto& ttl : dist.getChildFile ("lv2").findChildFiles (juce::File::findFiles, true, "*.ttl"))
+        validate.add (juce::URL (ttl).toString (false));
+    const auto check = runProgram (validate);
+    EXPECT_EQ (check.exitCode, 0) << check.output;
+    EXPECT_TRUE (check.output.contains ("Found 0 errors")) << check.output;
+
+    LilvWorld* world = lilv_world_new();
+    for (const auto& bundle : dist.getChildFile ("lv2").findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+    {
+        LilvNode* node = lilv_new_file_uri (world, nullptr, (bundle.getFullPathName() + "/").toRawUTF8());
+        lilv_world_load_bundle (world, node);
+        lilv_node_free (node);
+    }
+    for (const auto& core : juce::File ("/usr/lib/lv2").findChildFiles (juce::File::findDirectories, false, "core.lv2"))
+    {
+        LilvNode* node = lilv_new_file_uri (world, nullptr, (core.getFullPathName() + "/").toRawUTF8());
+        lilv_world_load_bundle (world, node);
+        lilv_node_free (node);
+    }
+    lilv_world_load_specifications (world);
+    lilv_world_load_plugin_classes (world);
+    const auto uri = [world] (const juce::String& text) { return lilv_new_uri (world, text.toRawUTF8()); };
+    LilvNode* controlPort = uri ("http://lv2plug.in/ns/lv2core#ControlPort");
+    LilvNode* atomPort = uri ("http://lv2plug.in/ns/ext/atom#AtomPort");
+    LilvNode* midiEvent = uri ("http://lv2plug.in/ns/ext/midi#MidiEvent");
+
+    const std::pair<int, const char*> kinds[] = {
+        { 2, "CompressorPlugin" }, { 7, "GatePlugin" },  { 9, "LimiterPlugin" },   { 11, "EQPlugin" },
+        { 21, "DistortionPlugin" }, { 31, "ReverbPlugin" }, { 36, "DelayPlugin" }, { 42, "FlangerPlugin" },
+        { 48, "ModulatorPlugin" }, { 50, "PitchPlugin" }, { 57, "InstrumentPlugin" }, { 61, "InstrumentPlugin" },
+    };
+    for (int id = firstProduct; id <= lastProduct; ++id)
+    {
+        SCOPED_TRACE (id);
+        LilvNode* pluginUri = uri (lv2Uri (id));
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+        lilv_node_free (pluginUri);
+        ASSERT_NE (plugin, nullptr);
+
+        const juce::String classUri = lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin)));
+        EXPECT_NE (classUri, "http://lv2plug.in/ns/lv2core#Plugin");
+        for (const auto& [kindId, lv2Class] : kinds)
+            if (kindId == id)
+                EXPECT_EQ (classUri, juce::String ("http://lv2plug.in/ns/lv2core#") + lv2Class);
+
+        const auto descriptor = vesksuite::describeProduct (id);
+        const bool instrument = vesksuite::isInstrumentProduct (id);
+        std::vector<float> minimum (lilv_plugin_get_num_ports (plugin)), maximum (minimum.size()), defaults (minimum.size());
+        lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
+        int controls = 0;
+        for (uint32_t p = 0; p < lilv_plugin_get_num_ports (plugin); ++p)
+            controls += lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, p), controlPort) ? 1 : 0;
+        EXPECT_EQ (controls, descriptor.parameterCount + 2); // and enable and latency
+
+        for (int n = 0; n < descriptor.parameterCount; ++n)
+        {
+            const auto& spec = descriptor.parameters[n];
+            LilvNode* symbol = lilv_new_string (world, spec.id);
+            const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+            lilv_node_free (symbol);
+            ASSERT_NE (port, nullptr) << spec.id;
+            const auto index = lilv_port_get_index (plugin, port);
+            EXPECT_EQ (minimum[index], spec.minimum) << spec.id;
+            EXPECT_EQ (maximum[index], spec.maximum) << spec.id;
+            EXPECT_EQ (defaults[index], spec.defaultValue) << spec.id;
+
+            const auto style = vesksuite::parameterStyleOf (id, spec);
+            LilvScalePoints* points = lilv_port_get_scale_points (plugin, port);
+            const int pointCount = points != nullptr ? (int) lilv_scale_points_size (points) : 0;
+            lilv_scale_points_free (points);
+            const int labels = style.style == vesksuite::ValueStyle::named
+                                 ? juce::StringArray::fromTokens (style.labels, "|", "").size() : 0;
+            EXPECT_EQ (pointCount, labels) << spec.id;
+        }
+
+        int midiInputs = 0;
+        for (uint32_t p = 0; p < lilv_plugin_get_num_ports (plugin); ++p)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+            if (lilv_port_is_a (plugin, port, atomPort) && lilv_port_supports_event (plugin, port, midiEvent))
+                ++midiInputs;
+        }
+        EXPECT_EQ (midiInputs, instrument ? 1 : 0);
+    }
+    for (auto* node : { controlPort, atomPort, midiEvent })
+        lilv_node_free (node);
+    lilv_world_free (world);
+}
+
+// Each product's LV2 bundle holds what its ports were set to in the bytes of its VST3
+// state, and a VST3 state given to it comes back unchanged: every product, and the
+// cabinet with a measured response in it.
+TEST_F (Suite, EveryLv2BundleKeepsItsPortValuesInTheVst3StateBytes)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), rate, 440.0, 0.05, 2);
+    for (int id = firstProduct; id <= lastProduct; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto descriptor = vesksuite::describeProduct (id);
+        auto args = movedSettings (descriptor, "--set");
+        args.addArray ({ "--state-out", tmp.path ("lv2.state"), lv2Uri (id), tmp.path ("in.wav"), tmp.path ("lv2.wav") });
+        const auto lv2 = lv2Render (id, args);
+        ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+        const auto lv2State = fileBytes (tmp.path ("lv2.state"));
+        expectMovedValues (valuesIn (lv2State), descriptor);
+
+        args = { "--plugin", loaded->at (id).bundle.getFullPathName() };
+        args.addArray (movedSettings (descriptor, "--set"));
+        args.addArray ({ "--state-out", tmp.path ("vst3.state"), tmp.path ("in.wav"), tmp.path ("vst3.wav") });
+        const auto vst3 = vesktest::render (args);
+        ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+        const auto vst3State = componentState (tmp.path ("vst3.state"));
+        ASSERT_GE (vst3State.getSize(), lv2State.getSize());
+        EXPECT_EQ (juce::MemoryBlock (vst3State.getData(), lv2State.getSize()), lv2State);
+    }
+
+    // The cabinet's measured response travels in the same bytes.
+    {
+        juce::File file (tmp.path ("ir.wav"));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 32, {}, 0));
+        juce::AudioBuffer<float> ir (1, 64);
+        ir.clear();
+        ir.setSample (0, 10, 0.5f);
+        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
+    }
+    const auto vst3 = vesktest::render ({ "--plugin", loaded->at (53).bundle.getFullPathName(), "--ir", tmp.path ("ir.wav"),
+                                          "--state-out", tmp.path ("vst3.state"), tmp.path ("in.wav"), tmp.path ("vst3.wav") });
+    ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+    const auto vst3State = componentState (tmp.path ("vst3.state"));
+    const auto carriesResponse = [] (const juce::MemoryBlock& state)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr && xml->hasAttribute ("cabinetIR");
+    };
+    ASSERT_TRUE (carriesResponse (vst3State));
+    // The plug-in's own bytes: the wrapper's header and the XML it announces.
+    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (vst3State.getData()) + 4) + 1;
+    juce::File (tmp.path ("cabinet.state")).replaceWithData (vst3State.getData(), juce::jmin (ownSize, vst3State.getSize()));
+    const auto lv2 = lv2Render (53, { "--state-in", tmp.path ("cabinet.state"), "--state-out", tmp.path ("lv2.state"),
+                                      lv2Uri (53), tmp.path ("in.wav"), tmp.path ("lv2.wav") });
+    ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+    EXPECT_TRUE (lv2.output.contains ("state restored")) << lv2.output;
+    const auto lv2State = fileBytes (tmp.path ("lv2.state"));
+    EXPECT_EQ (juce::MemoryBlock (vst3State.getData(), lv2State.getSize()), lv2State);
+    EXPECT_TRUE (carriesResponse (lv2State));
+}
+
+// Debian's two LV2 file processors set a port their own ways and render what the
+// VST3 bundle renders, once shifted by the latency the plug-in reports.
+TEST_F (Suite, TheLv2FileToolsRenderWhatTheVst3BundlesRender)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), rate, 330.0, 1.0, 2);
+    for (int id : { 31, 36, 2, 9, 21, 41, 53 })
+    {
+        SCOPED_TRACE (id);
+        const auto& spec = vesksuite::describeProduct (id).parameters[0];
+        const auto value = juce::String (movedValue (spec), 3);
+        const auto vst3 = vesktest::render ({ "--plugin", loaded->at (id).bundle.getFullPathName(), "--set",
+                                              juce::String (spec.id) + "=" + value, tmp.path ("in.wav"), tmp.path ("vst3.wav") });
+        ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+        const auto expected = readRendered (tmp.path ("vst3.wav"));
+        const auto latency = lv2Render (id, { "--latency", lv2Uri (id), "48000" }).output.trim().getIntValue();
+        const juce::StringArray runs[] = {
+            { "lv2apply", "-i", tmp.path ("in.wav"), "-o", tmp.path ("out.wav"), "-c", spec.id, value, lv2Uri (id) },
+            { "lv2file", "-i", tmp.path ("in.wav"), "-o", tmp.path ("out.wav"), "-p", juce::String (spec.id) + ":" + value, lv2Uri (id) },
+        };
+        for (const auto& args : runs)
+        {
+            SCOPED_TRACE (args[0]);
+            juce::File (tmp.path ("out.wav")).deleteFile();
+            const auto run = lv2Tool (dist.getChildFile ("lv2"), args);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_LT (largestDifference (expected, readRendered (tmp.path ("out.wav")), latency), 1e-6f);
+        }
+    }
+}
+
+// An instrument's LV2 bundle plays the notes it gets on its MIDI port.
+TEST_F (Suite, Lv2InstrumentsPlayTheirMidiInput)
+{
+    TempDir tmp;
+    writeSine (tmp.path ("in.wav"), rate, 440.0, 0.5, 2);
+    for (int id = 55; id <= lastProduct; ++id)
+    {
+        SCOPED_TRACE (id);
+        // The lowest C: a kick on the drum kit's map, a low note on the others.
+        const auto played = lv2Render (id, { "--note", "36", lv2Uri (id), tmp.path ("in.wav"), tmp.path ("played.wav") });
+        ASSERT_EQ (played.exitCode, 0) << played.output;
+        const auto silent = lv2Render (id, { lv2Uri (id), tmp.path ("in.wav"), tmp.path ("silent.wav") });
+        ASSERT_EQ (silent.exitCode, 0) << silent.output;
+        EXPECT_GT (readRendered (tmp.path ("played.wav")).getMagnitude (0, 0, (int) (0.25 * rate)), 0.01f);
+        EXPECT_LT (readRendered (tmp.path ("silent.wav")).getMagnitude (0, 0, (int) (0.5 * rate)), 1e-6f);
     }
 }

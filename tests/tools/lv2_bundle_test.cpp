@@ -59,6 +59,19 @@ void writeProgramme (const juce::String& path, double rate)
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+// Renders a tenth of a second with every parameter moved and `extra` options, and
+// gives back the state the plug-in then stored.
+juce::MemoryBlock stateWithMovedValues (const TempDir& tmp, const juce::StringArray& extra = {})
+{
+    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
+    juce::StringArray args (movedSettings (descriptor, "--set"));
+    args.addArray (extra);
+    args.addArray ({ "--state-out", tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("moved.wav") });
+    const auto run = lv2Render (args);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    return fileBytes (tmp.path ("moved.state"));
+}
+
 // The bundle read with the platform's LV2 host library, as every lilv host reads it.
 struct Lv2World
 {
@@ -133,7 +146,7 @@ TEST (Lv2Bundle, ValidatesAgainstTheLv2Schemas)
     juce::StringArray args { "sord_validate" };
     for (const auto& schema : juce::File ("/usr/lib/lv2").findChildFiles (juce::File::findFiles, true, "*.ttl"))
         args.add (juce::URL (schema).toString (false));
-    for (const auto* name : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+    for (const auto* name : { "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl" })
         args.add (juce::URL (lv2Bundle.getChildFile (name)).toString (false));
     const auto check = runProgram (args);
     EXPECT_EQ (check.exitCode, 0) << check.output;
@@ -204,7 +217,7 @@ TEST (Lv2Bundle, TheLv2FileToolsRenderWhatTheVst3BundleRenders)
     TempDir tmp;
     writeProgramme (tmp.path ("in.wav"), 48000.0);
     const auto& first = descriptor.parameters[0];
-    const auto value = juce::String (movedValue (first));
+    const auto value = juce::String (movedValue (first), 3);
     const auto vst3 = render ({ "--plugin", VESK_TEST_BUNDLE, "--set", juce::String (first.id) + "=" + value,
                                 tmp.path ("in.wav"), tmp.path ("vst3.wav") });
     ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
@@ -231,6 +244,48 @@ TEST (Lv2Bundle, TheLv2FileToolsRenderWhatTheVst3BundleRenders)
         ASSERT_EQ (rendered.getNumChannels(), 2);
         ASSERT_GE (rendered.getNumSamples(), expected.getNumSamples() - latency);
         EXPECT_LT (largestDifference (expected, rendered, latency), 1e-6f);
+    }
+}
+
+// The bundle's presets are the VST3 build's programs, by name and in sound: a host
+// that loads one through the LV2 library renders what --program renders.
+TEST (Lv2Bundle, OffersThePresetsTheVst3BuildListsAsPrograms)
+{
+    const auto info = render ({ "--plugin", VESK_TEST_BUNDLE, "--info" });
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+    const auto json = juce::JSON::parse (info.output);
+    ASSERT_NE (json["programs"].getArray(), nullptr) << info.output;
+    juce::StringArray programs;
+    for (const auto& name : *json["programs"].getArray())
+        programs.add (name.toString());
+    ASSERT_GT (programs.size(), 8);
+
+    const auto listed = lv2Tool ({ "lv2info", VESK_TEST_LV2_URI });
+    ASSERT_EQ (listed.exitCode, 0) << listed.output;
+    juce::StringArray presets;
+    const auto section = listed.output.fromFirstOccurrenceOf ("Presets:", false, false);
+    for (const auto& line : juce::StringArray::fromLines (section))
+    {
+        if (line.trim().isEmpty() && presets.size() > 0)
+            break;
+        if (line.trim().isNotEmpty())
+            presets.add (line.trim());
+    }
+    auto sortedPrograms = programs;
+    sortedPrograms.sort (false);
+    presets.sort (false);
+    EXPECT_EQ (presets, sortedPrograms);
+
+    TempDir tmp;
+    writeProgramme (tmp.path ("in.wav"), 48000.0);
+    for (const auto& name : { programs[2], programs[programs.size() - 1] })
+    {
+        SCOPED_TRACE (name);
+        const auto vst3 = render ({ "--plugin", VESK_TEST_BUNDLE, "--program", name, tmp.path ("in.wav"), tmp.path ("vst3.wav") });
+        ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+        const auto lv2 = lv2Render ({ "--preset", name, VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
+        ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+        EXPECT_LT (largestDifference (readRendered (tmp.path ("vst3.wav")), readRendered (tmp.path ("lv2.wav"))), 1e-6f);
     }
 }
 
@@ -272,16 +327,10 @@ TEST (Lv2Bundle, RendersWhatTheVst3BundleRendersWithOrWithoutABlockBound)
 TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
 {
     TempDir tmp;
-    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
-    juce::StringArray lv2Args (movedSettings (descriptor, "--set"));
-    lv2Args.addArray ({ "--state-out", tmp.path ("lv2.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("lv2.wav") });
-    const auto lv2 = lv2Render (lv2Args);
-    ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
-    const auto lv2State = fileBytes (tmp.path ("lv2.state"));
+    const auto lv2State = stateWithMovedValues (tmp);
 
     const auto values = valuesIn (lv2State);
-    for (int n = 0; n < descriptor.parameterCount; ++n)
-        EXPECT_EQ ((float) values.at (descriptor.parameters[n].id), movedValue (descriptor.parameters[n])) << descriptor.parameters[n].id;
+    expectMovedValues (values, descriptor);
     EXPECT_EQ (values.at ("bypass"), 0.0);
 
     juce::StringArray vst3Args { "--plugin", VESK_TEST_BUNDLE };
@@ -307,17 +356,12 @@ TEST (Lv2Bundle, KeepsTheValuesSetOnItsPortsInTheBytesOfTheVst3State)
 TEST (Lv2Bundle, TheEnablePortIsTheBypass)
 {
     TempDir tmp;
-    writeProgramme (tmp.path ("in.wav"), 48000.0);
-    juce::StringArray args (movedSettings (descriptor, "--set"));
-    args.addArray ({ "--set", "enable=0", "--state-out", tmp.path ("off.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"),
-                     tmp.path ("off.wav") });
-    const auto off = lv2Render (args);
-    ASSERT_EQ (off.exitCode, 0) << off.output;
+    const auto state = stateWithMovedValues (tmp, { "--set", "enable=0" });
+    EXPECT_EQ (valuesIn (state).at ("bypass"), 1.0);
     const auto input = readRendered (tmp.path ("in.wav"));
-    const auto rendered = readRendered (tmp.path ("off.wav"));
+    const auto rendered = readRendered (tmp.path ("moved.wav"));
     ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
     EXPECT_LT (largestDifference (input, rendered), 1e-6f);
-    EXPECT_EQ (valuesIn (fileBytes (tmp.path ("off.state"))).at ("bypass"), 1.0);
 }
 #endif
 
@@ -326,11 +370,7 @@ TEST (Lv2Bundle, TheEnablePortIsTheBypass)
 TEST (Lv2Bundle, OpensTheStateOfSessionsSavedWithEarlierBuilds)
 {
     TempDir tmp;
-    writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
-    juce::StringArray args (movedSettings (descriptor, "--set"));
-    args.addArray ({ "--state-out", tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
-    ASSERT_EQ (lv2Render (args).exitCode, 0);
-    const auto moved = fileBytes (tmp.path ("moved.state"));
+    const auto moved = stateWithMovedValues (tmp);
     juce::File (tmp.path ("earlier.txt")).replaceWithText (moved.toBase64Encoding());
 
     const auto run = lv2Render ({ "--earlier-state-in", tmp.path ("earlier.txt"), "--state-out", tmp.path ("after.state"),
@@ -409,26 +449,37 @@ TEST (Lv2Bundle, TheEditorIsTheUiAndTellsTheHostWhatChanged)
     writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
     const auto& first = descriptor.parameters[0];
     const auto moved = movedValue (first);
-    const auto saved = lv2Render ({ "--set", juce::String (first.id) + "=" + juce::String (moved), "--state-out",
+    const auto saved = lv2Render ({ "--set", juce::String (first.id) + "=" + juce::String (moved, 3), "--state-out",
                                     tmp.path ("moved.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
 
-    const auto ui = lv2Render ({ "--state-in", tmp.path ("moved.state"), "--ui-snapshot", tmp.path ("ui.png"), VESK_TEST_LV2_URI });
-    ASSERT_EQ (ui.exitCode, 0) << ui.output;
-    EXPECT_TRUE (ui.output.contains ("state restored")) << ui.output;
-    const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
-    EXPECT_TRUE (ui.output.contains ("ui wrote " + juce::String (firstParameter) + " " + juce::String (moved) + "\n")) << ui.output;
+    // Other tests open windows on the same X server; one that lands on top of the UI
+    // while it is captured spoils the picture, so a blank picture is taken again.
+    for (int attempt = 1;; ++attempt)
+    {
+        const auto ui = lv2Render ({ "--state-in", tmp.path ("moved.state"), "--ui-snapshot", tmp.path ("ui.png"), VESK_TEST_LV2_URI });
+        ASSERT_EQ (ui.exitCode, 0) << ui.output;
+        EXPECT_TRUE (ui.output.contains ("state restored")) << ui.output;
+        const int firstParameter = VESK_TEST_PRODUCT_ID < 55 ? 4 : 2;
+        const auto wrote = "ui wrote " + juce::String (firstParameter) + " ";
+        ASSERT_TRUE (ui.output.contains (wrote)) << ui.output;
+        EXPECT_EQ (ui.output.fromFirstOccurrenceOf (wrote, false, false).getFloatValue(), moved) << ui.output;
 
-    const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
-    ASSERT_EQ (size.size(), 2) << ui.output;
-    const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
-    ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), size[0].getIntValue());
-    EXPECT_EQ (image.getHeight(), size[1].getIntValue());
-    // Painted: the panel, not the host window's plain background.
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight(); y += 7)
-        for (int x = 0; x < image.getWidth(); x += 7)
-            colours.insert (image.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 100u);
+        const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
+        ASSERT_EQ (size.size(), 2) << ui.output;
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), size[0].getIntValue());
+        EXPECT_EQ (image.getHeight(), size[1].getIntValue());
+        // Painted: the panel, not the host window's plain background.
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < image.getHeight(); y += 7)
+            for (int x = 0; x < image.getWidth(); x += 7)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        if (colours.size() > 100u || attempt == 3)
+        {
+            EXPECT_GT (colours.size(), 100u);
+            break;
+        }
+    }
 }

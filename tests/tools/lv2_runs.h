@@ -3,6 +3,7 @@
 #include "catalog/product_descriptor.h"
 #include "tools/tool_runs.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
@@ -67,8 +68,19 @@ inline juce::StringArray movedSettings (const vesksuite::ProductDescriptor& desc
 {
     juce::StringArray args;
     for (int n = 0; n < descriptor.parameterCount; ++n)
-        args.addArray ({ option, juce::String (descriptor.parameters[n].id) + "=" + juce::String (movedValue (descriptor.parameters[n])) });
+        args.addArray ({ option, juce::String (descriptor.parameters[n].id) + "=" + juce::String (movedValue (descriptor.parameters[n]), 3) });
     return args;
+}
+
+// Every parameter of a state holds exactly its moved value.
+inline void expectMovedValues (const std::map<juce::String, double>& values, const vesksuite::ProductDescriptor& descriptor)
+{
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+    {
+        const auto& spec = descriptor.parameters[n];
+        ASSERT_EQ (values.count (spec.id), 1u) << spec.id;
+        EXPECT_EQ ((float) values.at (spec.id), movedValue (spec)) << spec.id;
+    }
 }
 
 // The largest difference between a and b, b read `shift` samples later.

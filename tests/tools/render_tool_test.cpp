@@ -2,6 +2,7 @@
 #include "editor/panel_renderer.h"
 #include "tools/impulse_response_round_trip.h"
 #include "tools/tool_runs.h"
+#include "catalog/factory_presets.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -101,6 +102,46 @@ TEST (RenderTool, RendersTheDemoAndDescribesTheModuleAsJson)
     EXPECT_EQ ((*params)[params->size() - 1]["id"].toString(), "bypass");
 }
 
+// The host's program list is the factory bank after "Default", and a program
+// renders as its values set one by one would.
+TEST (RenderTool, ListsAndRendersTheFactoryPrograms)
+{
+    const auto info = render ({ "--info" });
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+    const auto json = juce::JSON::parse (info.output);
+    const auto* programs = json["programs"].getArray();
+    ASSERT_NE (programs, nullptr);
+    const auto& bank = vesksuite::factoryPresets (VESK_TEST_PRODUCT_ID);
+    ASSERT_EQ (programs->size(), 1 + (int) bank.size());
+    EXPECT_EQ ((*programs)[0].toString(), "Default");
+    for (std::size_t n = 0; n < bank.size(); ++n)
+        EXPECT_EQ ((*programs)[(int) n + 1].toString(), juce::String (bank[n].name));
+    for (const auto& p : *json["parameters"].getArray())
+        EXPECT_NE (p["name"].toString(), "Program");
+
+    TempDir tmp;
+    const auto descriptor = vesksuite::describeProduct (VESK_TEST_PRODUCT_ID);
+    juce::StringArray byValues;
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+        byValues.addArray ({ "--set", juce::String (descriptor.parameters[k].id) + "=" + juce::String (bank[2].values[(std::size_t) k], 7) });
+    auto programArgs = juce::StringArray { "--program", juce::String (bank[2].name), "--seconds", "0.5", tmp.path ("program.wav") };
+    byValues.addArray ({ "--seconds", "0.5", tmp.path ("values.wav") });
+    const auto a = render (programArgs), b = render (byValues);
+    ASSERT_EQ (a.exitCode, 0) << a.output;
+    ASSERT_EQ (b.exitCode, 0) << b.output;
+    double rate = 0.0;
+    unsigned bits = 0;
+    const auto programAudio = readWav (tmp.path ("program.wav"), rate, bits);
+    const auto valuesAudio = readWav (tmp.path ("values.wav"), rate, bits);
+    ASSERT_EQ (programAudio.getNumSamples(), valuesAudio.getNumSamples());
+    float largest = 0.0f;
+    for (int ch = 0; ch < programAudio.getNumChannels(); ++ch)
+        for (int i = 0; i < programAudio.getNumSamples(); ++i)
+            largest = std::max (largest, std::fabs (programAudio.getSample (ch, i) - valuesAudio.getSample (ch, i)));
+    EXPECT_LT (largest, 1e-4f);
+    EXPECT_GT (programAudio.getMagnitude (0, programAudio.getNumSamples()), 0.001f);
+}
+
 namespace
 {
 // Overwrites bytes of a file at an offset from the first occurrence of a chunk tag,
@@ -153,6 +194,7 @@ TEST (RenderTool, FailsClearlyOnBadRequests)
         { { "--rate", "768001", tmp.path ("o.wav") }, "from 8000 to 768000 Hz" },
         { { "--block", "0", tmp.path ("o.wav") }, "--block" },
         { { "--notes", "60:0", tmp.path ("o.wav") }, "bad note" },
+        { { "--program", "No Such Preset", tmp.path ("o.wav") }, "unknown program 'No Such Preset' (this plug-in has: Default, " },
         { { "--bogus" }, "unknown option" },
         { { "--ir" }, "--ir needs a value" },
 #if VESK_TEST_PRODUCT_ID != 53

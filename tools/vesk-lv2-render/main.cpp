@@ -3,11 +3,13 @@
 // the LV2 build of a product can be checked against its VST3 build by a host that
 // shares no code with it.
 //
-//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--block N] [--no-bounds]
+//   vesk-lv2-render [--bundle DIR.lv2] [--preset NAME] [--set id=value]... [--block N] [--no-bounds]
 //                   [--state-in FILE] [--state-out FILE] [--note N] URI IN.wav OUT.wav
 //   vesk-lv2-render [--bundle DIR.lv2] --latency URI RATE
 //   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] --ui-snapshot FILE.png URI
 //
+// --preset applies the bundle's preset with that label (rdfs:label) through the
+// library's own preset loading, before any --set.
 // --set sets the control port whose symbol is id before the first block (any
 // number, NaN and infinities too: this host passes on what it is told).
 // --no-bounds offers the plug-in no block-length bound and no options at all.
@@ -28,6 +30,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/midi/midi.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
@@ -54,6 +57,7 @@ struct Options
     std::string input;
     std::string output;
     std::vector<std::pair<std::string, float>> settings;
+    std::string preset;
     int block = 512;
     bool bounds = true;
     std::string stateIn, stateOut;
@@ -117,6 +121,8 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
         }
         else if (arg == "--state-out" && hasValue)
             options.stateOut = argv[++i];
+        else if (arg == "--preset" && hasValue)
+            options.preset = argv[++i];
         else if (arg == "--ui-snapshot" && hasValue)
             options.uiSnapshot = argv[++i];
         else if (arg == "--note" && hasValue)
@@ -241,6 +247,58 @@ public:
 
     // A note-on or note-off at the start of the next block.
     void queueNote (int note, bool on) { pendingNotes.push_back ({ (uint8_t) (on ? 0x90 : 0x80), (uint8_t) note, (uint8_t) (on ? 100 : 0) }); }
+
+    // Applies the preset labelled `label` as a host's preset menu would: the library
+    // reads the preset's port values and hands each to setControl.
+    bool applyPreset (const std::string& label, std::string& error)
+    {
+        LilvNode* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+        LilvNode* labelPredicate = lilv_new_uri (world, LILV_NS_RDFS "label");
+        LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass);
+        bool applied = false;
+        std::string known;
+        LILV_FOREACH (nodes, it, presets)
+        {
+            const LilvNode* preset = lilv_nodes_get (presets, it);
+            lilv_world_load_resource (world, preset);
+            LilvNodes* labels = lilv_world_find_nodes (world, preset, labelPredicate, nullptr);
+            const std::string name = labels != nullptr && lilv_nodes_size (labels) > 0
+                                         ? lilv_node_as_string (lilv_nodes_get_first (labels)) : "";
+            lilv_nodes_free (labels);
+            known += (known.empty() ? "" : ", ") + name;
+            if (name != label || applied)
+                continue;
+            if (LilvState* state = lilv_state_new_from_world (world, &urids.mapFeatureData, preset))
+            {
+                lilv_state_restore (state, instance, setPresetValue, this, 0, nullptr);
+                lilv_state_free (state);
+                applied = true;
+            }
+        }
+        lilv_nodes_free (presets);
+        lilv_node_free (labelPredicate);
+        lilv_node_free (presetClass);
+        if (! applied)
+            error = "no preset '" + label + "' (the bundle has: " + known + ")";
+        return applied;
+    }
+
+    static void setPresetValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto* host = static_cast<Host*> (self);
+        float v = 0.0f;
+        if (type == host->urids.map (LV2_ATOM__Float) && size == sizeof (float))
+            v = *static_cast<const float*> (value);
+        else if (type == host->urids.map (LV2_ATOM__Double) && size == sizeof (double))
+            v = (float) *static_cast<const double*> (value);
+        else if (type == host->urids.map (LV2_ATOM__Int) && size == sizeof (int32_t))
+            v = (float) *static_cast<const int32_t*> (value);
+        else if (type == host->urids.map (LV2_ATOM__Long) && size == sizeof (int64_t))
+            v = (float) *static_cast<const int64_t*> (value);
+        else
+            return;
+        host->setControl (symbol, v);
+    }
 
     const LV2_State_Interface* stateInterface() const
     {
@@ -499,6 +557,8 @@ int render (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
     Host host (world, plugin);
     std::string error;
     if (! host.instantiate ((double) inInfo.samplerate, options.block, options.bounds, error))
+        return fail (error);
+    if (! options.preset.empty() && ! host.applyPreset (options.preset, error))
         return fail (error);
     for (const auto& [id, value] : options.settings)
         if (! host.setControl (id, value))

@@ -1,5 +1,6 @@
 #include "bundle_text.h"
 
+#include "catalog/factory_presets.h"
 #include "catalog/parameter_style.h"
 #include "catalog/product_descriptor.h"
 #include "catalog/product_kind.h"
@@ -167,6 +168,57 @@ std::string uiUri (const std::string& pluginUri)
     return pluginUri + ":UI";
 }
 
+namespace
+{
+// "Default" with the catalogue's values, then the bank, as the programs are listed.
+std::vector<vesksuite::FactoryPreset> presetsOf (int productId)
+{
+    const auto descriptor = vesksuite::describeProduct (productId);
+    vesksuite::FactoryPreset defaults { "Default", {} };
+    for (int k = 0; k < descriptor.parameterCount; ++k)
+        defaults.values.push_back (descriptor.parameters[k].defaultValue);
+    std::vector<vesksuite::FactoryPreset> all { defaults };
+    const auto& bank = vesksuite::factoryPresets (productId);
+    all.insert (all.end(), bank.begin(), bank.end());
+    return all;
+}
+} // namespace
+
+std::string presetUri (const std::string& pluginUri, const std::string& name)
+{
+    std::string slug;
+    for (const char c : name)
+    {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (plain || (c >= 'A' && c <= 'Z'))
+            slug += plain ? c : static_cast<char> (c - 'A' + 'a');
+        else if (! slug.empty() && slug.back() != '-')
+            slug += '-';
+    }
+    while (! slug.empty() && slug.back() == '-')
+        slug.pop_back();
+    return pluginUri + "/preset/" + slug;
+}
+
+std::string presetsText (const BundleIdentity& identity)
+{
+    const auto descriptor = vesksuite::describeProduct (identity.productId);
+    std::ostringstream out;
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    for (const auto& preset : presetsOf (identity.productId))
+    {
+        out << "\n<" << presetUri (identity.uri, preset.name) << ">\n    a pset:Preset ;\n    lv2:appliesTo <"
+            << identity.uri << "> ;\n    rdfs:label " << quoted (preset.name.c_str()) << " ;\n    lv2:port ";
+        for (int k = 0; k < descriptor.parameterCount; ++k)
+            out << (k == 0 ? "" : " , ") << "[\n        lv2:symbol " << quoted (descriptor.parameters[k].id)
+                << " ;\n        pset:value " << number (preset.values[(std::size_t) k]) << "\n    ]";
+        out << " .\n";
+    }
+    return out.str();
+}
+
 std::string manifestText (const BundleIdentity& identity)
 {
     std::ostringstream out;
@@ -177,6 +229,10 @@ std::string manifestText (const BundleIdentity& identity)
         << "> ;\n    rdfs:seeAlso <dsp.ttl> .\n\n"
         << "<" << uiUri (identity.uri) << ">\n    a ui:X11UI ;\n    lv2:binary <" << identity.binary
         << "> ;\n    rdfs:seeAlso <ui.ttl> .\n";
+    for (const auto& preset : presetsOf (identity.productId))
+        out << "\n<" << presetUri (identity.uri, preset.name) << ">\n    a <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
+            << "    lv2:appliesTo <" << identity.uri << "> ;\n    rdfs:label " << quoted (preset.name.c_str())
+            << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
     return out.str();
 }
 
@@ -189,11 +245,6 @@ std::string pluginText (const BundleIdentity& identity)
 
     std::ostringstream out;
     out << prefixes;
-    out << "<" << projectUri << ">\n    a doap:Project ;\n    doap:name \"Vesk suite\" ;\n"
-        << "    doap:homepage <https://veskaudio.com> ;\n"
-        << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"Vesk Audio\" ;\n"
-        << "        foaf:homepage <https://veskaudio.com>\n    ] .\n\n";
-
     out << "<" << identity.uri << ">\n    a lv2:Plugin";
     if (const char* kindClass = lv2ClassOf (id))
         out << " , " << kindClass;
@@ -238,7 +289,12 @@ std::string pluginText (const BundleIdentity& identity)
                << " ;\n        lv2:symbol \"" << midiInputSymbol << "\" ;\n        lv2:name \"MIDI In\" ;\n"
                << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent ;\n"
                << "        lv2:designation lv2:control\n    ]";
-    out << " .\n";
+    out << " .\n\n";
+
+    out << "<" << projectUri << ">\n    a doap:Project ;\n    doap:name \"Vesk suite\" ;\n"
+        << "    doap:homepage <https://veskaudio.com> ;\n"
+        << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"Vesk Audio\" ;\n"
+        << "        foaf:homepage <https://veskaudio.com>\n    ] .\n";
     return out.str();
 }
 

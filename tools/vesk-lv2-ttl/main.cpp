@@ -4,7 +4,7 @@
 //
 // ID is the product id, URI the plug-in's URI, BINARY the module's file name inside
 // the bundle, VERSION the suite's version (major.minor.micro). Writes manifest.ttl,
-// dsp.ttl and ui.ttl into OUTDIR, which must exist.
+// dsp.ttl, ui.ttl and presets.ttl into OUTDIR, which must exist.
 
 #include "bundle_text.h"
 
@@ -43,7 +43,8 @@ int main (int argc, char** argv)
     const std::string dir = argv[5];
     const bool written = writeFile (dir + "/manifest.ttl", vesklv2::manifestText (identity))
                       && writeFile (dir + "/dsp.ttl", vesklv2::pluginText (identity))
-                      && writeFile (dir + "/ui.ttl", vesklv2::uiText (identity));
+                      && writeFile (dir + "/ui.ttl", vesklv2::uiText (identity))
+                      && writeFile (dir + "/presets.ttl", vesklv2::presetsText (identity));
     if (! written)
     {
         std::fprintf (stderr, "vesk-lv2-ttl: cannot write into %s\n", dir.c_str());

@@ -84,6 +84,8 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
     juce::Array<juce::var> parameters, controllers;
     for (const auto& p : product.parameters)
     {
+        if (p.isProgramChange)
+            continue;
         if (! p.parameter->isAutomatable())
         {
             controllers.add (p.parameter->getName (64));
@@ -107,6 +109,10 @@ int runInfo (const RenderOptions& options, const juce::File& defaultBundle)
     }
     root->setProperty ("parameters", parameters);
     root->setProperty ("controllers", controllers);
+    juce::Array<juce::var> programs;
+    for (int n = 0; n < instance->getNumPrograms(); ++n)
+        programs.add (instance->getProgramName (n));
+    root->setProperty ("programs", programs);
     instance->releaseResources();
 
     std::cout << juce::JSON::toString (juce::var (root)) << std::endl;
@@ -167,7 +173,7 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
     const auto product = identifyProduct (*instance);
     if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
         return fail (error);
-    if (! applySettings (options, product, error))
+    if (! applyProgram (options, *instance, error) || ! applySettings (options, product, error))
         return fail (error);
 
     if (! input && ! instrument)

@@ -63,6 +63,8 @@ HostedProduct identifyProduct (juce::AudioPluginInstance& instance)
             }
             if (vst3NumberFor ("bypass") == number)
                 hp.id = "bypass";
+            // The VST3 client gives the program list's parameter the fixed number 'prst'.
+            hp.isProgramChange = number == juce::String (0x70727374);
         }
         product.parameters.push_back (hp);
     }

@@ -17,6 +17,7 @@ struct HostedParameter
     juce::String id;
     juce::AudioProcessorParameter* parameter = nullptr;
     bool inCatalogue = false;        // false for bypass and foreign plug-ins
+    bool isProgramChange = false;    // the program list's own parameter, which hosts show as a menu
     vesksuite::ParameterSpec spec {}; // the catalogue entry when inCatalogue
 };
 

@@ -20,6 +20,24 @@ juce::String knownIds (const HostedProduct& product)
 }
 } // namespace
 
+bool applyProgram (const RenderOptions& options, juce::AudioPluginInstance& instance, juce::String& error)
+{
+    if (options.program.isEmpty())
+        return true;
+    juce::StringArray names;
+    for (int n = 0; n < instance.getNumPrograms(); ++n)
+        names.add (instance.getProgramName (n));
+    const int index = names.indexOf (options.program);
+    if (index < 0)
+    {
+        error = "unknown program '" + options.program + "' (this plug-in has: " + names.joinIntoString (", ") + ")";
+        return false;
+    }
+    instance.setCurrentProgram (index);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return true;
+}
+
 bool applySettings (const RenderOptions& options, const HostedProduct& product, juce::String& error)
 {
     for (const auto& [id, value] : options.settings)

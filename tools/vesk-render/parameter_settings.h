@@ -10,4 +10,8 @@ namespace veskhost
 // id or value stops and puts the reason in error.
 bool applySettings (const RenderOptions& options, const HostedProduct& product, juce::String& error);
 
+// Picks the program --program names (before --set applies); a name the plug-in
+// does not offer stops with the list of those it does.
+bool applyProgram (const RenderOptions& options, juce::AudioPluginInstance& instance, juce::String& error);
+
 } // namespace veskhost

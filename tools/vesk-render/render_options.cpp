@@ -7,7 +7,7 @@ namespace veskhost
 
 const char* usageText()
 {
-    return "usage: vesk-render [--plugin PATH.vst3] [--set id=value]... [--rate HZ] [--block N]\n"
+    return "usage: vesk-render [--plugin PATH.vst3] [--program NAME] [--set id=value]... [--rate HZ] [--block N]\n"
            "                   [--bypass] [--mono] [--state-in FILE] [--state-out FILE] [--ir FILE]\n"
            "                   [--notes SPEC | --midi FILE.mid] [--seconds S] [INPUT.wav] OUTPUT.wav\n"
            "       vesk-render --info [--plugin PATH.vst3]\n"
@@ -20,6 +20,8 @@ const char* usageText()
            "comma-separated NOTE:START:LENGTH[:VELOCITY] entries (MIDI note number, seconds,\n"
            "seconds, 1 to 127), for example 60:0:0.5,64:0.5:0.5:90. --ir loads a WAV, AIFF or\n"
            "FLAC impulse response into the cabinet product (53), as its LOAD IR button does.\n"
+           "--program picks one of the programs --info lists (the factory presets) before\n"
+           "--set moves single parameters.\n"
            "--snapshot pictures the editor with the settings and state given; with\n"
            "--snapshot-playing the input runs through the module first, its last two seconds\n"
            "in real time with the window open, so meters and displays show it.\n";
@@ -73,6 +75,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         }
         else if (a == "--snapshot-playing") { if (! value (v)) return {}; o.snapshotInput = juce::File::getCurrentWorkingDirectory().getChildFile (v); }
         else if (a == "--notes") { if (! value (v)) return {}; o.notes = v; }
+        else if (a == "--program") { if (! value (v)) return {}; o.program = v; }
         else if (a == "--set")
         {
             if (! value (v)) return {};

@@ -22,6 +22,7 @@ struct RenderOptions
     bool bypass = false;
     bool mono = false;
     juce::File stateIn, stateOut;
+    juce::String program; // --program NAME: one of the plug-in's programs, before --set
     juce::File impulseResponse; // --ir: a cabinet response file for product 53
     juce::String notes;
     juce::File midiFile;

@@ -121,7 +121,7 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
     const auto product = identifyProduct (*instance);
     if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
         return fail (error);
-    if (! applySettings (options, product, error))
+    if (! applyProgram (options, *instance, error) || ! applySettings (options, product, error))
         return fail (error);
 
     instance->prepareToPlay (rate, options.blockSize);

@@ -206,6 +206,22 @@ TEST (TimeBuildingBlocks, NoiseIsUniformInMinusOneToOne)
     EXPECT_NEAR (sum / count, 0.0, 0.01);
 }
 
+// The generator's pairs are its single steps two at a time, through the wrap of
+// its state at 2^32.
+TEST (TimeBuildingBlocks, NoisePairsAreTwoSingleSteps)
+{
+    std::uint32_t single = 1, paired = 1;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto first = tb::nextNoise (single);
+        const auto second = tb::nextNoise (single);
+        const auto pair = tb::nextNoisePair (paired);
+        ASSERT_EQ (pair.left, first) << i;
+        ASSERT_EQ (pair.right, second) << i;
+        ASSERT_EQ (paired, single) << i;
+    }
+}
+
 TEST (TimeBuildingBlocks, WidthScalesOnlyTheSideSignal)
 {
     const tb::StereoFrame in { 0.75f, 0.25f };
@@ -239,24 +255,28 @@ TEST (TimeBuildingBlocks, TurnsAgreeWithTheLibrarysSineAndCosine)
     }
 }
 
-// A phasor following a stretch at a steady step gives what it gives frame by frame.
-TEST (TimeBuildingBlocks, PhasorFollowsARunAsFrameByFrame)
+// A phasor following stretches of every length moves the phase on as frame by
+// frame steps do, bit for bit, and its sines and cosines stay within 1e-13 of those
+// of the phase, across its resynchronisations, a step that changes between
+// stretches (a rate gliding), a negative step and a fresh start.
+TEST (TimeBuildingBlocks, PhasorFollowsStretchesOfThePhase)
 {
-    tb::Phasor byFrame, byRun;
-    double phaseByFrame = 0.3, phaseByRun = 0.3;
-    const auto step = 7.0 / 44100.0;
-    const auto turn = tb::Rotation::of (step);
-    for (int stretch = 0; stretch < 40; ++stretch)
+    tb::Phasor byRun;
+    double phaseByRun = 0.3, phaseByFrame = 0.3;
+    for (int stretch = 0; stretch < 400; ++stretch)
     {
+        const auto step = stretch < 150 ? 7.0 / 44100.0 : stretch < 300 ? (0.4 + 0.01 * stretch) / 8000.0 : -9.0 / 96000.0;
+        if (stretch == 350)
+            byRun.forget();
         const int count = 1 + (stretch * 11) % tb::maxRun;
-        double sines[tb::maxRun], cosines[tb::maxRun];
-        byRun.followRun (phaseByRun, step, turn, sines, cosines, count);
+        double sines[tb::maxRun], cosines[tb::maxRun], phases[tb::maxRun];
+        byRun.followRun (phaseByRun, step, sines, cosines, count, phases);
         for (int t = 0; t < count; ++t)
         {
             phaseByFrame = tb::wrapStep (phaseByFrame + step);
-            byFrame.follow (phaseByFrame, turn);
-            ASSERT_EQ (sines[t], byFrame.sine) << "stretch " << stretch << ", frame " << t;
-            ASSERT_EQ (cosines[t], byFrame.cosine) << "stretch " << stretch << ", frame " << t;
+            ASSERT_EQ (phases[t], phaseByFrame) << "stretch " << stretch << ", frame " << t;
+            ASSERT_NEAR (sines[t], std::sin (tb::twoPi * phaseByFrame), 1.0e-13) << "stretch " << stretch << ", frame " << t;
+            ASSERT_NEAR (cosines[t], std::cos (tb::twoPi * phaseByFrame), 1.0e-13) << "stretch " << stretch << ", frame " << t;
         }
         ASSERT_EQ (phaseByRun, phaseByFrame);
     }
