@@ -232,7 +232,7 @@ private:
     template <typename U, bool = detail::has_swapCabinet<U>::value>
     struct CabinetOf : PreparedResponse
     {
-        explicit CabinetOf (const std::vector<float>& samples) : cabinet (samples) {}
+        explicit CabinetOf (const std::vector<float>& taps) : cabinet (taps) {}
         typename U::PreparedCabinet cabinet;
     };
     template <typename U>

@@ -18,7 +18,12 @@ struct InProcessProduct
         for (int n = 0; n < processor.descriptor.parameterCount; ++n)
         {
             const auto& spec = processor.descriptor.parameters[n];
-            product.parameters.push_back ({ spec.id, processor.parameterTree.getParameter (spec.id), true, spec });
+            veskhost::HostedParameter hosted;
+            hosted.id = spec.id;
+            hosted.parameter = processor.parameterTree.getParameter (spec.id);
+            hosted.inCatalogue = true;
+            hosted.spec = spec;
+            product.parameters.push_back (hosted);
         }
     }
 
