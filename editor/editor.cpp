@@ -3,6 +3,7 @@
 #include "editor/panel_captions.h"
 #include "editor/control_kinds.h"
 #include "editor/control_tooltips.h"
+#include "editor/named_positions.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
@@ -41,6 +42,8 @@ const juce::Rectangle<int> spectrumViewArea { 55, 120, 990, 234 };
 // The meter timer's rate, and the time between two of its ticks.
 constexpr int meterRateHz = 30;
 constexpr float tickSeconds = 1.0f / (float) meterRateHz;
+// How often a hidden editor looks whether it shows again.
+constexpr int hiddenTickMs = 250;
 } // namespace
 
 Editor::Editor (Processor& p)
@@ -83,6 +86,7 @@ Editor::Editor (Processor& p)
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameterTree, spec.id, *slider));
         slider->finishBinding (*processor.parameterTree.getParameter (spec.id), &processor.undoManager);
+        slider->setNamedPositions (namedPositionsOf (productId, spec));
         sliders.push_back (std::move (slider));
 
         auto label = std::make_unique<juce::Label> (juce::String(), spec.name);
@@ -251,12 +255,17 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::timerCallback()
 {
-    // A window that is hidden or minimised costs nothing: no readings, no repaints.
-    if (! isShowing())
+    // A window that is hidden or minimised costs next to nothing: no readings, no
+    // repaints, and a slow tick that only looks whether it shows again.
+    if (! showing (*this))
     {
         lastMeterRepaint = {};
+        if (getTimerInterval() != hiddenTickMs)
+            startTimer (hiddenTickMs);
         return;
     }
+    if (getTimerInterval() == hiddenTickMs)
+        startTimerHz (meterRateHz);
     refreshReadings();
 }
 

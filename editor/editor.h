@@ -4,6 +4,7 @@
 #include "editor/panel_renderer.h"
 #include "editor/peak_meter.h"
 #include "editor/preset_selector.h"
+#include "editor/showing_check.h"
 #include "editor/value_control.h"
 #include "plugin/processor.h"
 
@@ -124,6 +125,7 @@ private:
     bool historyShowsReduction = false;
     std::array<float, waveformPoints> paintedWaveform {};
     juce::RectangleList<int> lastMeterRepaint;
+    ShowingCheck showing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

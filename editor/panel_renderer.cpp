@@ -313,7 +313,11 @@ void Editor::paintStaticPanel (juce::Graphics& g)
     g.drawText ("Vesk / " + juce::String (descriptor.name).toUpperCase(), juce::Rectangle<int> (55, 30, 700, 48),
                 juce::Justification::centredLeft, true);
     g.setFont (14.0f);
-    g.drawText (descriptor.description, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
+    // Subtitles read in sentence case on every panel, whatever case the catalogue has.
+    juce::String subtitle (descriptor.description);
+    if (subtitle == subtitle.toUpperCase())
+        subtitle = subtitle.substring (0, 1) + subtitle.substring (1).toLowerCase();
+    g.drawText (subtitle, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
 
 
     paintPanelBackground (g, productId, descriptor, h);

@@ -18,6 +18,7 @@ constexpr float bottomMargin = 40.0f; // room for the frequency labels, then the
 constexpr float lowestFrequency = 20.0f;
 constexpr double gainSpan = 48.0;  // dB from the bottom to the top of the plot
 constexpr double spectrumFloor = -96.0;
+constexpr int hiddenTickMs = 250;      // how often a hidden view looks whether it shows again
 constexpr float moveTolerance = 0.25f; // a spectrum edge that moved less is not repainted
 
 juce::String frequencyLabel (int frequency)
@@ -140,14 +141,18 @@ void View::updateSpectrum()
 
 void View::timerCallback()
 {
-    if (! isShowing())
+    if (! showing (*this))
     {
         // What arrives while hidden would be stale when the view shows again; the
         // audio thread only ever drops frames, so taking them all is safe.
         processor.fifoRead.store (processor.fifoWrite.load (std::memory_order_acquire), std::memory_order_release);
         lastRepaint.clear();
+        if (getTimerInterval() != hiddenTickMs)
+            startTimer (hiddenTickMs);
         return;
     }
+    if (getTimerInterval() == hiddenTickMs)
+        startTimerHz (30);
     updateSpectrum();
     refreshDisplay();
 }

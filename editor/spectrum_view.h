@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/showing_check.h"
 #include "editor/spectrum_nodes.h"
 #include "engines/dynamics/equaliser_bands.h"
 #include "plugin/processor.h"
@@ -160,6 +161,7 @@ private:
     int curveRenders = 0;
     std::vector<float> shownColumns, nextColumns; // the spectrum's top edge per unit of x
     juce::RectangleList<int> lastRepaint;
+    veskplugin::ShowingCheck showing;
 
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> window;

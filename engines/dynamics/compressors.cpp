@@ -63,7 +63,7 @@ DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
 // Id 3. The high-passed side chain feeds only the detector.
 DynamicsEngine::Wet DynamicsEngine::processBusCompressor (const Frame& in)
 {
-    enum Slot { attackSlot, releaseSlot, makeupSlot };
+    enum Slot { attackSlot, releaseSlot, makeupSlot, kneeSlot };
     const auto* p = in.p;
     auto hL = in.left;
     auto hR = in.right;
@@ -72,10 +72,11 @@ DynamicsEngine::Wet DynamicsEngine::processBusCompressor (const Frame& in)
     const auto target = std::max (std::fabs (hL), std::fabs (hR));
     followFlushedWith (envelope[0], target,
                        envelope[0] >= target ? coefficient (releaseSlot, p[3]) : coefficient (attackSlot, p[2]));
-    const auto over = levelDb (envelope[0]) - p[0];
-    const auto reduction = softKneeReduction (over, 1.0f - 1.0f / p[1], p[5]);
+    // Under the knee the curve gives no reduction whatever the exact level.
+    const auto underKnee = envelope[0] < gainOf (kneeSlot, p[0] + kneeStart (p[5]) - certainlyBelowMarginDb);
+    const auto reduction = underKnee ? 0.0f : softKneeReduction (levelDb (envelope[0]) - p[0], 1.0f - 1.0f / p[1], p[5]);
 
-    const auto g = decibelsToGain (-reduction);
+    const auto g = decibelsToGainOrUnity (-reduction);
     const auto makeup = gainOf (makeupSlot, p[6]);
     return { in.left * g * makeup, in.right * g * makeup, p[7] / 100.0f, reduction };
 }

@@ -95,6 +95,26 @@ inline float decibelsToGain (float decibels) noexcept
     return static_cast<float> (maths::quickExp2 (static_cast<double> (0.05f * decibels) * log2Of10));
 }
 
+// A gain of 0 dB is exactly 1, so a detector that asks for no reduction skips
+// the power (the result is the same bits).
+inline float decibelsToGainOrUnity (float decibels) noexcept
+{
+    return decibels == 0.0f ? 1.0f : decibelsToGain (decibels);
+}
+
+// Where the knee of a gain computer starts, in dB above the threshold: below it
+// there is no reduction. A width of 0 or less is a hard knee, starting at 0.
+inline float kneeStart (float width) noexcept
+{
+    return width <= 0.0f ? 0.0f : -(width / 2.0f);
+}
+
+// The margin by which an envelope must lie below a level in dB, as a gain worked
+// out with decibelsToGain, for levelDb certainly to read below that level: it
+// covers both conversions' rounding (below 1e-4 dB together) many times over.
+// Detectors that sit under their knee skip the logarithm this way.
+constexpr float certainlyBelowMarginDb = 0.01f;
+
 // The soft-knee gain computer: the reduction in dB for a level `over` dB above
 // the threshold, with slope 1 - 1/ratio and a knee `width` dB wide centred on the
 // threshold. A width of 0 or less is a hard knee.

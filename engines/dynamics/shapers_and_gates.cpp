@@ -27,7 +27,7 @@ DynamicsEngine::Wet DynamicsEngine::processTransientShaper (const Frame& in)
                                * std::min (slow / noiseFloor, 1.0f);
 
     const auto gain = attackWeight * p[0] + sustainWeight * p[1];
-    const auto shape = decibelsToGain (gain);
+    const auto shape = decibelsToGainOrUnity (gain);
     const auto outputGain = gainOf (outputSlot, p[4]);
     return { in.left * shape * outputGain, in.right * shape * outputGain, p[5] / 100.0f, gain < 0.0f ? -gain : 0.0f };
 }
@@ -84,7 +84,8 @@ DynamicsEngine::Wet DynamicsEngine::processGate (const Frame& in)
 // a 6 dB knee, and only that band is turned down. Listen hears the band alone.
 DynamicsEngine::Wet DynamicsEngine::processDeEsser (const Frame& in)
 {
-    enum Slot { attackSlot, releaseSlot };
+    enum Slot { attackSlot, releaseSlot, kneeSlot };
+    constexpr float knee = 6.0f;
     const auto* p = in.p;
     auto bL = in.left;
     auto bR = in.right;
@@ -93,10 +94,12 @@ DynamicsEngine::Wet DynamicsEngine::processDeEsser (const Frame& in)
     const auto target = std::max (std::fabs (bL), std::fabs (bR));
     followFlushedWith (envelope[0], target,
                        envelope[0] < target ? coefficient (attackSlot, 0.25f) : coefficient (releaseSlot, p[5]));
-    const auto over = levelDb (envelope[0]) - p[1];
-    const auto reduction = std::min (softKneeReduction (over, 0.875f, 6.0f), p[2]);
+    // Sibilance under the knee is left alone whatever its exact level.
+    const auto underKnee = envelope[0] < gainOf (kneeSlot, p[1] + kneeStart (knee) - certainlyBelowMarginDb);
+    const auto curve = underKnee ? 0.0f : softKneeReduction (levelDb (envelope[0]) - p[1], 0.875f, knee);
+    const auto reduction = std::min (curve, p[2]);
 
-    const auto g = decibelsToGain (-reduction);
+    const auto g = decibelsToGainOrUnity (-reduction);
     const auto keptL = in.left - (1.0f - g) * bL;
     const auto keptR = in.right - (1.0f - g) * bR;
     const auto listen = p[3];

@@ -357,9 +357,12 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     float l = 0.0f, r = 0.0f;
     if (anySounding)
     {
-        for (int i = 0; i < voiceCount; ++i)
-            if (voices[i].note >= 0)
-                renderVoice (voices[i], memos[i], p, l, r);
+        if (productId == 57 || productId == 59)
+            renderPool (p, l, r);
+        else
+            for (int i = 0; i < voiceCount; ++i)
+                if (voices[i].note >= 0)
+                    renderVoice (voices[i], memos[i], p, l, r);
 
         int inUse = 0;
         for (int i = 0; i < fadingInUse; ++i)
@@ -448,9 +451,9 @@ void InstrumentEngine::stepEnvelope (Voice& v, const float* p)
     }
 }
 
-// One frame of one sounding voice, added to left and right. False when the voice
-// ended in this frame (it is then free and added nothing).
-bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right)
+// The steps of a voice's frame before its algorithm: the pitch (and f0) and the
+// envelope. False when the voice ended in this frame (it is then free).
+bool InstrumentEngine::beginVoiceFrame (Voice& v, VoiceMemo& memo, const float* p, double& f0)
 {
     if (monophonic())
     {
@@ -464,7 +467,43 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
     {
         v.pitch = v.note;
     }
-    const double f0 = voiceFrequency (v, memo);
+    f0 = voiceFrequency (v, memo);
+    if (productId == 61)
+        return true;
+
+    stepEnvelope (v, p);
+    if (v.stage == 4 && v.level < 1e-5f)
+    {
+        freeVoice (v);
+        return false;
+    }
+    return true;
+}
+
+// The steps after the algorithm: the time moves on, the sample takes the envelope
+// and the velocity and is added to the channels at its place.
+void InstrumentEngine::endVoiceFrame (Voice& v, VoiceMemo& memo, VoiceOutput out, float& left, float& right)
+{
+    v.time += 1.0 / sampleRate;
+    float s = out.sample;
+    s *= v.level * v.velocity;
+    if (out.pan != memo.pan || ! (memo.panLeft == memo.panLeft))
+    {
+        memo.pan = out.pan;
+        memo.panLeft = std::sqrt ((1.0f - out.pan) / 2.0f);
+        memo.panRight = std::sqrt ((1.0f + out.pan) / 2.0f);
+    }
+    left += memo.panLeft * s;
+    right += memo.panRight * s;
+}
+
+// One frame of one sounding voice, added to left and right. False when the voice
+// ended in this frame (it is then free and added nothing).
+bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right)
+{
+    double f0 = 0.0;
+    if (! beginVoiceFrame (v, memo, p, f0))
+        return false;
 
     if (productId == 61)
     {
@@ -479,38 +518,66 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
         return true;
     }
 
-    stepEnvelope (v, p);
-    if (v.stage == 4 && v.level < 1e-5f)
-    {
-        freeVoice (v);
-        return false;
-    }
-
     VoiceOutput out;
     switch (productId)
     {
         case 55: out = renderSubtractive (v, memo, p, f0); break;
         case 56: out = renderSoloLine (v, memo, p, f0); break;
-        case 57: out = renderOperatorFm (v, memo, p, f0); break;
+        case 57:
+        {
+            Voice* one[] = { &v };
+            VoiceMemo* itsMemo[] = { &memo };
+            renderOperatorVoices (one, itsMemo, &f0, 1, p, &out.sample);
+            break;
+        }
         case 58: out = renderWavetableVoice (v, memo, p, f0); break;
-        case 59: out = renderTinePianoVoice (v, memo, p, f0); break;
+        case 59:
+        {
+            Voice* one[] = { &v };
+            VoiceMemo* itsMemo[] = { &memo };
+            renderPianoVoices (one, itsMemo, &f0, 1, p, &out);
+            break;
+        }
         case 60: out = renderOrganVoice (v, memo, p, f0); break;
         case 62: out = renderPitchDropBass (v, memo, p, f0); break;
         default: break;
     }
-
-    v.time += 1.0 / sampleRate;
-    float s = out.sample;
-    s *= v.level * v.velocity;
-    if (out.pan != memo.pan || ! (memo.panLeft == memo.panLeft))
-    {
-        memo.pan = out.pan;
-        memo.panLeft = std::sqrt ((1.0f - out.pan) / 2.0f);
-        memo.panRight = std::sqrt ((1.0f + out.pan) / 2.0f);
-    }
-    left += memo.panLeft * s;
-    right += memo.panRight * s;
+    endVoiceFrame (v, memo, out, left, right);
     return true;
+}
+
+// The pools of 57 and 59: the voices' chains of sines side by side, so that they
+// overlap; each voice adds its sample in pool order as it would alone.
+void InstrumentEngine::renderPool (const float* p, float& left, float& right)
+{
+    Voice* live[voiceCount];
+    VoiceMemo* liveMemos[voiceCount];
+    double f0[voiceCount];
+    int count = 0;
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        if (voices[i].note >= 0 && beginVoiceFrame (voices[i], memos[i], p, f0[count]))
+        {
+            live[count] = &voices[i];
+            liveMemos[count++] = &memos[i];
+        }
+    }
+    VoiceOutput out[voiceCount];
+    if (productId == 59)
+    {
+        renderPianoVoices (live, liveMemos, f0, count, p, out);
+    }
+    else
+    {
+        float samples[voiceCount];
+        for (int first = 0; first < count; first += operatorLanes)
+            renderOperatorVoices (live + first, liveMemos + first, f0 + first, std::min (operatorLanes, count - first), p,
+                                  samples + first);
+        for (int j = 0; j < count; ++j)
+            out[j] = { samples[j], 0.0f };
+    }
+    for (int j = 0; j < count; ++j)
+        endVoiceFrame (*live[j], *liveMemos[j], out[j], left, right);
 }
 
 float InstrumentEngine::nextNoise() noexcept

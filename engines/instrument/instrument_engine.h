@@ -75,6 +75,7 @@ public:
     static constexpr int voiceCount = 16;
     static constexpr int tableNotes = 176; // MIDI notes -12 to 163
     static constexpr int wavetableLength = 1024;
+    static constexpr int operatorLanes = 4; // id 57's voices side by side
 
     explicit InstrumentEngine (int productId);
 
@@ -130,13 +131,18 @@ private:
 
     // The frame around the voice algorithms.
     bool renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right);
+    bool beginVoiceFrame (Voice& v, VoiceMemo& memo, const float* p, double& f0);
+    void endVoiceFrame (Voice& v, VoiceMemo& memo, VoiceOutput out, float& left, float& right);
     double voiceFrequency (const Voice& v, VoiceMemo& memo) const;
     void stepEnvelope (Voice& v, const float* p);
 
     // Voice algorithms: one frame of one voice with its frequency f0.
     VoiceOutput renderSubtractive (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 55
     VoiceOutput renderSoloLine (Voice& v, VoiceMemo& memo, const float* p, double f0);        // 56
-    VoiceOutput renderOperatorFm (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 57
+    // 57: `count` voices (up to operatorLanes) at once, their samples into `samples`.
+    void renderOperatorVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
+                               float* samples);
+    void renderPool (const float* p, float& left, float& right); // 57 and 59: the voices side by side
     VoiceOutput renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 62
     float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
     float nextNoise() noexcept;
@@ -145,7 +151,15 @@ private:
     // (wavetable_voice.cpp, keys_and_organ.cpp, drum_kit.cpp).
     void buildWavetables();                                                                   // 58, in prepare
     VoiceOutput renderWavetableVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 58
-    VoiceOutput renderTinePianoVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 59
+    // 59: `count` voices at once, into `out`.
+    struct PianoModes
+    {
+        float fundamentalArgument = 0.0f, fundamentalAmplitude = 0.0f;
+        float upper[3] {};
+    };
+    PianoModes pianoModes (Voice& v, VoiceMemo& memo, const float* p, double f0);
+    void renderPianoVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
+                            VoiceOutput* out);
     VoiceOutput renderOrganVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);      // 60
     // Id 61: the drum sample before velocity; frees the voice (freeVoice) when its
     // sound has run out. The frame scales it by the velocity and advances the time.

@@ -30,7 +30,10 @@ enum PianoParameter
 
 } // namespace
 
-VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo& memo, const float* p, double f0)
+// The modes of one voice up to the fundamental's sine: the upper modes' terms,
+// the fundamental's argument and amplitude (0 when it is above the limit). The
+// phases move on.
+InstrumentEngine::PianoModes InstrumentEngine::pianoModes (Voice& v, VoiceMemo& memo, const float* p, double f0)
 {
     const double t = v.time;
     const double decay = p[decayTime];
@@ -47,7 +50,7 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo& memo, c
         if (frequency[i] < limit || i == 1)
             upperSine[i] = memo.sines[i] (v.phase[i], std::min (frequency[i], limit) / sampleRate);
 
-    float sum = 0.0f;
+    PianoModes modes;
     for (int i = 0; i < 4; ++i)
     {
         if (frequency[i] < limit)
@@ -55,25 +58,50 @@ VoiceOutput InstrumentEngine::renderTinePianoVoice (Voice& v, VoiceMemo& memo, c
             const auto amplitude = static_cast<float> (memo.decays[i] (t, decay / (1.0 + 1.8 * i), dt));
             if (i == 0)
             {
+                // Within 2 pi + 2 radians: the strike's offset is at most 2.
                 const double offset = 2.0 * p[tine] * v.velocity * upperSine[1] * memo.decays[4] (t, 1.0 / 6.0, dt);
-                sum += maths::sinNearest (static_cast<float> (twoPi * v.phase[0] + offset)) * amplitude;
+                modes.fundamentalArgument = static_cast<float> (twoPi * v.phase[0] + offset);
+                modes.fundamentalAmplitude = amplitude;
             }
             else
             {
                 const float weight = p[tine] * p[tone] / static_cast<float> (i + 1);
-                sum += static_cast<float> (upperSine[i]) * weight * amplitude;
+                modes.upper[i - 1] = static_cast<float> (upperSine[i]) * weight * amplitude;
             }
         }
         // A mode above the limit stays silent but keeps its phase running.
         instrumentblocks::advancePhase (v.phase[i], std::min (frequency[i], limit) / sampleRate);
     }
+    return modes;
+}
+
+// Id 59's pool: each voice's modes, then the fundamentals' sines and the pickups of
+// all voices side by side, so that their chains overlap; then the tremolo and the
+// place of each voice, added in pool order. A voice alone takes the same steps.
+void InstrumentEngine::renderPianoVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count,
+                                          const float* p, VoiceOutput* out)
+{
+    PianoModes modes[voiceCount];
+    for (int k = 0; k < count; ++k)
+        modes[k] = pianoModes (*v[k], *memo[k], p, f0[k]);
 
     const float drive = p[pickupDrive];
-    const float y = maths::tanh ((drive + 1.0f) * sum) / (0.5f * drive + 1.0f);
+    float y[voiceCount];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& m = modes[k];
+        const float sum = ((maths::sinNearestSmall (m.fundamentalArgument) * m.fundamentalAmplitude + m.upper[0]) + m.upper[1])
+                        + m.upper[2];
+        y[k] = maths::tanh ((drive + 1.0f) * sum) / (0.5f * drive + 1.0f);
+    }
+
     const float tremolo = 1.0f - (0.5f * lfoSine() + 0.5f) * p[tremoloDepth];
-    // A quarter of the way to each side per five octaves from middle C.
-    const float pan = static_cast<float> (v.note - 60) * 0.25f / 60.0f;
-    return { tremolo * y, pan };
+    for (int k = 0; k < count; ++k)
+    {
+        // A quarter of the way to each side per five octaves from middle C.
+        const float pan = static_cast<float> (v[k]->note - 60) * 0.25f / 60.0f;
+        out[k] = { tremolo * y[k], pan };
+    }
 }
 
 } // namespace vesksuite

@@ -170,18 +170,11 @@ inline float cos (float x) noexcept
     return detail::cosOfQuadrant (detail::Quadrant<float> { static_cast<float> (a.x), a.q });
 }
 
-// sin x of a float x, evaluated in double and rounded once: within 0.51 ulp, so
-// the float nearest the true sine but for about one argument in a million, where
-// sin (float) above may be a few units off. A chain of sines that feeds itself
-// (phase modulation with feedback) stays with the true sines this way. Whole half
-// turns come off with pi in two parts, exactly for |x| < 2^20, and each odd one
-// flips the sign; over the half turn left, [-pi/2, pi/2], the odd Taylor series
-// to x^17 keeps within 2^-44 of the sine. Beyond 2^20, and for infinities and
-// NaN, it gives sin (float).
-inline float sinNearest (float x) noexcept
+// sinNearest without its guard, for |x| below 2^20 only (where whole half turns
+// come off exactly): no branch, so loops over it can run lanes side by side.
+// Within 0.51 ulp there; beyond 2^20 its result means nothing.
+inline float sinNearestSmall (float x) noexcept
 {
-    if (! (std::fabs (x) < 1048576.0f))
-        return sin (x);
     constexpr double inversePi = 0.3183098861837907;
     constexpr double piHigh = 3.1415926534682512; // 32 bits: k times it is exact
     constexpr double piLow = 1.2154201013012384e-10;
@@ -195,6 +188,21 @@ inline float sinNearest (float x) noexcept
     const double s = r * (1.0 + z * (low + z4 * high)); // keeps the sign of -0
     const std::uint64_t oddTurn = (bits::of (shifted) & 1u) << 63;
     return static_cast<float> (bits::toDouble (bits::of (s) ^ oddTurn));
+}
+
+// sin x of a float x, evaluated in double and rounded once: within 0.51 ulp, so
+// the float nearest the true sine but for about one argument in a million, where
+// sin (float) above may be a few units off. A chain of sines that feeds itself
+// (phase modulation with feedback) stays with the true sines this way. Whole half
+// turns come off with pi in two parts, exactly for |x| < 2^20, and each odd one
+// flips the sign; over the half turn left, [-pi/2, pi/2], the odd Taylor series
+// to x^17 keeps within 2^-44 of the sine. Beyond 2^20, and for infinities and
+// NaN, it gives sin (float).
+inline float sinNearest (float x) noexcept
+{
+    if (! (std::fabs (x) < 1048576.0f))
+        return sin (x);
+    return sinNearestSmall (x);
 }
 
 inline double tan (double x) noexcept

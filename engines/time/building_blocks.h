@@ -262,6 +262,20 @@ struct Rotation
     double sine = 0.0;
 
     static Rotation of (double cycles) noexcept { return { maths::cosCycles (cycles), maths::sinCycles (cycles) }; }
+
+    // The same for an oscillator's step of a few hertz, which may change every frame,
+    // from the first terms of the series: for turns up to 0.01 radians the next terms
+    // lie below 1e-20, so only rounding (a few units in the last place) stands
+    // between these and `of`'s values. Larger turns take `of`.
+    static Rotation ofSmallStep (double cycles) noexcept
+    {
+        const auto a = twoPi * cycles;
+        if (! (std::fabs (a) <= 0.01))
+            return of (cycles);
+        const auto a2 = a * a;
+        return { 1.0 - a2 * (0.5 - a2 * (1.0 / 24 - a2 * (1.0 / 720))),
+                 a * (1.0 - a2 * (1.0 / 6 - a2 * (1.0 / 120 - a2 * (1.0 / 5040)))) };
+    }
 };
 
 // The sine and cosine of 2 pi times a phase in cycles that moves on a little every

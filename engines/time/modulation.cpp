@@ -269,16 +269,20 @@ void TimeEngine::processRotor (const float* parameters, const FrameRun& run)
         // The rotors' speed and the crossover's low-pass are two chains of steps, each
         // waiting on the frame before: in one loop they run side by side. They, and
         // the phases, run in locals, as the arrays could be where they are kept.
+        // Each rotor's sine follows its phase by a turn of the frame's step.
         double hornSine[tb::maxRun], drumSine[tb::maxRun];
         auto speed = rotorSpeed, horn = lfoPhase, drum = rotorPhase;
         auto crossover = filterState[0];
         for (int t = 0; t < n; ++t)
         {
             speed = speed + (target - speed) * approach;
-            horn = tb::wrapStep (horn + speed / sampleRate);
-            drum = tb::wrapStep (drum + drumToHornSpeed * speed / sampleRate);
-            hornSine[t] = maths::sinCycles (horn);
-            drumSine[t] = maths::sinCycles (drum);
+            const auto hornStep = speed / sampleRate, drumStep = drumToHornSpeed * speed / sampleRate;
+            horn = tb::wrapStep (horn + hornStep);
+            drum = tb::wrapStep (drum + drumStep);
+            lfoSweep.follow (horn, tb::Rotation::ofSmallStep (hornStep));
+            rotorSweep.follow (drum, tb::Rotation::ofSmallStep (drumStep));
+            hornSine[t] = lfoSweep.sine;
+            drumSine[t] = rotorSweep.sine;
 
             low[t] = tb::lowPass (crossover, high[t], pole);
             high[t] -= low[t];

@@ -56,7 +56,7 @@ void TimeEngine::prepare (double newSampleRate)
     std::fill (std::begin (voicePhase), std::end (voicePhase), 0.0);
     noiseState = 1;
     tuning.forget();
-    for (auto* sweep : { &lfoSweep, &voiceSweep[0], &voiceSweep[1] })
+    for (auto* sweep : { &lfoSweep, &rotorSweep, &voiceSweep[0], &voiceSweep[1] })
         sweep->forget();
 
     prepareSidebandShifter();

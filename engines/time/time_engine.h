@@ -126,9 +126,9 @@ private:
     double voicePhase[2] {};
     std::uint32_t noiseState = 1;
 
-    // The sines and cosines of `lfoPhase` and `voicePhase`, followed frame by frame
-    // (see Phasor); prepare makes them start afresh.
-    timeblocks::Phasor lfoSweep, voiceSweep[2];
+    // The sines and cosines of `lfoPhase`, `rotorPhase` and `voicePhase`, followed
+    // frame by frame (see Phasor); prepare makes them start afresh.
+    timeblocks::Phasor lfoSweep, rotorSweep, voiceSweep[2];
 
     // Values derived from the parameters (delays, decay gains, coefficients), kept
     // while the parameters they come from stay put. One product runs per engine,

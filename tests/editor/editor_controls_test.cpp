@@ -570,3 +570,23 @@ TEST (EditorControls, TooltipsSayWhatEachControlDoes)
     EXPECT_TRUE (controlNamed (editor, "Fast").getTooltip().startsWith ("Fast: Slow or Fast (default Slow)."));
     EXPECT_TRUE (controlNamed (editor, "Crossover").getTooltip().startsWith ("Crossover: 300 Hz to 1.80 kHz (default 800 Hz)."));
 }
+
+// Controls that must stay continuous because the engine blends by value name
+// their positions: 20's vowel reads "A" at 0 and a blend between, and takes a
+// vowel's name typed; 58's table family likewise.
+TEST (EditorControls, BlendingControlsNameTheirPositions)
+{
+    Processor processor (20);
+    Editor editor (processor);
+    auto& vowel = controlNamed (editor, "Vowel");
+    EXPECT_FALSE (vowel.isSegmented());
+    EXPECT_EQ (vowel.getTextFromValue (0.0), "A");
+    EXPECT_EQ (vowel.getTextFromValue (1.4), "E to I 40 %");
+    EXPECT_EQ (vowel.getTextFromValue (4.0), "U");
+    EXPECT_DOUBLE_EQ (vowel.getValueFromText ("o"), 3.0);
+    EXPECT_NEAR (vowel.getValueFromText ("2.5"), 2.5, 1e-6); // numbers still work
+
+    Processor synth (58);
+    Editor synthEditor (synth);
+    EXPECT_EQ (controlNamed (synthEditor, "Table Family").getTextFromValue (1.5), "Hollow to Formant 50 %");
+}

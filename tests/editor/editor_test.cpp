@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/named_positions.h"
 #include "editor/panel_layout.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +110,12 @@ TEST (Editor, EveryProductOpensWithItsControls)
             const bool shortened = (id == 50 || id == 51) && n <= 1;
             EXPECT_EQ (labels[(size_t) n]->getText(), shortened ? juce::String (n == 0 ? "Key" : "Scale") : juce::String (spec.name));
             EXPECT_EQ (slider.getName(), spec.name);
-            // The value box shows what the host shows, unit included.
+            // The value box shows what the host shows, unit included; controls
+            // that blend between named positions name them on the panel only.
             EXPECT_EQ (slider.getTextValueSuffix(), juce::String());
             auto* parameter = processor.parameterTree.getParameter (spec.id);
-            EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
+            if (veskplugin::namedPositionsOf (id, spec).isEmpty())
+                EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
             // Each tooltip names its control, its range and how to fine-tune it.
             EXPECT_TRUE (slider.getTooltip().startsWith (juce::String (spec.name) + ": "));
             EXPECT_TRUE (slider.getTooltip().contains ("(default "));

@@ -93,6 +93,27 @@ TEST (DynamicsLevels, DecibelsBothWays)
     EXPECT_NEAR (db::decibelsToGain (6.0f), 1.99526f, 1.0e-5f);
 }
 
+// Detectors skip the logarithm and the power where these say the result is
+// known: any envelope under the margin-lowered gain reads below the level, and
+// 0 dB is exactly unity.
+TEST (DynamicsLevels, ShortcutsUnderTheKneeGiveTheSameResult)
+{
+    for (float level = -130.0f; level <= 30.0f; level += 0.0137f)
+    {
+        const auto justUnder = std::nextafter (db::decibelsToGain (level - db::certainlyBelowMarginDb), 0.0f);
+        ASSERT_LT (db::levelDb (justUnder), level) << level;
+    }
+    for (const float decibels : { 0.0f, -0.0f, 1.0e-30f, -3.0f, 12.5f, -72.0f })
+        EXPECT_EQ (db::decibelsToGainOrUnity (decibels), db::decibelsToGain (decibels)) << decibels;
+    EXPECT_EQ (db::decibelsToGainOrUnity (-0.0f), 1.0f);
+
+    EXPECT_EQ (db::kneeStart (6.0f), -3.0f);
+    EXPECT_EQ (db::kneeStart (0.0f), 0.0f);
+    EXPECT_EQ (db::kneeStart (-1.0f), 0.0f);
+    for (const float width : { 0.0f, 6.0f, 18.0f })
+        EXPECT_EQ (db::softKneeReduction (db::kneeStart (width), 0.75f, width), 0.0f) << width;
+}
+
 TEST (DynamicsGainComputer, MatchesTheSoftKneeCurve)
 {
     struct Case

@@ -158,6 +158,8 @@ const std::vector<Case<float>> floatCases = {
       { { -1000.0, 1000.0 }, { -4.0, 4.0 }, { 1e-30, 1e-3 } }, 2.0 },
     { "sinNearest", [] (float x) { return maths::sinNearest (x); }, [] (long double x) { return std::sin (x); },
       { { -1000.0, 1000.0 }, { -20.0, 20.0 }, { -4.0, 4.0 }, { 1e-30, 1e-3 }, { 1e3, 1.04e6 } }, 0.51 },
+    { "sinNearestSmall", [] (float x) { return maths::sinNearestSmall (x); }, [] (long double x) { return std::sin (x); },
+      { { -1000.0, 1000.0 }, { -20.0, 20.0 }, { -4.0, 4.0 }, { 1e-30, 1e-3 }, { 1e3, 1.04e6 } }, 0.51 },
     { "tan", [] (float x) { return maths::tan (x); }, [] (long double x) { return std::tan (x); },
       { { -1000.0, 1000.0 }, { -1.5, 1.5 } }, 1.0 },
     { "atan", [] (float x) { return maths::atan (x); }, [] (long double x) { return std::atan (x); },
@@ -217,9 +219,13 @@ void expectLibraryEdges (const Case<Real>& c)
                 EXPECT_EQ (std::signbit (ours), std::signbit (reference)) << at;
             continue;
         }
-        const bool radian = c.name == "sin" || c.name == "cos" || c.name == "tan" || c.name == "sinNearest";
+        const bool radian = c.name == "sin" || c.name == "cos" || c.name == "tan" || c.name == "sinNearest"
+                            || c.name == "sinNearestSmall";
         if (radian && std::fabs (x) > Real (1.6e6))
         {
+            if (c.name == "sinNearestSmall")
+                continue; // promises nothing there
+
             EXPECT_LE (std::fabs (ours), c.name == "tan" ? std::numeric_limits<Real>::max() : Real (1)) << at;
             continue;
         }

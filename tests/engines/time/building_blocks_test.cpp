@@ -249,9 +249,18 @@ TEST (TimeBuildingBlocks, TurnsAgreeWithTheLibrarysSineAndCosine)
     for (double cycles : { 0.0, 1.0e-9, 1.6e-5, -1.6e-5, 7.9e-4, 0.0079, -0.0079, 0.05, 0.37, -2.5 })
     {
         const auto angle = tb::twoPi * cycles;
-        const auto turn = tb::Rotation::of (cycles);
-        EXPECT_NEAR (turn.cosine, std::cos (angle), 1.0e-15) << cycles;
-        EXPECT_NEAR (turn.sine, std::sin (angle), 1.0e-15 * std::max (1.0, std::fabs (angle))) << cycles;
+        for (const auto& turn : { tb::Rotation::of (cycles), tb::Rotation::ofSmallStep (cycles) })
+        {
+            EXPECT_NEAR (turn.cosine, std::cos (angle), 1.0e-15) << cycles;
+            EXPECT_NEAR (turn.sine, std::sin (angle), 1.0e-15 * std::max (1.0, std::fabs (angle))) << cycles;
+        }
+    }
+    // Around the small steps' limit, both sides of it.
+    for (double cycles = 0.0014; cycles < 0.0018; cycles += 1.0e-6)
+    {
+        const auto turn = tb::Rotation::ofSmallStep (cycles);
+        EXPECT_NEAR (turn.cosine, std::cos (tb::twoPi * cycles), 1.0e-15) << cycles;
+        EXPECT_NEAR (turn.sine, std::sin (tb::twoPi * cycles), 1.0e-15) << cycles;
     }
 }
 
