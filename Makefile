@@ -50,12 +50,13 @@ test-sanitize: deps
 
 # The state, preset and impulse-response tests under ThreadSanitizer, among them
 # restores, saves, parameter moves, preset loads and imports racing the audio
-# thread. Our code is instrumented; JUCE builds as in the normal build.
-TSAN_TESTS = StateRace.*:CabinetHandover.*:State.*:PresetFiles.*:ImpulseFiles.*:AudioFileCheck.*:BoundedXml.*
+# thread, and the editor's readers and the on-screen keyboard against a playing
+# processor. Our code is instrumented; JUCE builds as in the normal build.
+TSAN_TESTS = StateRace.*:CabinetHandover.*:State.*:PresetFiles.*:ImpulseFiles.*:AudioFileCheck.*:BoundedXml.*:*EditorReadersRace.*:KeyboardQueue.*
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_TSAN=ON $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vesk_plugin_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/vesk_plugin_tests --gtest_filter='$(TSAN_TESTS)'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" xvfb-run -a $(TSAN_BUILD)/vesk_plugin_tests --gtest_filter='$(TSAN_TESTS)'
 
 # libFuzzer over state restore, preset load and impulse-response import, one after
 # the other for FUZZ_SECONDS each, in a clang build (JUCE's readers instrumented

@@ -2,6 +2,9 @@
 // reports how fast it renders and how much memory it needs.
 //
 //   vesk-bench [ID...]     every product 0 to 62 when no id is given
+//   vesk-bench --cabinet-import
+//                          the cabinet product playing in real time while
+//                          responses are imported and restored: the longest block
 //   vesk-bench --voices N [ID...]
 //                          instruments hold N notes from the start instead of
 //                          playing the chord pattern; the drum kit, whose hits
@@ -14,6 +17,7 @@
 // strays from the literal reference routines kept with its tests, over the same
 // signal and settings.
 
+#include "bench/cabinet_import.h"
 #include "engines/instrument/instrument_engine.h"
 #include "engines/time/time_engine.h"
 #include "plugin/processor.h"
@@ -178,6 +182,8 @@ int runOne (int productId)
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && juce::String (argv[1]) == "--cabinet-import")
+        return runCabinetImportBench();
     int first = 1;
     if (argc > 2 && juce::String (argv[1]) == "--voices")
     {

@@ -18,7 +18,7 @@ if(MINGW)
 endif()
 vesk_instrument(vesk_host vesk-render)
 
-add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
+add_executable(vesk-bench ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp ${PROJECT_SOURCE_DIR}/bench/cabinet_import.cpp)
 target_link_libraries(vesk-bench PRIVATE vesk_plugin)
 
 # The editor in a real window with its timers running (needs an X display).

@@ -86,10 +86,6 @@ float Processor::targetValue (int index) const noexcept
 
 void Processor::prepareToPlay (double newSampleRate, int)
 {
-    // A state restore may install a cabinet response from another thread; it holds
-    // this lock while it hands the response to the engine.
-    const juce::ScopedLock lock (getCallbackLock());
-
     sampleRate = usableRate (newSampleRate);
     currentSampleRate.store (sampleRate);
     // Outside the supported rates every engine would run mis-tuned at the nearest
@@ -100,6 +96,9 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
     if (productId == 53)
     {
+        // An offer made for the old rate is of no use; the stored response, read
+        // after the new rate was published, is what the engine gets.
+        cabinetHandover.discardOffer();
         const auto stored = storedResponse();
         if (! stored.samples.empty())
         {
@@ -128,6 +127,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
     engine->reset();
     keyboardState.reset();
+    keyboardQueue.clear();
 }
 
 void Processor::settleOnTargets() noexcept
@@ -163,13 +163,15 @@ void Processor::deliverHostControllers()
     if (wheel != lastPitchWheel)
     {
         lastPitchWheel = wheel;
-        handleMidi (juce::MidiMessage::pitchWheel (1, wheel));
+        const std::uint8_t bytes[] { 0xe0, (std::uint8_t) (wheel & 0x7f), (std::uint8_t) (wheel >> 7) };
+        handleMidi (bytes, 3);
     }
     const int pedal = juce::jlimit (0, 127, juce::roundToInt (sustainPedalParameter->get() * 127.0f));
     if (pedal != lastSustainPedal)
     {
         lastSustainPedal = pedal;
-        handleMidi (juce::MidiMessage::controllerEvent (1, 64, pedal));
+        const std::uint8_t bytes[] { 0xb0, 64, (std::uint8_t) pedal };
+        handleMidi (bytes, 3);
     }
 }
 
@@ -187,6 +189,15 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    // A new cabinet response comes in between two blocks, whole; one made for
+    // another rate than the prepared one is passed over (a prepare has since
+    // installed the stored response at its own rate).
+    if (productId == 53)
+        cabinetHandover.adoptOffer ([this] (PreparedResponse& next) {
+            if (next.rate == sampleRate)
+                engine->adoptResponse (next);
+        });
+
     const int channels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     if (channels == 0)
@@ -199,7 +210,8 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     if (instrument)
     {
         buffer.clear();
-        keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+        // The on-screen keyboard's notes play at the start of the block.
+        keyboardQueue.drain ([this] (const std::uint8_t* data, int size) { handleMidi (data, size); });
         deliverHostControllers();
         followTransport();
     }
@@ -259,7 +271,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
             for (int i = 0; i < n; ++i)
             {
                 for (; nextEvent != endEvent && (*nextEvent).samplePosition <= start + i; ++nextEvent)
-                    handleMidi ((*nextEvent).getMessage());
+                    handleMidi ((*nextEvent).data, (*nextEvent).numBytes);
 
                 for (int k = 0; k < count; ++k)
                     smoothedValues[(size_t) k] = vesksuite::smoothToward (smoothedValues[(size_t) k], targets[(size_t) k],
@@ -275,7 +287,7 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     // samples) are delivered too, so a note-off is never lost and no note hangs.
     if (instrument)
         for (; nextEvent != endEvent; ++nextEvent)
-            handleMidi ((*nextEvent).getMessage());
+            handleMidi ((*nextEvent).data, (*nextEvent).numBytes);
 
     inputPeak.exchange (std::max (inPeaks[0], inPeaks[1]));
     outputPeak.exchange (std::max (outPeaks[0], outPeaks[1]));
@@ -346,7 +358,7 @@ void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool 
     for (auto i = (int) (waveformStride - 1 - sampleCounter % waveformStride); i < n; i += (int) waveformStride)
     {
         const auto write = waveformWrite.load (std::memory_order_relaxed);
-        waveform[write % waveformSize] = l[i];
+        waveform[write % waveformSize].store (l[i], std::memory_order_relaxed);
         waveformWrite.store (write + 1, std::memory_order_release);
     }
     sampleCounter += (std::uint32_t) n;
@@ -355,40 +367,47 @@ void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool 
     outPeaks[1] = peakOf (r, n, outPeaks[1]);
 }
 
-void Processor::handleMidi (const juce::MidiMessage& message)
+void Processor::handleMidi (const std::uint8_t* data, int size) noexcept
 {
-    if (message.isNoteOn())
+    // Channel messages of three bytes only; system messages (exclusive ones among
+    // them) and anything cut short are ignored. MIDI channels are not distinguished.
+    if (size < 3 || (data[0] & 0x80) == 0)
+        return;
+    const int status = data[0] & 0xf0;
+    const int first = data[1] & 0x7f;
+    const int second = data[2] & 0x7f;
+
+    if (status == 0x90 && second > 0)
     {
-        const int note = message.getNoteNumber();
-        noteHeld[(size_t) note] = true;
-        noteSustained[(size_t) note] = false;
-        engine->noteOn (note, message.getVelocity() / 127.0f);
+        noteHeld[(size_t) first] = true;
+        noteSustained[(size_t) first] = false;
+        engine->noteOn (first, (float) second / 127.0f);
     }
-    else if (message.isNoteOff())
+    else if (status == 0x80 || status == 0x90)
     {
-        const int note = message.getNoteNumber();
-        noteHeld[(size_t) note] = false;
+        noteHeld[(size_t) first] = false;
         if (sustainPedal)
-            noteSustained[(size_t) note] = true;
+            noteSustained[(size_t) first] = true;
         else
-            engine->noteOff (note);
+            engine->noteOff (first);
     }
-    else if (message.isAllNotesOff())
+    else if (status == 0xb0 && first == 123) // all notes off
     {
         releaseAllNotes();
     }
-    else if (message.isAllSoundOff())
+    else if (status == 0xb0 && first == 120) // all sound off
     {
         engine->allSoundOff();
         forgetNotes();
     }
-    else if (message.isPitchWheel())
+    else if (status == 0xe0)
     {
-        engine->pitchBend ((float) (message.getPitchWheelValue() - 8192) / 8192.0f * 2.0f);
+        const int wheel = first | (second << 7);
+        engine->pitchBend ((float) (wheel - 8192) / 8192.0f * 2.0f);
     }
-    else if (message.isController() && message.getControllerNumber() == 64)
+    else if (status == 0xb0 && first == 64)
     {
-        sustainPedal = message.getControllerValue() > 63;
+        sustainPedal = second > 63;
         if (! sustainPedal)
         {
             for (int note = 0; note < 128; ++note)
@@ -407,7 +426,7 @@ void Processor::readWaveform (float* destination) const noexcept
 {
     const auto write = waveformWrite.load (std::memory_order_acquire);
     for (std::uint32_t k = 0; k < (std::uint32_t) waveformSize; ++k)
-        destination[k] = waveform[(write + k) % waveformSize];
+        destination[k] = waveform[(write + k) % waveformSize].load (std::memory_order_relaxed);
 }
 
 } // namespace veskplugin

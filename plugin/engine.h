@@ -2,12 +2,23 @@
 
 #include "engines/smoothing_step.h"
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace veskplugin
 {
+
+// A cabinet response made ready for an engine away from the audio thread, at the
+// sample rate it was made for. The audio thread adopts it between two blocks
+// (Engine::adoptResponse), after which the object holds what it replaced.
+struct PreparedResponse
+{
+    virtual ~PreparedResponse() = default;
+    double rate = 0.0;
+    std::vector<float> samples;
+};
 
 // The one seam between the processor and its signal-processing engine. The
 // processor drives exactly one engine through these operations.
@@ -44,6 +55,18 @@ public:
     virtual void allSoundOff() = 0;
     virtual void pitchBend (float semitones) = 0;
     virtual void setImpulseResponse (const std::vector<float>& samples) = 0;
+
+    // The two halves of a response change that never holds up the audio: the
+    // preparation, on any thread, does every allocation and transform and touches
+    // no engine state; the adoption, on the audio thread, only exchanges. An engine
+    // without a prepared form of its own takes the samples at adoption.
+    virtual std::unique_ptr<PreparedResponse> prepareResponse (const std::vector<float>& samples) const
+    {
+        auto prepared = std::make_unique<PreparedResponse>();
+        prepared->samples = samples;
+        return prepared;
+    }
+    virtual void adoptResponse (PreparedResponse& prepared) { setImpulseResponse (prepared.samples); }
 };
 
 namespace detail
@@ -68,6 +91,7 @@ VESK_ENGINE_HAS (allNotesOff, void, ())
 VESK_ENGINE_HAS (allSoundOff, void, ())
 VESK_ENGINE_HAS (pitchBend, void, (0.0f))
 VESK_ENGINE_HAS (setImpulseResponse, void, (std::declval<const std::vector<float>&>()))
+VESK_ENGINE_HAS (swapCabinet, void, (std::declval<typename T::PreparedCabinet&>()))
 VESK_ENGINE_HAS (processBlock, void, (std::declval<float*>(), std::declval<float*>(), 0, std::declval<const float*>(),
                                       std::declval<float*>(), 0, 0.0f))
 #undef VESK_ENGINE_HAS
@@ -182,7 +206,42 @@ public:
         if constexpr (detail::has_setImpulseResponse<T>::value) engine.setImpulseResponse (samples);
     }
 
+    std::unique_ptr<PreparedResponse> prepareResponse (const std::vector<float>& samples) const override
+    {
+        if constexpr (detail::has_swapCabinet<T>::value)
+            return std::make_unique<Cabinet> (samples);
+        else
+            return Engine::prepareResponse (samples);
+    }
+
+    void adoptResponse (PreparedResponse& prepared) override
+    {
+        if constexpr (detail::has_swapCabinet<T>::value)
+        {
+            if (auto* cabinet = dynamic_cast<Cabinet*> (&prepared))
+                engine.swapCabinet (cabinet->cabinet);
+        }
+        else
+        {
+            Engine::adoptResponse (prepared);
+        }
+    }
+
 private:
+    // The engine's own prepared cabinet, for the engines that have one.
+    template <typename U, bool = detail::has_swapCabinet<U>::value>
+    struct CabinetOf : PreparedResponse
+    {
+        explicit CabinetOf (const std::vector<float>& taps) : cabinet (taps) {}
+        typename U::PreparedCabinet cabinet;
+    };
+    template <typename U>
+    struct CabinetOf<U, false> : PreparedResponse
+    {
+        explicit CabinetOf (const std::vector<float>&) {}
+    };
+    using Cabinet = CabinetOf<T>;
+
     T engine;
 };
 

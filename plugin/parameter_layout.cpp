@@ -15,6 +15,22 @@ float skewForUnit (const char* unit)
     return 1.0f;
 }
 
+double stepsPerUnitFor (float minimum, float maximum)
+{
+    constexpr double coarsest = 1000.0;
+    const double span = (double) maximum - (double) minimum;
+    if (! (span < 1.0) || ! (span > 0.0))
+        return coarsest;
+    // A hair below the exponent, so a span of 0.01 held as a float (a little
+    // below 0.01) still counts as 0.01.
+    return std::pow (10.0, std::ceil (std::log10 (coarsest / span) - 1e-6));
+}
+
+float stepForRange (float minimum, float maximum)
+{
+    return (float) (1.0 / stepsPerUnitFor (minimum, maximum));
+}
+
 juce::NormalisableRange<float> rangeFor (const vesksuite::ParameterSpec& spec)
 {
     const float skew = skewForUnit (spec.unit);
@@ -40,11 +56,13 @@ juce::NormalisableRange<float> rangeFor (const vesksuite::ParameterSpec& spec)
     const float aboveDefault = fromNormalised (start, end, std::nextafter (defaultPosition, 1.0f));
     const float nearLow = std::min (belowDefault, defaultValue), nearHigh = std::max (aboveDefault, defaultValue);
 
-    // Every other value snaps to the nearest thousandth. Every range and default of
-    // the catalogue lies on that grid, so it is counted from 0 and worked out in double
-    // precision: a value on it (250 Hz) comes out as the float nearest to it rather
-    // than a step of float rounding beside it, and 0 as 0.
-    const auto snap = [defaultValue, nearLow, nearHigh] (float low, float high, float value)
+    // Every other value snaps to the nearest step: a thousandth, finer for a range
+    // narrower than 1. Every range and default of the catalogue lies on that grid, so
+    // it is counted from 0 and worked out in double precision: a value on it (250 Hz)
+    // comes out as the float nearest to it rather than a step of float rounding
+    // beside it, and 0 as 0.
+    const double stepsPerUnit = stepsPerUnitFor (start, end);
+    const auto snap = [defaultValue, nearLow, nearHigh, stepsPerUnit] (float low, float high, float value)
     {
         if (value >= nearLow && value <= nearHigh)
             return defaultValue;
@@ -54,7 +72,7 @@ juce::NormalisableRange<float> rangeFor (const vesksuite::ParameterSpec& spec)
 
     juce::NormalisableRange<float> range (start, end, fromNormalised, toNormalised, snap);
     // The step and skew stay readable, as for any range: hosts count steps from them.
-    range.interval = 1.0f / (float) stepsPerUnit;
+    range.interval = (float) (1.0 / stepsPerUnit);
     range.skew = skew;
     range.symmetricSkew = false;
     return range;

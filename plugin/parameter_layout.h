@@ -17,10 +17,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout (int pro
 // The value-to-text and text-to-value of one parameter of a product.
 juce::AudioParameterFloatAttributes textAttributesFor (int productId, const vesksuite::ParameterSpec& spec);
 
-// Every float parameter moves in steps of a thousandth of its unit.
-inline constexpr double stepsPerUnit = 1000.0;
+// How many steps of a parameter's value make one of its units: a thousand, or for
+// a range narrower than 1 the smallest power of ten that gives it a thousand steps
+// or more. Every step count is a multiple of a thousand, so every value a coarser
+// step allowed is still one the parameter can hold.
+double stepsPerUnitFor (float minimum, float maximum);
+// The same as the step itself.
+float stepForRange (float minimum, float maximum);
 
-// The host range of one parameter: its catalogue range in thousandths,
+// The host range of one parameter: its catalogue range on the grid of its steps,
 // skewed for frequencies and times; a host's normalised round trip of the default
 // gives the default exactly.
 juce::NormalisableRange<float> rangeFor (const vesksuite::ParameterSpec& spec);

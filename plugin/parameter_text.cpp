@@ -200,9 +200,12 @@ std::optional<double> fractionValue (double number, const juce::String& suffix, 
         return std::nullopt;
     if (bare == BareNumber::shown)
         return number / 100.0;
-    // A plain value outside the range that makes sense in percent was typed in percent.
-    const bool inRange = number >= spec.minimum && number <= spec.maximum;
-    const bool inRangeAsPercent = number / 100.0 >= spec.minimum && number / 100.0 <= spec.maximum;
+    // A plain value outside the range that makes sense in percent was typed in
+    // percent. The range is compared as the parameter holds its values: a typed end
+    // such as 0.95 lies above the float 0.95 and is still the end.
+    const auto within = [&spec] (double v) { return (float) v >= spec.minimum && (float) v <= spec.maximum; };
+    const bool inRange = within (number);
+    const bool inRangeAsPercent = within (number / 100.0);
     return (! inRange && inRangeAsPercent) ? number / 100.0 : number;
 }
 

@@ -31,6 +31,7 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     rememberPresetValues();
     if (vesksuite::isInstrumentProduct (productId))
         HostControllers::addTo (*this, pitchWheelParameter, sustainPedalParameter);
+    keyboardState.addListener (&keyboardQueue);
 
     // Some hosts ask for the latency once, before they activate the plug-in: announce
     // the product's latency at the default rate now; prepare announces it again.
@@ -39,7 +40,10 @@ Processor::Processor (int id, std::unique_ptr<Engine> engineToUse)
     engine->reset();
 }
 
-Processor::~Processor() = default;
+Processor::~Processor()
+{
+    keyboardState.removeListener (&keyboardQueue);
+}
 
 const juce::String Processor::getName() const
 {

@@ -2,6 +2,8 @@
 
 #include "catalog/product_descriptor.h"
 #include "plugin/engine.h"
+#include "plugin/keyboard_queue.h"
+#include "plugin/response_handover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -124,7 +126,8 @@ private:
     using ChannelPeaks = std::array<float, 2>;
     void takeInputs (const float* left, const float* right, int count, bool undelayed, ChannelPeaks& inPeaks) noexcept;
     void finishStretch (float* left, float* right, int count, float wetTarget, bool analysis, ChannelPeaks& outPeaks) noexcept;
-    void handleMidi (const juce::MidiMessage& message);
+    // One short MIDI message as its raw bytes; anything else is ignored.
+    void handleMidi (const std::uint8_t* data, int size) noexcept;
     void forgetNotes() noexcept;
     void releaseAllNotes();
     void followTransport();
@@ -168,6 +171,8 @@ private:
     int lastSustainPedal = 0;
     double sampleRate = 48000.0;
     bool rateSupported = true;
+    // The engine's next cabinet response, prepared off the audio thread.
+    ResponseHandover cabinetHandover;
     // The stored cabinet response. A restore on the host's thread or an import on
     // the message thread replaces it while prepare, a state save or the editor may
     // read it: all of them hold responseLock.
@@ -210,13 +215,17 @@ public:
     // The engine's reduction, and its band values; while bypassed the audio gets no
     // reduction, so both read 0 (the engine runs on and picks up where it is).
     std::atomic<float> gainReduction { 0.0f };
-    std::array<float, waveformSize> waveform {};
+    // Each value is an atomic of its own: the editor may read while the audio thread
+    // writes, and a value it reads is always one the audio thread wrote whole.
+    std::array<std::atomic<float>, waveformSize> waveform {};
     std::atomic<std::uint32_t> waveformWrite { 0 };
 
-    // Reads up to 256 waveform values oldest first; returns how many were copied.
+    // Copies the 256 waveform values, oldest first.
     void readWaveform (float* destination) const noexcept;
 
 private:
+    // The on-screen keyboard's notes, listened for on keyboardState.
+    KeyboardQueue keyboardQueue;
     // Every eighth frame feeds the waveform; the count runs on across blocks.
     static constexpr std::uint32_t waveformStride = 8;
     std::uint32_t sampleCounter = 0;

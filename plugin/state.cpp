@@ -15,6 +15,11 @@ namespace veskplugin
 namespace
 {
 const juce::Identifier productProperty { "product" };
+// The layout of the stored state. A later release that changes what a stored value
+// means raises it and converts what an older state holds; a state without it is of
+// the first layout, which is this one, and loads as such.
+const juce::Identifier versionProperty { "version" };
+constexpr int stateVersion = 1;
 const juce::Identifier presetProperty { "preset" };
 const juce::Identifier cabinetIrProperty { cabinetIrPropertyName };
 const juce::Identifier cabinetNameProperty { cabinetNamePropertyName };
@@ -96,6 +101,7 @@ juce::ValueTree Processor::stateForWriting()
 {
     auto tree = parameterTree.copyState();
     tree.setProperty (productProperty, productId, nullptr);
+    tree.setProperty (versionProperty, stateVersion, nullptr);
     tree.removeProperty (presetProperty, nullptr);
     if (const auto name = getPresetName(); name.isNotEmpty())
         tree.setProperty (presetProperty, name, nullptr);
@@ -287,28 +293,31 @@ Processor::LoadResult Processor::loadPresetBytes (const juce::MemoryBlock& bytes
 
 void Processor::installResponse (std::vector<float> samples, double rate, const juce::String& name)
 {
-    // Resampled before the audio is held up, at the rate of the last prepare; should
-    // a prepare change the rate meanwhile, it is done again for the new rate.
-    const auto preparedRate = currentSampleRate.load();
-    auto resampled = samples.empty() ? std::vector<float>() : resampleResponse (samples, rate, preparedRate);
-
-    suspendProcessing (true);
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        if (! samples.empty())
-        {
-            if (sampleRate != preparedRate)
-                resampled = resampleResponse (samples, rate, sampleRate);
-            if (! resampled.empty())
-                engine->setImpulseResponse (resampled);
-        }
         // Prepare, the state save and the editor read these from other threads.
         const juce::ScopedLock responseGuard (responseLock);
-        impulseResponse = std::move (samples);
+        impulseResponse = samples;
         impulseRate = rate;
         cabinetName = name;
     }
-    suspendProcessing (false);
+    if (samples.empty())
+        return;
+
+    // The engine's form of the response is made here, at the rate of the last
+    // prepare, and the audio thread swaps it in at its next block: playback never
+    // stops or waits for it. Should a prepare publish another rate meanwhile, it
+    // may have read the response before it was stored above, so it is made again
+    // for the new rate.
+    for (double preparedRate = 0.0; preparedRate != currentSampleRate.load();)
+    {
+        preparedRate = currentSampleRate.load();
+        const auto resampled = resampleResponse (samples, rate, preparedRate);
+        if (resampled.empty())
+            return;
+        auto prepared = engine->prepareResponse (resampled);
+        prepared->rate = preparedRate;
+        cabinetHandover.offer (std::move (prepared));
+    }
 }
 
 bool Processor::importImpulseResponse (const juce::File& file)

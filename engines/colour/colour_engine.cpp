@@ -186,18 +186,33 @@ void ColourEngine::installResponseInConvolvers()
         convolver.setResponse (cabinetResponse.data(), cabinetResponse.size());
 }
 
-void ColourEngine::setImpulseResponse (const std::vector<float>& samples)
+ColourEngine::PreparedCabinet::PreparedCabinet (const std::vector<float>& samples)
 {
     const auto n = std::min (samples.size(), maxResponseLength);
     if (n == 0)
-        cabinetResponse.assign (1, 1.0f);
+        taps.assign (1, 1.0f);
     else
-        cabinetResponse.assign (samples.begin(), samples.begin() + static_cast<std::ptrdiff_t> (n));
+        taps.assign (samples.begin(), samples.begin() + static_cast<std::ptrdiff_t> (n));
     // A non-finite tap would turn every later output into silence.
-    for (auto& tap : cabinetResponse)
+    for (auto& tap : taps)
         tap = finiteOrZero (tap);
+    for (auto& convolver : convolvers)
+        convolver.setResponse (taps.data(), taps.size());
+}
+
+void ColourEngine::swapCabinet (PreparedCabinet& prepared) noexcept
+{
+    // A new response starts without the old one's past.
+    std::swap (cabinetResponse, prepared.taps);
+    for (int c = 0; c < 2; ++c)
+        std::swap (cabinetConvolvers[c], prepared.convolvers[c]);
     responseLoaded = true;
-    installResponseInConvolvers(); // this also clears the convolution's past
+}
+
+void ColourEngine::setImpulseResponse (const std::vector<float>& samples)
+{
+    PreparedCabinet prepared (samples);
+    swapCabinet (prepared);
 }
 
 void ColourEngine::clampValues (const float* values, float* p) const noexcept

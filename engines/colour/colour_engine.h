@@ -43,6 +43,19 @@ public:
     // a unit impulse when empty. It stays in place across prepares.
     void setImpulseResponse (const std::vector<float>& samples);
 
+    // A cabinet response made ready on any thread: its taps as setImpulseResponse
+    // would keep them, already transformed into both channels' convolvers.
+    struct PreparedCabinet
+    {
+        explicit PreparedCabinet (const std::vector<float>& samples);
+        std::vector<float> taps;
+        PartitionedConvolver convolvers[2];
+    };
+    // Exchanges the engine's response with a prepared one, between two frames:
+    // nothing is allocated, freed or transformed, so the audio thread may call it;
+    // `prepared` then holds the response that was in place, for whoever frees it.
+    void swapCabinet (PreparedCabinet& prepared) noexcept;
+
     // Read-only views, for checks from outside.
     const std::vector<float>& impulseResponse() const noexcept { return cabinetResponse; }
     double getSampleRate() const noexcept { return sampleRate; }

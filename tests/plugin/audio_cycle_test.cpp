@@ -548,3 +548,46 @@ TEST (AudioCycle, PrepareClearsNoteStateResetsTheEngineAndReportsLatency)
         EXPECT_EQ (rig.processor->currentSampleRate.load(), 48000.0);
     }
 }
+
+// Events are read as their bytes: what does not parse as a three-byte channel
+// message plays nothing, a data byte with its top bit set cannot reach past the
+// 128 notes, and a system-exclusive message of any length is passed over.
+TEST (AudioCycle, RawMidiBytesAreReadSafely)
+{
+    struct Case
+    {
+        std::vector<juce::uint8> bytes;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases {
+        { { 0x93, 60, 127 }, { "on 60 1.000000" } },         // any channel
+        { { 0x90, 0xc5, 0x40 }, { "on 69 " + std::to_string (64 / 127.0f) } }, // stray top bits are masked
+        { { 0x90, 61, 0 }, { "off 61" } },                    // note-on of velocity 0
+        { { 0x85, 62, 50 }, { "off 62" } },
+        { { 0xb0, 123, 0 }, { "all notes off" } },
+        { { 0xb2, 120, 0 }, { "all sound off" } },
+        { { 0xe0, 0, 64 }, { "bend " + std::to_string (0.0f) } },
+        { { 0xc0, 5 }, {} },                                   // program change: ignored
+        { { 0xb0, 7, 100 }, {} },                              // another controller: ignored
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig (57);
+        juce::MidiBuffer midi;
+        midi.addEvent (c.bytes.data(), (int) c.bytes.size(), 0);
+        rig.runMidi (midi);
+        EXPECT_EQ (rig.engine->calls, c.calls) << (int) c.bytes[0] << " " << (int) c.bytes[1];
+    }
+
+    // A long system-exclusive message between two notes changes nothing.
+    Rig rig (57);
+    std::vector<juce::uint8> sysex (3000, 0x11);
+    sysex.front() = 0xf0;
+    sysex.back() = 0xf7;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    midi.addEvent (sysex.data(), (int) sysex.size(), 1);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 2);
+    rig.runMidi (midi);
+    EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "on 60 1.000000", "off 60" }));
+}

@@ -28,6 +28,15 @@ struct ImpulseFiles : ::testing::Test
     }
     void TearDown() override { dir.deleteRecursively(); }
 
+    // An imported response reaches the engine at the next block.
+    void playBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, 16);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+
     juce::File write (const char* name, double rate, std::vector<std::vector<float>> channels)
     {
         const auto file = dir.getChildFile (name);
@@ -78,6 +87,8 @@ TEST_F (ImpulseFiles, ImportsResamplesAndNamesTheResponse)
     EXPECT_EQ (processor->storedImpulseResponse().size(), 1000u);
     EXPECT_EQ (processor->storedImpulseRate(), 48000.0);
     EXPECT_EQ (processor->getCabinetName(), "plain.wav");
+    EXPECT_TRUE (engine->impulse.empty());
+    playBlock();
     EXPECT_EQ (engine->impulse, processor->storedImpulseResponse());
 
     ASSERT_TRUE (processor->importImpulseResponse (write ("long96k.wav", 96000.0, { ramp (10000, 0.0001f) })));
@@ -89,6 +100,7 @@ TEST_F (ImpulseFiles, ImportsResamplesAndNamesTheResponse)
     ASSERT_TRUE (processor->importImpulseResponse (write ("short24k.wav", 24000.0, { { 0.0f, 0.5f, 1.0f } })));
     EXPECT_EQ (processor->storedImpulseResponse(), (std::vector<float> { 0.0f, 0.5f, 1.0f }));
     EXPECT_EQ (processor->storedImpulseRate(), 24000.0);
+    playBlock();
     EXPECT_EQ (engine->impulse, (std::vector<float> { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f }));
 }
 
@@ -104,6 +116,7 @@ TEST_F (ImpulseFiles, AHighHostRateDoesNotCutTheStoredResponseShort)
     ASSERT_EQ (stored.size(), 2048u);
     EXPECT_NEAR (stored.back(), 2047 * 0.0001f, 1e-6f);
     EXPECT_EQ (processor->storedImpulseRate(), 48000.0);
+    playBlock();
     EXPECT_EQ (engine->impulse.size(), 2048u); // 10.7 ms at 192 kHz, all the engine holds
     processor->prepareToPlay (48000.0, 256);
     EXPECT_EQ (engine->impulse, stored);

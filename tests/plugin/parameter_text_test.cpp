@@ -184,3 +184,59 @@ TEST (ParameterText, HostTextKeepsPlainNumbers)
     EXPECT_NEAR (shift->convertFrom0to1 (shift->getValueForText ("1000.000000")), 1000.0f, 0.5f);
     EXPECT_EQ (shift->getText (shift->getValueForText ("1k"), 0), "1.00 kHz");
 }
+
+// A parameter's step is at most a thousandth of its range (0.001 for a range of 1
+// or more), and 0.001 is a whole number of steps, so every value a state of an
+// older build holds (a multiple of 0.001 from the minimum) is still one the
+// parameter holds, and restores unchanged.
+TEST (ParameterSteps, SmallRangesAreFinelyStepped)
+{
+    struct Case
+    {
+        float minimum, maximum, step;
+    };
+    for (const auto& c : { Case { 0.0f, 0.01f, 1e-5f }, Case { 0.0f, 0.04f, 1e-5f }, Case { 0.1f, 0.9f, 1e-4f },
+                           Case { 0.25f, 1.0f, 1e-4f }, Case { 0.0f, 1.0f, 0.001f }, Case { -2000.0f, 2000.0f, 0.001f },
+                           Case { 5.0f, 5.0f, 0.001f } })
+        EXPECT_FLOAT_EQ (stepForRange (c.minimum, c.maximum), c.step) << c.minimum << " " << c.maximum;
+
+    for (int id = 2; id <= 62; ++id)
+    {
+        Processor processor (id);
+        juce::ValueTree state ("VeskState");
+        std::vector<float> older;
+        for (int n = 0; n < processor.descriptor.parameterCount; ++n)
+        {
+            const auto& spec = processor.descriptor.parameters[n];
+            auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree.getParameter (spec.id));
+            ASSERT_NE (parameter, nullptr);
+            const auto span = spec.maximum - spec.minimum;
+            EXPECT_LE (parameter->range.interval, juce::jmax (0.001f * span, 1e-9f) * 1.0001f) << id << " " << spec.id;
+            EXPECT_LE (parameter->range.interval, 0.001f) << id << " " << spec.id;
+
+            // A value on the older build's grid, a third of the way up.
+            const float value = spec.minimum + 0.001f * std::round (span / 3.0f / 0.001f);
+            older.push_back (value);
+            juce::ValueTree entry ("PARAM");
+            entry.setProperty ("id", spec.id, nullptr).setProperty ("value", value, nullptr);
+            state.appendChild (entry, nullptr);
+        }
+        juce::MemoryBlock bytes;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), bytes);
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        for (int n = 0; n < processor.descriptor.parameterCount; ++n)
+        {
+            const auto& spec = processor.descriptor.parameters[n];
+            EXPECT_NEAR (processor.parameterTree.getRawParameterValue (spec.id)->load(), older[(size_t) n],
+                         1e-6f * (spec.maximum - spec.minimum) + 1e-7f)
+                << id << " " << spec.id;
+        }
+    }
+
+    // "Clock noise" (0 to 0.01) now holds a thousand values and more.
+    Processor stepped (37);
+    auto* noise = stepped.parameterTree.getParameter ("noise");
+    ASSERT_NE (noise, nullptr);
+    noise->setValueNotifyingHost (0.25f);
+    EXPECT_NEAR (stepped.parameterTree.getRawParameterValue ("noise")->load(), 0.0025f, 1e-7f);
+}

@@ -61,7 +61,11 @@ TEST (ProcessorIdentity, EveryProductPresentsItsCatalogueRow)
             EXPECT_EQ (f->getLabel(), "");
             EXPECT_EQ (f->range.start, spec.minimum);
             EXPECT_EQ (f->range.end, spec.maximum);
-            EXPECT_EQ (f->range.interval, 0.001f);
+            // Ranges narrower than 1 step more finely (ParameterSteps).
+            if (spec.maximum - spec.minimum >= 1.0f)
+                EXPECT_EQ (f->range.interval, 0.001f) << spec.id;
+            else
+                EXPECT_LE (f->range.interval, 0.001f * (spec.maximum - spec.minimum)) << spec.id;
             EXPECT_FALSE (f->range.symmetricSkew);
             const juce::String unit (spec.unit);
             EXPECT_EQ (f->range.skew, (unit == "Hz" || unit == "ms") ? 0.45f : 1.0f) << spec.id;

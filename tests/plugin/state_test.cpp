@@ -391,3 +391,23 @@ TEST_F (PresetFiles, HostilePresetsAreWrongPresetsAndUnknownEntriesAreDropped)
     EXPECT_FALSE (stateXml (p).contains ("junk"));
     EXPECT_FALSE (stateXml (p).contains ("\"x\""));
 }
+
+// Every state says which layout it is in, after the product; a state without it
+// (every state written before it was added) loads as it always did, and so does
+// one restored and written again.
+TEST (State, CarriesItsLayoutVersionAndLoadsStatesWithoutOne)
+{
+    Processor p (48);
+    const auto xml = juce::parseXML (stateXml (p));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getAttributeName (0), "product");
+    EXPECT_EQ (xml->getAttributeName (1), "version");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1");
+
+    restore (p, wrap ("<VeskState product=\"48\"><PARAM id=\"shift\" value=\"900\"/></VeskState>"));
+    EXPECT_NEAR (plain (p, "shift"), 900.0f, 0.01f);
+    EXPECT_TRUE (stateXml (p).contains ("product=\"48\" version=\"1\""));
+
+    restore (p, wrap ("<VeskState product=\"48\" version=\"1\"><PARAM id=\"shift\" value=\"-40\"/></VeskState>"));
+    EXPECT_NEAR (plain (p, "shift"), -40.0f, 0.01f);
+}
