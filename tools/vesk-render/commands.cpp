@@ -169,13 +169,8 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
             return fail ("the plug-in refuses a mono layout");
     }
 
-    if (stateIn.getSize() > 0)
-        instance->setStateInformation (stateIn.getData(), (int) stateIn.getSize());
-
-    const auto product = identifyProduct (*instance);
-    if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
-        return fail (error);
-    if (! applyProgram (options, *instance, error) || ! applySettings (options, product, error))
+    const auto product = applyStartingPoint (*instance, options, stateIn, rate, error);
+    if (error.isNotEmpty())
         return fail (error);
 
     if (! input && ! instrument)

@@ -1,5 +1,7 @@
 #include "vesk-render/parameter_settings.h"
 
+#include "vesk-render/impulse_import.h"
+
 namespace veskhost
 {
 
@@ -82,6 +84,19 @@ bool applySettings (const RenderOptions& options, const HostedProduct& product, 
         parameter->setValueNotifyingHost (1.0f);
     }
     return true;
+}
+
+HostedProduct applyStartingPoint (juce::AudioPluginInstance& instance, const RenderOptions& options,
+                                  const juce::MemoryBlock& stateIn, double rate, juce::String& error)
+{
+    if (stateIn.getSize() > 0)
+        instance.setStateInformation (stateIn.getData(), (int) stateIn.getSize());
+    auto product = identifyProduct (instance);
+    if (options.impulseResponse != juce::File() && ! importImpulseResponse (instance, product, options.impulseResponse, rate, error))
+        return product;
+    if (applyProgram (options, instance, error))
+        applySettings (options, product, error);
+    return product;
 }
 
 } // namespace veskhost

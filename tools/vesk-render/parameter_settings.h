@@ -14,4 +14,10 @@ bool applySettings (const RenderOptions& options, const HostedProduct& product, 
 // does not offer stops with the list of those it does.
 bool applyProgram (const RenderOptions& options, juce::AudioPluginInstance& instance, juce::String& error);
 
+// What a render and a snapshot start from, in the order a host restores a session:
+// the stored state, then --ir, --program and --set on top of it. Gives the product
+// as the host sees it; on the first failure stops and puts the reason in error.
+HostedProduct applyStartingPoint (juce::AudioPluginInstance& instance, const RenderOptions& options,
+                                  const juce::MemoryBlock& stateIn, double rate, juce::String& error);
+
 } // namespace veskhost

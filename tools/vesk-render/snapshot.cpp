@@ -117,12 +117,8 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
         return fail ("no display: run under an X server, for example xvfb-run");
 
     // The state first, then the settings on top of it, as a render takes them.
-    if (stateIn.getSize() > 0)
-        instance->setStateInformation (stateIn.getData(), (int) stateIn.getSize());
-    const auto product = identifyProduct (*instance);
-    if (options.impulseResponse != juce::File() && ! importImpulseResponse (*instance, product, options.impulseResponse, rate, error))
-        return fail (error);
-    if (! applyProgram (options, *instance, error) || ! applySettings (options, product, error))
+    applyStartingPoint (*instance, options, stateIn, rate, error);
+    if (error.isNotEmpty())
         return fail (error);
 
     instance->prepareToPlay (rate, options.blockSize);
