@@ -3,7 +3,8 @@
 #include "editor/panel_captions.h"
 #include "editor/control_kinds.h"
 #include "editor/control_tooltips.h"
-#include "editor/named_positions.h"
+#include "editor/drum_map.h"
+#include "editor/panel_keyboard.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
@@ -38,6 +39,15 @@ constexpr float tallestMinimumHeight = 760.0f;
 
 // The equalisers' spectrum view, with the strip of level meters under it.
 const juce::Rectangle<int> spectrumViewArea { 55, 120, 990, 234 };
+
+juce::String loadIrTooltip (const juce::String& name)
+{
+    return "Load a cabinet impulse response (WAV, AIFF or FLAC)\nPlaying now: " + name;
+}
+
+// The drum kit, whose display holds pads that play.
+constexpr int drumKitProduct = 61;
+const juce::Rectangle<int> drumPadArea { 62, 130, 456, 112 };
 
 // The meter timer's rate, and the time between two of its ticks.
 constexpr int meterRateHz = 30;
@@ -86,7 +96,6 @@ Editor::Editor (Processor& p)
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameterTree, spec.id, *slider));
         slider->finishBinding (*processor.parameterTree.getParameter (spec.id), &processor.undoManager);
-        slider->setNamedPositions (namedPositionsOf (productId, spec));
         sliders.push_back (std::move (slider));
 
         auto label = std::make_unique<juce::Label> (juce::String(), spec.name);
@@ -138,14 +147,22 @@ Editor::Editor (Processor& p)
 
     if (vesksuite::isInstrumentProduct (productId))
     {
-        keyboard = std::make_unique<juce::MidiKeyboardComponent> (processor.keyboardState,
-                                                                  juce::MidiKeyboardComponent::horizontalKeyboard);
-        keyboard->setAvailableRange (24, 96);
-        keyboard->setLowestVisibleKey (36);
+        const bool drumKit = productId == drumKitProduct;
+        keyboard = std::make_unique<PanelKeyboard> (processor.keyboardState, drumKit);
+        // The kit sounds only on its drums' notes: its keyboard shows those, wide
+        // enough to carry their names.
+        keyboard->setAvailableRange (drumKit ? lowestDrumNote : 24, drumKit ? highestDrumNote : 96);
+        keyboard->setLowestVisibleKey (drumKit ? lowestDrumNote : 36);
         addAndMakeVisible (*keyboard);
+        if (drumKit)
+        {
+            drumPads = std::make_unique<DrumPadPanel> (processor.keyboardState);
+            addAndMakeVisible (*drumPads);
+        }
     }
 
     shownCabinetName = processor.getCabinetName();
+    loadIrButton.setTooltip (loadIrTooltip (shownCabinetName));
     refreshCaptions();
     setWantsKeyboardFocus (true);
 
@@ -180,7 +197,7 @@ void Editor::resized()
     defaultButton.setBounds (toWindow ({ 940, 35, 95, 28 }));
     bypassButton.setBounds (toWindow ({ 905, 79, 130, 28 }));
     loadIrButton.setBounds (toWindow ({ 740, 79, 145, 28 }));
-    presetSelector.setBounds (toWindow ({ 430, 79, 300, 28 }));
+    presetSelector.setBounds (toWindow (processor.productId == 53 ? cabinetPresetSelectorArea : juce::Rectangle<int> (430, 79, 300, 28)));
 
     const auto layout = computePanelLayout (processor.productId, parameterCountOf (processor.descriptor));
     for (size_t n = 0; n < sliders.size(); ++n)
@@ -194,6 +211,11 @@ void Editor::resized()
 
     if (spectrumView != nullptr)
         spectrumView->setBounds (toWindow (spectrumViewArea));
+    if (drumPads != nullptr)
+    {
+        drumPads->getProperties().set ("veskScale", (double) scale);
+        drumPads->setBounds (toWindow (drumPadArea));
+    }
     if (keyboard != nullptr)
     {
         keyboard->setBounds (toWindow ({ 50, designHeight - 105, 1000, 75 }));
@@ -303,6 +325,7 @@ void Editor::refreshReadings()
         if (name != shownCabinetName)
         {
             shownCabinetName = name;
+            loadIrButton.setTooltip (loadIrTooltip (name));
             invalidateStaticPanel();
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/drum_pad_panel.h"
 #include "editor/hardware_look.h"
 #include "editor/panel_renderer.h"
 #include "editor/peak_meter.h"
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::TooltipWindow tooltips { this, 600 };
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
+    std::unique_ptr<DrumPadPanel> drumPads; // the drum kit's pads (id 61)
     std::unique_ptr<juce::Component> spectrumView; // the equalisers' spectrum view (ids 11 to 18)
     juce::Image background;
     float shownReduction = 0.0f;

@@ -179,6 +179,41 @@ void paintWaveform (juce::Graphics& g, const float* waveform)
     fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
 }
 
+// The loaded response's name in a readout right beside the LOAD IR button.
+void paintResponseName (juce::Graphics& g, const juce::String& name)
+{
+    const auto box = responseNameArea.toFloat();
+    g.setColour (juce::Colour (0xff111512));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (juce::Colour (0xff0e1c20));
+    g.fillRoundedRectangle (box.reduced (2.0f), 2.0f);
+    g.setColour (juce::Colour (0xff8fa39a));
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    const auto inner = responseNameArea.reduced (8, 2);
+    g.drawText ("IR", inner.withWidth (16), juce::Justification::centredLeft, false);
+    g.setColour (juce::Colour (0xffdce9df));
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawFittedText (name, inner.withTrimmedLeft (18), juce::Justification::centredLeft, 1, 0.75f);
+}
+
+// Subtitles read in sentence case on every panel, whatever case the catalogue has;
+// initialisms keep their capitals.
+juce::String subtitleOf (const vesksuite::ProductDescriptor& descriptor)
+{
+    const juce::String description (descriptor.description);
+    if (description != description.toUpperCase())
+        return description;
+    auto words = juce::StringArray::fromTokens (description, " ", "");
+    for (int i = 0; i < words.size(); ++i)
+    {
+        if (words[i] == "IR")
+            continue;
+        const auto lower = words[i].toLowerCase();
+        words.set (i, i == 0 ? lower.substring (0, 1).toUpperCase() + lower.substring (1) : lower);
+    }
+    return words.joinIntoString (" ");
+}
+
 bool isDynamics (int productId)
 {
     return productId >= 2 && productId <= 10;
@@ -313,21 +348,13 @@ void Editor::paintStaticPanel (juce::Graphics& g)
     g.drawText ("Vesk / " + juce::String (descriptor.name).toUpperCase(), juce::Rectangle<int> (55, 30, 700, 48),
                 juce::Justification::centredLeft, true);
     g.setFont (14.0f);
-    // Subtitles read in sentence case on every panel, whatever case the catalogue has.
-    juce::String subtitle (descriptor.description);
-    if (subtitle == subtitle.toUpperCase())
-        subtitle = subtitle.substring (0, 1) + subtitle.substring (1).toLowerCase();
-    g.drawText (subtitle, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
+    g.drawText (subtitleOf (descriptor), juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
 
 
     paintPanelBackground (g, productId, descriptor, h);
 
     if (productId == 53)
-    {
-        g.setColour (text);
-        g.setFont (12.0f);
-        g.drawText (shownCabinetName, juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
-    }
+        paintResponseName (g, shownCabinetName);
 
     g.setColour (text.withAlpha (0.7f));
     g.setFont (11.0f);

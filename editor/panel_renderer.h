@@ -44,6 +44,11 @@ void paintPanelMeters (juce::Graphics&, int productId, const vesksuite::ProductD
 void paintPanel (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight,
                  const MeterReadings&);
 
+// The cabinet's header: the preset menu, shortened, and beside the LOAD IR button
+// the name of the response it plays. In design units.
+const juce::Rectangle<int> cabinetPresetSelectorArea { 290, 79, 250, 28 };
+const juce::Rectangle<int> responseNameArea { 550, 79, 184, 28 };
+
 // The product's line drawing in the left part of the display window, with its caption.
 void paintIllustration (juce::Graphics&, int productId);
 

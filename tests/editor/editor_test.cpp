@@ -1,6 +1,5 @@
 #include "editor/editor.h"
 
-#include "editor/named_positions.h"
 #include "editor/panel_layout.h"
 
 #include <gtest/gtest.h>
@@ -110,12 +109,10 @@ TEST (Editor, EveryProductOpensWithItsControls)
             const bool shortened = (id == 50 || id == 51) && n <= 1;
             EXPECT_EQ (labels[(size_t) n]->getText(), shortened ? juce::String (n == 0 ? "Key" : "Scale") : juce::String (spec.name));
             EXPECT_EQ (slider.getName(), spec.name);
-            // The value box shows what the host shows, unit included; controls
-            // that blend between named positions name them on the panel only.
+            // The value box shows what the host shows, unit and named positions included.
             EXPECT_EQ (slider.getTextValueSuffix(), juce::String());
             auto* parameter = processor.parameterTree.getParameter (spec.id);
-            if (veskplugin::namedPositionsOf (id, spec).isEmpty())
-                EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
+            EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
             // Each tooltip names its control, its range and how to fine-tune it.
             EXPECT_TRUE (slider.getTooltip().startsWith (juce::String (spec.name) + ": "));
             EXPECT_TRUE (slider.getTooltip().contains ("(default "));
@@ -143,8 +140,9 @@ TEST (Editor, EveryProductOpensWithItsControls)
         if (id >= 55)
         {
             EXPECT_EQ (keyboards[0]->getBounds(), Rect (50, h - 105, 1000, 75));
-            EXPECT_EQ (keyboards[0]->getRangeStart(), 24);
-            EXPECT_EQ (keyboards[0]->getRangeEnd(), 96);
+            // The drum kit's keys are its drums' notes, which carry their names.
+            EXPECT_EQ (keyboards[0]->getRangeStart(), id == 61 ? 35 : 24);
+            EXPECT_EQ (keyboards[0]->getRangeEnd(), id == 61 ? 59 : 96);
         }
 
         const auto picture = editor.createComponentSnapshot (editor.getLocalBounds());
