@@ -10,6 +10,7 @@
 #include "editor/panel_layout.h"
 #include "editor/panel_texture.h"
 #include "editor/spectrum_view.h"
+#include "editor/transfer_curve.h"
 #include "plugin/parameter_layout.h"
 
 #include <algorithm>
@@ -269,10 +270,12 @@ void Editor::paint (juce::Graphics& g)
     std::array<float, reductionHistoryLength> history {};
     for (int i = 0; i < reductionHistoryLength; ++i)
         history[(size_t) i] = reductionHistory[(size_t) ((historyWrite + i) % reductionHistoryLength)];
+    const auto values = parameterValues();
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (getScale(), (float) getHeight() / (float) designHeight));
     paintPanelMeters (g, processor.productId, processor.descriptor, designHeight,
-                      { inputMeter, outputMeter, shownReduction, history.data(), shownBands.data(), samples.data() });
+                      { inputMeter, outputMeter, shownReduction, history.data(), shownBands.data(), samples.data(),
+                        values.data() });
 }
 
 void Editor::timerCallback()
@@ -291,11 +294,17 @@ void Editor::timerCallback()
     refreshReadings();
 }
 
-void Editor::refreshCaptions()
+std::array<float, vesksuite::maxParameters> Editor::parameterValues() const
 {
     std::array<float, vesksuite::maxParameters> values {};
     for (size_t n = 0; n < labels.size(); ++n)
         values[n] = processor.parameterTree.getRawParameterValue (processor.descriptor.parameters[n].id)->load();
+    return values;
+}
+
+void Editor::refreshCaptions()
+{
+    const auto values = parameterValues();
     for (size_t n = 0; n < labels.size(); ++n)
         labels[n]->setText (captionFor (processor.productId, processor.descriptor, (int) n, values.data()),
                             juce::dontSendNotification);
@@ -340,6 +349,15 @@ void Editor::refreshReadings()
         repaint (area);
     };
 
+    // The transfer curve moves with its settings, its point with the input level.
+    bool curveMoved = false;
+    if (hasTransferCurve (processor.productId))
+    {
+        const auto values = parameterValues();
+        curveMoved = values != paintedValues || inputMeter.differsFrom (paintedInput);
+        paintedValues = values;
+    }
+
     if (inputMeter.differsFrom (paintedInput) || outputMeter.differsFrom (paintedOutput))
     {
         paintedInput = inputMeter;
@@ -362,7 +380,7 @@ void Editor::refreshReadings()
         bool moved = false;
         if (dynamics || processor.productId == 17)
         {
-            moved = std::abs (shownReduction - paintedReduction) > 0.005f;
+            moved = curveMoved || std::abs (shownReduction - paintedReduction) > 0.005f;
             for (size_t band = 0; band < shownBands.size(); ++band)
                 moved = moved || std::abs (shownBands[band] - paintedBands[band]) > 0.005f;
             paintedReduction = shownReduction;

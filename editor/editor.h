@@ -90,6 +90,7 @@ private:
     void invalidateStaticPanel();
     void presetChanged (const juce::File& file);
     void refreshCaptions();
+    std::array<float, vesksuite::maxParameters> parameterValues() const;
 
     // Members are built in this order and destroyed in reverse: attachments before
     // their controls, the look after every control that draws with it.
@@ -126,6 +127,7 @@ private:
     float paintedReduction = 0.0f;
     bool historyShowsReduction = false;
     std::array<float, waveformPoints> paintedWaveform {};
+    std::array<float, vesksuite::maxParameters> paintedValues {};
     juce::RectangleList<int> lastMeterRepaint;
     ShowingCheck showing;
 

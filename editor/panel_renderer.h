@@ -20,6 +20,7 @@ struct MeterReadings
     const float* history;     // reductionHistoryLength readings in dB, oldest first
     const float* bands;       // four: the bands' reductions (10), the bells' gains (17)
     const float* waveform;    // waveformPoints samples, oldest first
+    const float* values = nullptr; // the parameters' plain values, for the transfer curve; null for the defaults
 };
 
 // Where the moving parts are drawn, in design units; empty where a product has

@@ -119,7 +119,9 @@ juce::String amountText (double value, const char* unit, const UnitRule& rule, d
         if (std::fabs (roundTo (scaled, decimalsFor (scaled, plainRule))) < rule.smallBelow * rule.smallFactor)
             return withUnit (number (scaled, plainRule), rule.smallUnit, rule.spaced);
     }
-    return withUnit (number (value, rule, spanDecimals (span)), unit, rule.spaced);
+    // Ratios read one way on every product ("4.0:1"), whatever their span.
+    const bool ratio = unit != nullptr && std::strcmp (unit, ":1") == 0;
+    return withUnit (number (value, rule, ratio ? 0 : spanDecimals (span)), unit, rule.spaced);
 }
 
 juce::StringArray labelsOf (const ParameterStyle& style)
