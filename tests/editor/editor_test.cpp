@@ -366,3 +366,39 @@ TEST (Editor, BandCaptionsFollowTheFrequencyScale)
     EXPECT_EQ (labels[3]->getText(), "2.4 kHz");
     EXPECT_EQ (labels[6]->getText(), "Frequency Scale");
 }
+
+// The cabinet names the response it plays in a readout right beside LOAD IR, with
+// the preset menu moved aside for it; no other product shows one.
+TEST (Editor, TheCabinetNamesItsResponseBesideLoadIr)
+{
+    for (const int id : { 53, 48 })
+    {
+        SCOPED_TRACE (id);
+        Processor processor (id);
+        Editor editor (processor);
+        const auto readout = veskplugin::responseNameArea;
+        const auto loadIr = buttonWithText (editor, "LOAD IR")->getBounds();
+        const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        int light = 0, dark = 0;
+        for (int y = readout.getY() + 4; y < readout.getBottom() - 4; ++y)
+            for (int x = readout.getX() + 30; x < readout.getRight() - 4; ++x)
+            {
+                const float brightness = picture.getPixelAt (x, y).getBrightness();
+                light += brightness > 0.7f ? 1 : 0;
+                dark += brightness < 0.15f ? 1 : 0;
+            }
+        if (id == 53)
+        {
+            EXPECT_TRUE (light > 20 && dark > 500) << light << " light, " << dark << " dark";
+            EXPECT_LE (loadIr.getX() - readout.getRight(), 10);
+            EXPECT_GE (loadIr.getX(), readout.getRight());
+            EXPECT_LE (editor.getPresetSelector().getRight(), readout.getX());
+            EXPECT_TRUE (buttonWithText (editor, "LOAD IR")->getTooltip().contains (processor.getCabinetName()));
+        }
+        else
+        {
+            // The preset menu keeps its place where there is no response to name.
+            EXPECT_EQ (editor.getPresetSelector().getBounds(), Rect (430, 79, 300, 28));
+        }
+    }
+}
