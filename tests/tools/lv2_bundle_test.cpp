@@ -425,6 +425,31 @@ TEST (Lv2Bundle, ClampsPortValuesAndRefusesForeignOrCutStates)
     }
 }
 
+// The bundle declares its run hard real-time: with every port moving before every
+// block (within, at and beyond its range, NaN and infinities), the enable port
+// switching, notes for an instrument, blocks of 0, 1 and many frames and a state
+// saved and restored between blocks, run() neither allocates, locks nor waits, with
+// a bound on the block length and without (then in blocks longer than any the
+// plug-in prepared for).
+TEST (Lv2Bundle, RunsWithoutAllocatingLockingOrWaiting)
+{
+    for (const bool bounded : { true, false })
+    {
+        SCOPED_TRACE (bounded ? "bounded" : "unbounded");
+        juce::StringArray args { "--block", bounded ? "512" : "10000" };
+        if (! bounded)
+            args.add ("--no-bounds");
+        args.addArray ({ "--audio-thread-check", VESK_TEST_LV2_URI });
+        const auto run = lv2Render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        if (run.output.trim() == "unavailable")
+            GTEST_SKIP() << "this build cannot count what the audio thread does";
+        EXPECT_EQ (run.output.trim(), "allocations 0 locks 0 waits 0");
+    }
+    const auto info = lv2Tool ({ "lv2info", VESK_TEST_LV2_URI });
+    EXPECT_TRUE (info.output.contains ("http://lv2plug.in/ns/lv2core#hardRTCapable")) << info.output;
+}
+
 TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
 {
     for (const char* rate : { "44100", "192000" })
