@@ -463,6 +463,50 @@ TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
     }
 }
 
+// The size "ui size W H" a UI session reports the UI asked for, or 0 by 0.
+juce::Point<int> uiSizeIn (const juce::String& output)
+{
+    const auto size = juce::StringArray::fromTokens (output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
+    return size.size() == 2 ? juce::Point<int> { size[0].getIntValue(), size[1].getIntValue() } : juce::Point<int>();
+}
+
+// The editor opens at the scale of the host's screen (ui:scaleFactor), drawn to
+// that size; a scale that is not a positive number leaves it at its own size, and
+// one beyond any screen's is held to four times.
+TEST (Lv2Bundle, TheUiOpensAtTheHostsScaleFactor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    const auto own = lv2Render ({ "--ui-snapshot", tmp.path ("own.png"), VESK_TEST_LV2_URI });
+    ASSERT_EQ (own.exitCode, 0) << own.output;
+    const auto ownSize = uiSizeIn (own.output);
+    ASSERT_GT (ownSize.x, 0) << own.output;
+
+    const struct
+    {
+        const char* scale;
+        float factor;
+    } cases[] = { { "0.75", 0.75f }, { "2", 2.0f }, { "nan", 1.0f }, { "-2", 1.0f }, { "100", 4.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto ui = lv2Render ({ "--ui-scale", c.scale, "--ui-snapshot", tmp.path ("scaled.png"), VESK_TEST_LV2_URI });
+        ASSERT_EQ (ui.exitCode, 0) << ui.output;
+        const auto size = uiSizeIn (ui.output);
+        EXPECT_NEAR (size.x, c.factor * (float) ownSize.x, 1.0f) << ui.output;
+        EXPECT_NEAR (size.y, c.factor * (float) ownSize.y, 1.0f) << ui.output;
+        if (c.factor < 1.0f)
+        {
+            // Smaller than the test's screen: the whole picture, painted at its size.
+            const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("scaled.png")));
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getWidth(), size.x);
+            EXPECT_EQ (image.getHeight(), size.y);
+        }
+    }
+}
+
 // The editor opens as the plug-in's UI inside a host's window, at the size it asks
 // the host for, and a value that changes while it is open (a state the host
 // restores) reaches the host as a port write, so the host's own controls follow.
@@ -490,12 +534,12 @@ TEST (Lv2Bundle, TheEditorIsTheUiAndTellsTheHostWhatChanged)
         ASSERT_TRUE (ui.output.contains (wrote)) << ui.output;
         EXPECT_EQ (ui.output.fromFirstOccurrenceOf (wrote, false, false).getFloatValue(), moved) << ui.output;
 
-        const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
-        ASSERT_EQ (size.size(), 2) << ui.output;
+        const auto size = uiSizeIn (ui.output);
+        ASSERT_GT (size.x, 0) << ui.output;
         const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), size[0].getIntValue());
-        EXPECT_EQ (image.getHeight(), size[1].getIntValue());
+        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_EQ (image.getHeight(), size.y);
         // Painted: the panel, not the host window's plain background.
         std::set<juce::uint32> colours;
         for (int y = 0; y < image.getHeight(); y += 7)

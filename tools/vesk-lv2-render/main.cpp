@@ -6,7 +6,7 @@
 //   vesk-lv2-render [--bundle DIR.lv2] [--preset NAME] [--set id=value]... [--block N] [--no-bounds]
 //                   [--state-in FILE] [--state-out FILE] [--note N] URI IN.wav OUT.wav
 //   vesk-lv2-render [--bundle DIR.lv2] --latency URI RATE
-//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] --ui-snapshot FILE.png URI
+//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] [--ui-scale F] --ui-snapshot FILE.png URI
 //   vesk-lv2-render [--bundle DIR.lv2] [--block N] [--no-bounds] --audio-thread-check URI
 //
 // --preset applies the bundle's preset with that label (rdfs:label) through the
@@ -21,7 +21,8 @@
 // --note plays a MIDI note (velocity 100) from the start to the middle of the input.
 // --ui-snapshot opens the plug-in's UI in a window for a second while the plug-in
 // runs, with --state-in handed over halfway, writes a picture of the window, and
-// prints the UI's size and every port value the UI wrote to the host.
+// prints the UI's size and every port value the UI wrote to the host. --ui-scale
+// tells the UI the screen's scale factor (ui:scaleFactor, any number).
 // --audio-thread-check runs the plug-in for a while in blocks of 0, 1 and up to N
 // frames, with every control port moved before every block (within, at and beyond
 // its range, NaN and infinities), the enable port switched, notes for an instrument,
@@ -72,6 +73,8 @@ struct Options
     bool earlierState = false;
     int note = -1;
     std::string uiSnapshot;
+    bool hasUiScale = false;
+    float uiScale = 1.0f;
     bool latencyOnly = false;
     double latencyRate = 48000.0;
     bool audioThreadCheck = false;
@@ -136,6 +139,11 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
             options.preset = argv[++i];
         else if (arg == "--ui-snapshot" && hasValue)
             options.uiSnapshot = argv[++i];
+        else if (arg == "--ui-scale" && hasValue)
+        {
+            options.hasUiScale = true;
+            options.uiScale = std::strtof (argv[++i], nullptr);
+        }
         else if (arg == "--note" && hasValue)
             options.note = std::atoi (argv[++i]) & 127;
         else if (arg == "--set" && hasValue)
@@ -577,6 +585,8 @@ int showUi (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
     session.plugin = plugin;
     session.instance = host.handle();
     session.mapFeature = host.urid();
+    session.hasScale = options.hasUiScale;
+    session.scale = options.uiScale;
     session.runBlock = [&]
     {
         for (int c = 0; c < host.inputChannels(); ++c)
