@@ -79,6 +79,8 @@ private:
     void processFrame (float& left, float& right, const float* p);
     void processStretch (float* left, float* right, int count, const float* p);
     void retuneIfMoved (const float* p);
+    // The tape's running time; only the tape products read it, so only their
+    // frames advance it.
     void advanceTapeTime() noexcept
     {
         tapeTime += 1.0 / sampleRate;
@@ -200,7 +202,6 @@ void ColourEngine::runStretch (float* left, float* right, int count, const float
     for (int i = 0; i < count; ++i)
     {
         const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
-        advanceTapeTime();
         auto dry = in;
         const auto wet = frame (in, dry);
         colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);

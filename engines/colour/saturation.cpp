@@ -110,6 +110,7 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
     TapeReads reads {};
     if (tape)
     {
+        advanceTapeTime();
         const auto theta = colourblocks::twoPi * tapeTime;
         // Single-precision sines of single-precision angles, as the tape's wow is
         // defined, each the float nearest the true sine: the delay it swings turns
