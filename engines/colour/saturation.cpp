@@ -65,7 +65,12 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
     const auto step = [&] (__m128 state, __m128 x) {
         const auto next = _mm_add_ps (state, _mm_mul_ps (k, _mm_sub_ps (x, state)));
         const auto magnitude = _mm_and_ps (next, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-        return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (colourblocks::flushThreshold)), next);
+        const auto tiny = _mm_cmplt_ps (magnitude, _mm_set1_ps (colourblocks::flushThreshold));
+        // States this small are rare: as a branch the processor predicts, the
+        // flush stays off the chain of steps.
+        if ((_mm_movemask_ps (tiny) & 3) != 0)
+            return _mm_andnot_ps (tiny, next);
+        return next;
     };
     auto low = pairOf (first), lower = pairOf (second);
     for (int i = 0; i < 4; ++i)
