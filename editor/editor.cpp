@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "editor/panel_captions.h"
+#include "editor/level_meters.h"
 #include "editor/control_kinds.h"
 #include "editor/control_tooltips.h"
 #include "editor/named_positions.h"
@@ -327,11 +328,16 @@ void Editor::refreshReadings()
         repaint (area);
     };
 
-    if (inputMeter.differsFrom (paintedInput) || outputMeter.differsFrom (paintedOutput))
+    // A level meter that moved repaints its readings; its face stays as it is.
+    for (const auto& slot : levelMeterSlots (processor.productId))
     {
-        paintedInput = inputMeter;
-        paintedOutput = outputMeter;
-        repaintArea (areas.levels);
+        const auto& meter = slot.output ? outputMeter : inputMeter;
+        auto& painted = slot.output ? paintedOutput : paintedInput;
+        if (! meter.differsFrom (painted))
+            continue;
+        painted = meter;
+        for (const auto& area : stereoMeterReadingAreas (slot.area))
+            repaintArea (area.getSmallestIntegerContainer());
     }
 
     const bool dynamics = ! areas.history.isEmpty();
