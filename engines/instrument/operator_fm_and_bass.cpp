@@ -139,11 +139,9 @@ void InstrumentEngine::renderOperatorVoices (Voice* const* v, VoiceMemo* const* 
 // twice the sample rate.
 VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0)
 {
-    const float tune = p[5], drop = p[6], dropDecay = p[7], drive = p[9], click = p[10];
-    const double dt = 1.0 / sampleRate;
-    const double k = maths::exp2 ((tune + drop * memo.decays[0] (v.time, dropDecay, dt)) / 12.0);
-    const double frequency = std::min (0.44 * sampleRate, k * f0);
-    const double c = memo.decays[1] (v.time, 0.004, dt);
+    const float drive = p[9], click = p[10];
+    const double frequency = pitchDropFrequency (v, memo, p, f0);
+    const double c = memo.decays[1] (v.time, 0.004, 1.0 / sampleRate);
 
     double s = 0.0;
     for (int sub = 0; sub < 2; ++sub)
@@ -154,6 +152,26 @@ VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, VoiceMemo& memo, co
         s += 0.5 * maths::tanh ((drive + 1.0) * (w * click * c + y));
     }
     return { (float) s, 0.0f };
+}
+
+// The frequency the drop has reached at the voice's time.
+double InstrumentEngine::pitchDropFrequency (Voice& v, VoiceMemo& memo, const float* p, double f0)
+{
+    const float tune = p[5], drop = p[6], dropDecay = p[7];
+    const double k = maths::exp2 ((tune + drop * memo.decays[0] (v.time, dropDecay, 1.0 / sampleRate)) / 12.0);
+    return std::min (0.44 * sampleRate, k * f0);
+}
+
+// A silent bass runs its phase on as it would sounding, and the shared noise takes
+// its two steps, so that later notes hear the same noise.
+void InstrumentEngine::advancePitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0)
+{
+    const double frequency = pitchDropFrequency (v, memo, p, f0);
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        advancePhase (v.phase[0], frequency / (2.0 * sampleRate));
+        nextNoise();
+    }
 }
 
 } // namespace vesksuite
