@@ -354,7 +354,7 @@ TEST_F (Suite, EveryLv2BundleValidatesAndOffersEveryParameterAsAPort)
         int controls = 0;
         for (uint32_t p = 0; p < lilv_plugin_get_num_ports (plugin); ++p)
             controls += lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, p), controlPort) ? 1 : 0;
-        EXPECT_EQ (controls, descriptor.parameterCount + 2); // and enable and latency
+        EXPECT_EQ (controls, descriptor.parameterCount + 3); // and enable, latency and freewheeling
 
         for (int n = 0; n < descriptor.parameterCount; ++n)
         {
@@ -497,5 +497,20 @@ TEST_F (Suite, Lv2InstrumentsPlayTheirMidiInput)
         ASSERT_EQ (silent.exitCode, 0) << silent.output;
         EXPECT_GT (readRendered (tmp.path ("played.wav")).getMagnitude (0, 0, (int) (0.25 * rate)), 0.01f);
         EXPECT_LT (readRendered (tmp.path ("silent.wav")).getMagnitude (0, 0, (int) (0.5 * rate)), 1e-6f);
+    }
+}
+
+// Every LV2 bundle declares its run hard real-time, and keeps to it with every port
+// moving, notes playing, blocks of every length and a state saved and restored.
+TEST_F (Suite, EveryLv2BundleRunsWithoutAllocatingLockingOrWaiting)
+{
+    for (int id = firstProduct; id <= lastProduct; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto run = lv2Render (id, { "--audio-thread-check", lv2Uri (id) });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        if (run.output.trim() == "unavailable")
+            GTEST_SKIP() << "this build cannot count what the audio thread does";
+        EXPECT_EQ (run.output.trim(), "allocations 0 locks 0 waits 0");
     }
 }

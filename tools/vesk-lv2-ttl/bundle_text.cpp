@@ -255,7 +255,7 @@ std::string pluginText (const BundleIdentity& identity)
     // Parameters need no URIDs; the state and MIDI do. An effect still runs in a
     // host that maps nothing, it only cannot store its state there.
     out << "    lv2:" << (instrument ? "requiredFeature" : "optionalFeature") << " urid:map ;\n"
-        << "    lv2:optionalFeature opts:options ;\n"
+        << "    lv2:optionalFeature opts:options , lv2:hardRTCapable ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui <" << uiUri (identity.uri) << "> ;\n";
@@ -289,6 +289,11 @@ std::string pluginText (const BundleIdentity& identity)
                << " ;\n        lv2:symbol \"" << midiInputSymbol << "\" ;\n        lv2:name \"MIDI In\" ;\n"
                << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent ;\n"
                << "        lv2:designation lv2:control\n    ]";
+    next() << "[\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index " << ports.freeWheeling
+           << " ;\n        lv2:symbol \"" << freeWheelingSymbol << "\" ;\n        lv2:name \"Freewheeling\" ;\n"
+           << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+           << "        lv2:designation lv2:freeWheeling ;\n"
+           << "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI\n    ]";
     out << " .\n\n";
 
     out << "<" << projectUri << ">\n    a doap:Project ;\n    doap:name \"Vesk suite\" ;\n"
@@ -301,11 +306,13 @@ std::string pluginText (const BundleIdentity& identity)
 std::string uiText (const BundleIdentity& identity)
 {
     std::ostringstream out;
-    out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix ui:  <http://lv2plug.in/ns/extensions/ui#> .\n\n"
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << "<" << uiUri (identity.uri) << ">\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:idleInterface , opts:options ;\n"
+        << "    opts:supportedOption ui:scaleFactor ;\n"
         << "    lv2:extensionData ui:idleInterface , ui:resize .\n";
     return out.str();
 }
