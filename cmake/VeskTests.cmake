@@ -43,7 +43,7 @@ target_link_libraries(vesk_core_tests PRIVATE vesk_core GTest::gtest GTest::gtes
 vesk_instrument(vesk_core_tests)
 vesk_register_tests(vesk_core_tests EXCLUDE_ON_WINDOWS ${VESK_GLIBC_CASES})
 
-# A digest of every effect's renders: builds that differ only in their vector
+# A digest of every product's renders: builds that differ only in their vector
 # forms, or in their platform, must print the same (make test-scalar).
 add_executable(vesk_render_digest ${PROJECT_SOURCE_DIR}/tests/engines/render_digest.cpp)
 target_link_libraries(vesk_render_digest PRIVATE vesk_core)
@@ -100,7 +100,8 @@ if(VESK_LV2)
     target_compile_definitions(vesk_tool_tests PRIVATE
         VESK_TEST_LV2_BUNDLE="${VESK_LV2_BUNDLE_PATH}"
         VESK_TEST_LV2_URI="${VESK_LV2_URI}"
-        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>"
+        VESK_TEST_ARDOUR_SCRIPTS="${PROJECT_SOURCE_DIR}/tests/tools/ardour")
     target_link_libraries(vesk_tool_tests PRIVATE PkgConfig::VESK_LV2_HOST)
     # The platform's LV2 tools are not built with the sanitizers: under them, they load
     # the sanitized LV2 module with the sanitizer's runtime put first.
@@ -143,7 +144,7 @@ else()
         add_test(NAME linux_match COMMAND vesk_tool_tests --gtest_filter=LinuxMatch.*)
         set_tests_properties(linux_match PROPERTIES FIXTURES_REQUIRED "wine_prefix;linux_renders")
 
-        # Every effect product's engine renders, at its defaults and its extremes, at
+        # Every product's engine renders, at its defaults and its extremes, at
         # two rates, bit for bit as the Linux build's.
         get_filename_component(linux_build ${VESK_LINUX_RENDER} DIRECTORY)
         add_test(NAME render_digests_match_linux
@@ -171,7 +172,8 @@ if(VESK_SUITE AND VESK_LV2)
     target_compile_definitions(vesk_suite_tests PRIVATE
         VESK_SUITE_DIST="${VESK_SUITE_DIST}"
         VESK_TEST_RENDER="$<TARGET_FILE:vesk-render>"
-        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>"
+        VESK_TEST_ARDOUR_SCRIPTS="${PROJECT_SOURCE_DIR}/tests/tools/ardour")
     target_compile_definitions(vesk_suite_tests PRIVATE VESK_TEST_TOOL_PRELOAD="${VESK_TEST_TOOL_PRELOAD}")
     target_link_libraries(vesk_suite_tests PRIVATE vesk_host vesk_core GTest::gtest PkgConfig::VESK_LV2_HOST)
     add_dependencies(vesk_suite_tests vesk-render vesk-lv2-render)

@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace veskplugin
 {
 
@@ -20,6 +22,7 @@ struct MeterReadings
     const float* history;     // reductionHistoryLength readings in dB, oldest first
     const float* bands;       // four: the bands' reductions (10), the bells' gains (17)
     const float* waveform;    // waveformPoints samples, oldest first
+    const float* values = nullptr; // the parameters' plain values, for the transfer curve; null for the defaults
 };
 
 // Where the moving parts are drawn, in design units; empty where a product has
@@ -32,8 +35,18 @@ struct MeterAreas
 };
 MeterAreas meterAreas (int productId);
 
+// The stereo level meters of a panel: name, place (design units), and whether it
+// meters the output or the input.
+struct LevelMeterSlot
+{
+    juce::String name;
+    juce::Rectangle<float> area;
+    bool output;
+};
+std::vector<LevelMeterSlot> levelMeterSlots (int productId);
+
 // The parts of the panel that do not move: section frames, the display window with
-// its illustration. In design units.
+// its illustration, the meters' faces. In design units.
 void paintPanelBackground (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight);
 
 // The parts that move: meters, the waveform and the reduction displays.
@@ -43,6 +56,11 @@ void paintPanelMeters (juce::Graphics&, int productId, const vesksuite::ProductD
 // Both of the above.
 void paintPanel (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight,
                  const MeterReadings&);
+
+// The cabinet's header: the preset menu, shortened, and beside the LOAD IR button
+// the name of the response it plays. In design units.
+const juce::Rectangle<int> cabinetPresetSelectorArea { 290, 79, 250, 28 };
+const juce::Rectangle<int> responseNameArea { 550, 79, 184, 28 };
 
 // The product's line drawing in the left part of the display window, with its caption.
 void paintIllustration (juce::Graphics&, int productId);

@@ -18,9 +18,18 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 // The argument stays within 2 pi + 8 radians (a phase below a cycle and an index
 // of at most 8 radians times an operator output, or a feedback of at most 2), far
 // inside the range the unguarded form serves.
+//
+// The sine is taken of the magnitude and given the argument's sign (the routine is
+// exactly odd), so that neither the argument's rounding to single precision nor the
+// output's meets a widening back to double directly. GCC 12, vectorising the
+// lanes below two at a time, folds such a narrowing and widening of a float pair
+// into nothing, keeping the double it should have rounded; the bits then depend on
+// which lanes it happened to pair (a Windows build differed from a Linux one).
 float operatorSine (double argument) noexcept
 {
-    return maths::sinNearestSmall (static_cast<float> (argument));
+    const std::uint32_t bits = maths::bits::of (static_cast<float> (argument));
+    const float magnitude = maths::sinNearestSmall (maths::bits::toFloat (bits & 0x7fffffffu));
+    return maths::bits::toFloat (maths::bits::of (magnitude) ^ (bits & 0x80000000u));
 }
 using instrumentblocks::advancePhase;
 
