@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Proves the Windows installer under Wine, in a Wine prefix of its own:
-#     check-windows-installer.sh INSTALLER.exe DIST_VST3_FOLDER WINE_PREFIX
+#     check-windows-installer.sh INSTALLER.exe DIST_VST3_FOLDER WINE_PREFIX [VESK_RENDER.exe]
 # A silent install puts every bundle of DIST_VST3_FOLDER, file for file, where hosts
-# look for VST3 plug-ins and registers the uninstaller; the registered quiet
+# look for VST3 plug-ins (and, given the Windows vesk-render, each loads from there
+# as the product its name says) and registers the uninstaller; the registered quiet
 # uninstall removes them again and its registration. A silent install of the
 # products named with /PRODUCTS= installs those and no other, and a name that is no
 # product installs nothing and fails.
@@ -12,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 installer=$(realpath "$1")
 dist=$(realpath "$2")
 prefix=$(realpath -m "$3")
+host=${4:+$(realpath "$4")}
 run() { "$here/wine-run.sh" "$prefix" "$@"; }
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VeskSuite'
 vst3="$prefix/drive_c/Program Files/Common Files/VST3"
@@ -77,6 +79,14 @@ install || fail "the silent install failed"
 expectInstalled "${names[@]}"
 expectRegistered
 echo "check-windows-installer: ${#names[@]} bundles in C:\\Program Files\\Common Files\\VST3, uninstaller registered"
+if [ -n "$host" ]; then
+    for name in "${names[@]}"; do
+        info=$(run "$host" --info --plugin "C:\\Program Files\\Common Files\\VST3\\$name.vst3" | tr -d '\r') \
+            || fail "the installed $name.vst3 does not load"
+        echo "$info" | grep -qF "\"name\": \"$name\"" || fail "the installed $name.vst3 loads as another product"
+    done
+    echo "check-windows-installer: every installed bundle loads from there as its product"
+fi
 uninstallAndExpectNothingLeft
 echo "check-windows-installer: the uninstaller removed every bundle and its registration"
 
