@@ -407,11 +407,12 @@ struct FrameRun
     int count;
     float mix;
 
-    // A NaN or infinite input sample counts as silence.
-    StereoFrame input (int i) const noexcept
-    {
-        return { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
-    }
+    // A NaN or infinite input sample counts as silence. The test is a comparison of
+    // floats, so it stays among the vector registers (std::isfinite goes through the
+    // integer ones and back, which holds up every frame's work).
+    static float finiteOrSilence (float x) noexcept { return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+    StereoFrame input (int i) const noexcept { return { finiteOrSilence (left[i]), finiteOrSilence (right[i]) }; }
 
     // The inputs of `frames` frames from `start` on, each channel into its own array.
     void inputs (int start, int frames, float* inLeft, float* inRight) const noexcept

@@ -368,15 +368,21 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
         tuning.extra[0] = maths::decibelsToGain (static_cast<double> (parameters[4]));
     const auto gain = static_cast<float> (tuning.extra[0]);
 
-    for (int i = 0; i < run.count; ++i)
+    // The filter's state and the run's fields stay in registers over the run: kept in
+    // the engine, every frame's output store might overwrite them, and the one-pole's
+    // chain of steps, which sets the pace here, would wait on memory each frame.
+    auto lowSide = filterState[0];
+    const auto frames = run;
+    for (int i = 0; i < frames.count; ++i)
     {
-        const auto in = run.input (i);
+        const auto in = frames.input (i);
         const auto mid = (in.left + in.right) * 0.5f;
         const auto side = (in.left - in.right) * 0.5f;
-        const auto lowSide = tb::lowPass (filterState[0], side, pole);
+        tb::lowPass (lowSide, side, pole);
         const auto scaledSide = (side - lowSide * bassMono) * width;
-        run.output (i, in, applyBalance ({ (mid + scaledSide) * gain, (mid - scaledSide) * gain }, balance));
+        frames.output (i, in, applyBalance ({ (mid + scaledSide) * gain, (mid - scaledSide) * gain }, balance));
     }
+    filterState[0] = lowSide;
 }
 
 // Each channel through its own two-tap pitch shifter, left down and right up by
