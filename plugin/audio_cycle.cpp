@@ -28,6 +28,16 @@ double usableRate (double rate) noexcept
 // The larger of a running peak and a magnitude; a NaN magnitude never counts.
 inline float larger (float peak, float magnitude) noexcept { return peak < magnitude ? magnitude : peak; }
 
+#if VESK_VECTOR_SSE2
+// The largest of four running maxima (none of them NaN).
+inline float largestLane (__m128 running) noexcept
+{
+    float lanes[4];
+    _mm_storeu_ps (lanes, running);
+    return larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+}
+#endif
+
 // The largest magnitude among `n` samples and `peak`. Where the processor has SSE2,
 // four running maxima at a time: maxps hands back its second operand when the first
 // is NaN, which is larger's rule, and a maximum is the same in any order.
@@ -41,9 +51,7 @@ float peakOf (const float* x, int n, float peak) noexcept
         auto running = _mm_set1_ps (peak);
         for (; i + 4 <= n; i += 4)
             running = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitudeBits), running);
-        float lanes[4];
-        _mm_storeu_ps (lanes, running);
-        peak = larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+        peak = largestLane (running);
     }
 #endif
     for (; i < n; ++i)
@@ -51,33 +59,36 @@ float peakOf (const float* x, int n, float peak) noexcept
     return peak;
 }
 
-// The input side of a stretch: each sample kept as the dry signal (the engine
-// works in place) and its magnitude taken into the running peak, in one pass.
-float keepAndPeak (const float* x, float* dry, int n, float peak) noexcept
+// The input side of a stretch: each sample of both channels kept as the dry signal
+// (the engine works in place) and its magnitude taken into the channel's running
+// peak, in one pass.
+void keepAndPeak (const float* l, const float* r, float* dryL, float* dryR, int n, std::array<float, 2>& peaks) noexcept
 {
     int i = 0;
 #if VESK_VECTOR_SSE2
     if (n >= 4)
     {
         const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        auto running = _mm_set1_ps (peak);
+        auto runningL = _mm_set1_ps (peaks[0]), runningR = _mm_set1_ps (peaks[1]);
         for (; i + 4 <= n; i += 4)
         {
-            const auto v = _mm_loadu_ps (x + i);
-            _mm_storeu_ps (dry + i, v);
-            running = _mm_max_ps (_mm_and_ps (v, magnitudeBits), running);
+            const auto vl = _mm_loadu_ps (l + i), vr = _mm_loadu_ps (r + i);
+            _mm_storeu_ps (dryL + i, vl);
+            _mm_storeu_ps (dryR + i, vr);
+            runningL = _mm_max_ps (_mm_and_ps (vl, magnitudeBits), runningL);
+            runningR = _mm_max_ps (_mm_and_ps (vr, magnitudeBits), runningR);
         }
-        float lanes[4];
-        _mm_storeu_ps (lanes, running);
-        peak = larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+        peaks[0] = largestLane (runningL);
+        peaks[1] = largestLane (runningR);
     }
 #endif
     for (; i < n; ++i)
     {
-        dry[i] = x[i];
-        peak = larger (peak, std::abs (x[i]));
+        dryL[i] = l[i];
+        dryR[i] = r[i];
+        peaks[0] = larger (peaks[0], std::abs (l[i]));
+        peaks[1] = larger (peaks[1], std::abs (r[i]));
     }
-    return peak;
 }
 
 // The input of `ring.size() - 1` frames ago for each of `n` frames, the ring
@@ -126,11 +137,13 @@ struct GlidingMix
 #endif
 };
 
-// The bypass mix of the engine's output with the dry signal, frame by frame; a
-// sample that is not finite leaves as silence, and what leaves is taken into the
-// running peak. Four frames at a time where the processor has SSE2, the same floats.
+// The bypass mix of the engine's output with the dry signal, frame by frame, both
+// channels in one pass; a sample that is not finite leaves as silence, and what
+// leaves is taken into the channel's running peak. Four frames at a time where the
+// processor has SSE2, the same floats.
 template <typename Mix>
-float mixCleanAndPeak (float* wet, const float* dry, Mix mix, int n, float peak) noexcept
+void mixCleanAndPeak (float* l, float* r, const float* dryL, const float* dryR, Mix mix, int n,
+                      std::array<float, 2>& peaks) noexcept
 {
     int i = 0;
 #if VESK_VECTOR_SSE2
@@ -138,28 +151,37 @@ float mixCleanAndPeak (float* wet, const float* dry, Mix mix, int n, float peak)
     {
         const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-        auto running = _mm_set1_ps (peak);
-        for (; i + 4 <= n; i += 4)
+        const auto mixOne = [&] (float* wet, const float* dry, __m128 m, __m128& running)
         {
             const auto d = _mm_loadu_ps (dry + i);
-            const auto y = _mm_add_ps (d, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (wet + i), d), mix.four (i)));
+            const auto y = _mm_add_ps (d, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (wet + i), d), m));
             const auto magnitude = _mm_and_ps (y, magnitudeBits);
             const auto finite = _mm_cmple_ps (magnitude, largest);
             _mm_storeu_ps (wet + i, _mm_and_ps (finite, y));
             running = _mm_max_ps (_mm_and_ps (finite, magnitude), running);
+        };
+        auto runningL = _mm_set1_ps (peaks[0]), runningR = _mm_set1_ps (peaks[1]);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto m = mix.four (i);
+            mixOne (l, dryL, m, runningL);
+            mixOne (r, dryR, m, runningR);
         }
-        float lanes[4];
-        _mm_storeu_ps (lanes, running);
-        peak = larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+        peaks[0] = largestLane (runningL);
+        peaks[1] = largestLane (runningR);
     }
 #endif
-    for (; i < n; ++i)
+    const auto mixOne = [&] (float* wet, const float* dry, float& peak)
     {
         const auto y = dry[i] + (wet[i] - dry[i]) * mix.at (i);
         wet[i] = std::abs (y) <= std::numeric_limits<float>::max() ? y : 0.0f;
         peak = larger (peak, std::abs (wet[i]));
+    };
+    for (; i < n; ++i)
+    {
+        mixOne (l, dryL, peaks[0]);
+        mixOne (r, dryR, peaks[1]);
     }
-    return peak;
 }
 
 } // namespace
@@ -397,8 +419,7 @@ void Processor::takeInputs (const float* l, const float* r, int n, bool undelaye
     // without latency.
     if (undelayed)
     {
-        inPeaks[0] = keepAndPeak (l, stretchDryLeft.data(), n, inPeaks[0]);
-        inPeaks[1] = keepAndPeak (r, stretchDryRight.data(), n, inPeaks[1]);
+        keepAndPeak (l, r, stretchDryLeft.data(), stretchDryRight.data(), n, inPeaks);
         return;
     }
     inPeaks[0] = peakOf (l, n, inPeaks[0]);
@@ -412,15 +433,13 @@ void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool 
     // The bypass mix glides frame by frame while it moves and holds still otherwise.
     if (wetMix == wetTarget)
     {
-        outPeaks[0] = mixCleanAndPeak (l, stretchDryLeft.data(), HeldMix { wetMix }, n, outPeaks[0]);
-        outPeaks[1] = mixCleanAndPeak (r, stretchDryRight.data(), HeldMix { wetMix }, n, outPeaks[1]);
+        mixCleanAndPeak (l, r, stretchDryLeft.data(), stretchDryRight.data(), HeldMix { wetMix }, n, outPeaks);
     }
     else
     {
         for (int i = 0; i < n; ++i)
             stretchMix[(size_t) i] = wetMix = vesksuite::smoothToward (wetMix, wetTarget, smoothingCoefficient);
-        outPeaks[0] = mixCleanAndPeak (l, stretchDryLeft.data(), GlidingMix { stretchMix.data() }, n, outPeaks[0]);
-        outPeaks[1] = mixCleanAndPeak (r, stretchDryRight.data(), GlidingMix { stretchMix.data() }, n, outPeaks[1]);
+        mixCleanAndPeak (l, r, stretchDryLeft.data(), stretchDryRight.data(), GlidingMix { stretchMix.data() }, n, outPeaks);
     }
 
     if (analysis)
