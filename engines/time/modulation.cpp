@@ -373,7 +373,44 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
     // chain of steps, which sets the pace here, would wait on memory each frame.
     auto lowSide = filterState[0];
     const auto frames = run;
-    for (int i = 0; i < frames.count; ++i)
+    int i = 0;
+#if VESK_VECTOR_SSE2
+    // Four frames to a step: everything but the filter four lanes wide, beside the
+    // filter's four steps, taken one after the other as below. The balance becomes a
+    // gain per channel, 1 on the side it leaves alone (a product by 1 changes nothing).
+    const auto balanced = applyBalance ({ 1.0f, 1.0f }, balance);
+    const auto splat = [] (float v) { return _mm_set1_ps (v); };
+    const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto finiteOrSilence = [&] (__m128 x)
+    { return _mm_and_ps (_mm_cmple_ps (_mm_and_ps (x, magnitudeBits), splat (std::numeric_limits<float>::max())), x); };
+    const auto lane = [] (__m128 x, int k)
+    {
+        switch (k)
+        {
+            case 0: return _mm_cvtss_f32 (x);
+            case 1: return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+            case 2: return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 2, 2, 2)));
+            default: return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+    };
+    for (; i + 4 <= frames.count; i += 4)
+    {
+        const auto inLeft = finiteOrSilence (_mm_loadu_ps (frames.left + i));
+        const auto inRight = finiteOrSilence (_mm_loadu_ps (frames.right + i));
+        const auto mid = _mm_mul_ps (_mm_add_ps (inLeft, inRight), splat (0.5f));
+        const auto side = _mm_mul_ps (_mm_sub_ps (inLeft, inRight), splat (0.5f));
+        float lows[4];
+        for (int k = 0; k < 4; ++k)
+            lows[k] = tb::lowPass (lowSide, lane (side, k), pole);
+        const auto low = _mm_setr_ps (lows[0], lows[1], lows[2], lows[3]);
+        const auto scaledSide = _mm_mul_ps (_mm_sub_ps (side, _mm_mul_ps (low, splat (bassMono))), splat (width));
+        const auto wetLeft = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (mid, scaledSide), splat (gain)), splat (balanced.left));
+        const auto wetRight = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (mid, scaledSide), splat (gain)), splat (balanced.right));
+        _mm_storeu_ps (frames.left + i, _mm_add_ps (inLeft, _mm_mul_ps (_mm_sub_ps (wetLeft, inLeft), splat (frames.mix))));
+        _mm_storeu_ps (frames.right + i, _mm_add_ps (inRight, _mm_mul_ps (_mm_sub_ps (wetRight, inRight), splat (frames.mix))));
+    }
+#endif
+    for (; i < frames.count; ++i)
     {
         const auto in = frames.input (i);
         const auto mid = (in.left + in.right) * 0.5f;
