@@ -218,18 +218,18 @@ inline float saturate (float x, float drive) noexcept
     return saturate (drive * x) / drive;
 }
 
-// saturate (x, drive) over a run in place, the same floats, several to a step.
+// saturate (x, drive) over a run in place, the same floats, four to a step where
+// the processor has SSE2.
 inline void saturateRun (float* x, int count, float drive) noexcept
 {
-    for (int t = 0; t < count; ++t)
-        x[t] *= drive;
     int t = 0;
+#if VESK_VECTOR_SSE2
+    const auto k = _mm_set1_ps (drive);
     for (; t + 4 <= count; t += 4)
-        maths::tanh4 (x + t, x + t);
+        _mm_storeu_ps (x + t, _mm_div_ps (maths::tanh (_mm_mul_ps (_mm_loadu_ps (x + t), k)), k));
+#endif
     for (; t < count; ++t)
-        x[t] = maths::tanh (x[t]);
-    for (t = 0; t < count; ++t)
-        x[t] /= drive;
+        x[t] = saturate (x[t], drive);
 }
 
 // Linear congruential generator; gives a uniform sample in [-1, 1) from the top
@@ -397,6 +397,23 @@ inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step
         out[t] = tapQ[t] * (1.0f - fade[t]) + tapP[t] * fade[t];
 }
 
+// A NaN or infinite sample counts as silence. The test is a comparison of floats, so
+// it stays among the vector registers (std::isfinite goes through the integer ones
+// and back, which holds up every frame's work).
+inline float finiteOrSilence (float x) noexcept
+{
+    return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
+#if VESK_VECTOR_SSE2
+// The same for four samples: a finite one keeps its bits, the others become +0.
+inline __m128 finiteOrSilence (__m128 x) noexcept
+{
+    const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    return _mm_and_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())), x);
+}
+#endif
+
 // A stretch of frames that runs with the same parameters, processed in place: each
 // routine reads its input frame by frame and hands back the dry and wet pair, which
 // are mixed here as the frame mixes them.
@@ -407,17 +424,21 @@ struct FrameRun
     int count;
     float mix;
 
-    // A NaN or infinite input sample counts as silence. The test is a comparison of
-    // floats, so it stays among the vector registers (std::isfinite goes through the
-    // integer ones and back, which holds up every frame's work).
-    static float finiteOrSilence (float x) noexcept { return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
-
     StereoFrame input (int i) const noexcept { return { finiteOrSilence (left[i]), finiteOrSilence (right[i]) }; }
 
-    // The inputs of `frames` frames from `start` on, each channel into its own array.
+    // The inputs of `frames` frames from `start` on, each channel into its own array;
+    // four frames at a time where the processor has SSE2.
     void inputs (int start, int frames, float* inLeft, float* inRight) const noexcept
     {
-        for (int t = 0; t < frames; ++t)
+        int t = 0;
+#if VESK_VECTOR_SSE2
+        for (; t + 4 <= frames; t += 4)
+        {
+            _mm_storeu_ps (inLeft + t, finiteOrSilence (_mm_loadu_ps (left + start + t)));
+            _mm_storeu_ps (inRight + t, finiteOrSilence (_mm_loadu_ps (right + start + t)));
+        }
+#endif
+        for (; t < frames; ++t)
         {
             const auto in = input (start + t);
             inLeft[t] = in.left;

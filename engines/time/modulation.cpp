@@ -380,9 +380,6 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
     // gain per channel, 1 on the side it leaves alone (a product by 1 changes nothing).
     const auto balanced = applyBalance ({ 1.0f, 1.0f }, balance);
     const auto splat = [] (float v) { return _mm_set1_ps (v); };
-    const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto finiteOrSilence = [&] (__m128 x)
-    { return _mm_and_ps (_mm_cmple_ps (_mm_and_ps (x, magnitudeBits), splat (std::numeric_limits<float>::max())), x); };
     const auto lane = [] (__m128 x, int k)
     {
         switch (k)
@@ -395,8 +392,8 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
     };
     for (; i + 4 <= frames.count; i += 4)
     {
-        const auto inLeft = finiteOrSilence (_mm_loadu_ps (frames.left + i));
-        const auto inRight = finiteOrSilence (_mm_loadu_ps (frames.right + i));
+        const auto inLeft = tb::finiteOrSilence (_mm_loadu_ps (frames.left + i));
+        const auto inRight = tb::finiteOrSilence (_mm_loadu_ps (frames.right + i));
         const auto mid = _mm_mul_ps (_mm_add_ps (inLeft, inRight), splat (0.5f));
         const auto side = _mm_mul_ps (_mm_sub_ps (inLeft, inRight), splat (0.5f));
         float lows[4];
