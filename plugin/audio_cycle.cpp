@@ -323,8 +323,8 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         // The on-screen keyboard's notes play at the start of the block.
         keyboardQueue.drain ([this] (const std::uint8_t* data, int size) { handleMidi (data, size); });
         deliverHostControllers();
-        followTransport();
     }
+    followTransport();
 
     if (! rateSupported)
     {

@@ -53,6 +53,11 @@ public:
     // all-sound-off; an engine without them does nothing, or resets.
     virtual void allNotesOff() = 0;
     virtual void allSoundOff() = 0;
+    // Free-running modulators (oscillator phases, wow and flutter, carriers, noise
+    // generators) start again from where a fresh prepare puts them; delay lines and
+    // filters keep what they hold. A render that starts this way does not depend on
+    // how long the engine ran before it.
+    virtual void restartModulators() = 0;
     virtual void pitchBend (float semitones) = 0;
     virtual void setImpulseResponse (const std::vector<float>& samples) = 0;
 
@@ -89,6 +94,7 @@ VESK_ENGINE_HAS (noteOff, void, (0))
 VESK_ENGINE_HAS (reset, void, ())
 VESK_ENGINE_HAS (allNotesOff, void, ())
 VESK_ENGINE_HAS (allSoundOff, void, ())
+VESK_ENGINE_HAS (restartModulators, void, ())
 VESK_ENGINE_HAS (pitchBend, void, (0.0f))
 VESK_ENGINE_HAS (setImpulseResponse, void, (std::declval<const std::vector<float>&>()))
 VESK_ENGINE_HAS (swapCabinet, void, (std::declval<typename T::PreparedCabinet&>()))
@@ -112,6 +118,7 @@ enum EngineOperation : unsigned
     offersImpulseResponse = 1u << 7,
     offersAllNotesOff = 1u << 8,
     offersAllSoundOff = 1u << 9,
+    offersRestartModulators = 1u << 10,
 };
 
 template <typename T>
@@ -126,7 +133,8 @@ constexpr unsigned offeredOperations() noexcept
          | (detail::has_pitchBend<T>::value ? offersPitchBend : 0u)
          | (detail::has_setImpulseResponse<T>::value ? offersImpulseResponse : 0u)
          | (detail::has_allNotesOff<T>::value ? offersAllNotesOff : 0u)
-         | (detail::has_allSoundOff<T>::value ? offersAllSoundOff : 0u);
+         | (detail::has_allSoundOff<T>::value ? offersAllSoundOff : 0u)
+         | (detail::has_restartModulators<T>::value ? offersRestartModulators : 0u);
 }
 
 // Adapts one engine class to Engine. An operation the engine class lacks answers
@@ -194,6 +202,11 @@ public:
     {
         if constexpr (detail::has_allSoundOff<T>::value) engine.allSoundOff();
         else reset();
+    }
+
+    void restartModulators() override
+    {
+        if constexpr (detail::has_restartModulators<T>::value) engine.restartModulators();
     }
 
     void pitchBend (float semitones) override

@@ -11,15 +11,17 @@ namespace veskplugin
 
 // Each engine class offers exactly the operations the engine interface gives it; a
 // misnamed or mistyped one fails the build here instead of answering zero at run time.
-static_assert (offeredOperations<vesksuite::DynamicsEngine>() == (offersBandValue | offersLatency | offersGainReduction),
-               "the Dynamics engine offers band meters, latency and gain reduction, nothing else");
-static_assert (offeredOperations<vesksuite::ColourEngine>() == (offersLatency | offersImpulseResponse),
-               "the Colour engine offers latency and the cabinet impulse response, nothing else");
-static_assert (offeredOperations<vesksuite::TimeEngine>() == offersLatency,
-               "the Time engine offers latency, nothing else");
+static_assert (offeredOperations<vesksuite::DynamicsEngine>() == (offersBandValue | offersLatency | offersGainReduction
+                                                                  | offersRestartModulators),
+               "the Dynamics engine offers band meters, latency, gain reduction and a modulator restart, nothing else");
+static_assert (offeredOperations<vesksuite::ColourEngine>() == (offersLatency | offersImpulseResponse
+                                                                | offersRestartModulators),
+               "the Colour engine offers latency, the cabinet impulse response and a modulator restart, nothing else");
+static_assert (offeredOperations<vesksuite::TimeEngine>() == (offersLatency | offersRestartModulators),
+               "the Time engine offers latency and a modulator restart, nothing else");
 static_assert (offeredOperations<vesksuite::InstrumentEngine>()
                    == (offersLatency | offersNoteOn | offersNoteOff | offersReset | offersAllNotesOff | offersAllSoundOff
-                       | offersPitchBend),
+                       | offersPitchBend | offersRestartModulators),
                "the Instrument engine offers its (zero) latency and the note operations, nothing else");
 
 // The catalogue's own dispatch picks the engine, so it always matches the descriptor.

@@ -2,7 +2,8 @@
 
 // The ways every note ends at once: MIDI all-notes-off and a stop of the host's
 // transport release the notes as their note-offs would; all-sound-off and the
-// host's reset fade every voice out (audio_cycle.cpp).
+// host's reset fade every voice out (audio_cycle.cpp); the transport's stop
+// is followed in transport.cpp.
 namespace veskplugin
 {
 
@@ -18,22 +19,6 @@ void Processor::releaseAllNotes()
     }
     if (! sustainPedal)
         engine->allNotesOff();
-}
-
-// Hosts send all-notes-off when their transport stops, but not all of them do:
-// the stop itself ends the notes too, before the block's own events.
-void Processor::followTransport()
-{
-    auto* head = getPlayHead();
-    if (head == nullptr)
-        return;
-    const auto position = head->getPosition();
-    if (! position.hasValue())
-        return;
-    const bool playing = position->getIsPlaying();
-    if (transportPlaying && ! playing)
-        releaseAllNotes();
-    transportPlaying = playing;
 }
 
 } // namespace veskplugin

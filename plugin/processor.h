@@ -39,6 +39,9 @@ public:
     // Hosts call it when they stop processing: every voice fades out within a few
     // milliseconds.
     void reset() override;
+    // A switch to offline rendering starts the next block's modulators afresh, as a
+    // transport start does, so that two renders of one session are the same.
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -161,8 +164,11 @@ private:
     std::array<bool, 128> noteHeld {};
     std::array<bool, 128> noteSustained {};
     bool sustainPedal = false;
-    // Whether the host's transport ran in the block before (instruments).
+    // Whether the host's transport ran in the block before, and whether the next
+    // block restarts the engine's modulators (set by a switch to offline rendering,
+    // on the host's thread).
     bool transportPlaying = false;
+    std::atomic<bool> modulatorRestartDue { false };
     // Instruments: the pitch wheel and sustain pedal as a VST3 host delivers them,
     // and the values last turned into MIDI.
     juce::AudioParameterFloat* pitchWheelParameter = nullptr;

@@ -51,6 +51,23 @@ ColourEngine::ColourEngine (int id) : productId (id)
     cabinetResponse.reserve (maxResponseLength);
 }
 
+// The wow and flutter, the degrader's sample clock and noise, and the pitch
+// products' tracked pitch, grains and detector schedule (what they heard last
+// would otherwise bend the start of the next take); the noise takes its first
+// seed again, which a prepare leaves running.
+void ColourEngine::restartModulators() noexcept
+{
+    tapeTime = 0.0;
+    decimationPhase = 0.0;
+    noiseState = noiseSeed;
+    grainPhase = 0.0;
+    voicePhases[0] = voicePhases[1] = 0.0;
+    voiceRatios[0] = voiceRatios[1] = 1.0f;
+    detectedFrequency = 0.0f;
+    correctionRatio = 1.0f;
+    decimationCounter = blockCounter = 0;
+}
+
 void ColourEngine::prepare (double newSampleRate)
 {
     voiceRatios[0] = voiceRatios[1] = 1.0f;

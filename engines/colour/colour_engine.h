@@ -38,6 +38,9 @@ public:
     void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
                        float coefficient);
     int latency() const noexcept { return latencySamples; }
+    // Free-running modulators start again as a fresh prepare starts them; lines
+    // and filters keep their contents.
+    void restartModulators() noexcept;
 
     // Installs a cabinet response at the engine's rate: the first 2048 samples,
     // a unit impulse when empty. It stays in place across prepares.
@@ -137,7 +140,8 @@ private:
     float heldSample[2] {};
     double tapeTime = 0.0;
     double decimationPhase = 0.0;
-    std::uint32_t noiseState = 73919;
+    static constexpr std::uint32_t noiseSeed = 73919;
+    std::uint32_t noiseState = noiseSeed;
     std::vector<float> tapeLines[2];
     std::vector<float> pitchLines[2];
     std::vector<float> roomLines[2];

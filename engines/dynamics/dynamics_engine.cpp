@@ -30,11 +30,26 @@ std::uint64_t treeLeavesFor (std::uint64_t n) noexcept
 
 DynamicsEngine::DynamicsEngine (int id) : productId (id), descriptor (describeDynamicsProduct (id)) {}
 
+void DynamicsEngine::restartModulators() noexcept
+{
+    lfoPhase = 0.0;
+    // The gate's gain creeps toward its closed level for as long as silence
+    // lasts, so where a take starts from depends on how long the host stood: it
+    // starts again as after a prepare, shut, with its detector at rest.
+    if (productId == 7)
+    {
+        gateOpen = false;
+        holdCounter = 0;
+        gainState[0] = 1.0f;
+        envelope[0] = 0.0f;
+    }
+}
+
 void DynamicsEngine::prepare (double rate)
 {
     sampleRate = engineRate (rate);
 
-    lfoPhase = 0.0;
+    restartModulators();
     holdCounter = 0;
     gateOpen = false;
     writeCounter = 0;

@@ -33,6 +33,9 @@ public:
     float bandValue (int band) const noexcept;
     int latency() const noexcept { return latencySamples; }
     float gainReduction() const noexcept { return gainReductionDb; }
+    // Free-running modulators start again as a fresh prepare starts them; lines
+    // and filters keep their contents.
+    void restartModulators() noexcept;
 
     // Read-only views, for checks from outside.
     const ProductDescriptor& getDescriptor() const noexcept { return descriptor; }

@@ -133,6 +133,15 @@ void InstrumentEngine::prepare (double rate)
     prepared = true;
 }
 
+// The global oscillator, the noise and the organ's wheels; the voices and the
+// output filter go on as they are.
+void InstrumentEngine::restartModulators() noexcept
+{
+    lfoPhase = 0.0;
+    noiseState = noiseSeed;
+    wheels.restart();
+}
+
 void InstrumentEngine::reset()
 {
     freeAllVoices();

@@ -86,6 +86,9 @@ public:
     void noteOff (int note);
     void reset();
     void pitchBend (float semitones);
+    // Free-running modulators start again as a fresh prepare starts them; lines
+    // and filters keep their contents.
+    void restartModulators() noexcept;
     // MIDI all-notes-off: every held note is released as its note-off would release
     // it (the drums play out). The sustain pedal belongs to the caller: it calls
     // this only for the notes the pedal does not hold.

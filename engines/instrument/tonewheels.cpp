@@ -55,6 +55,13 @@ void Tonewheels::bend (double semitones)
     seedHeard();
 }
 
+void Tonewheels::restart() noexcept
+{
+    std::fill (std::begin (basePhase), std::end (basePhase), 0.0);
+    framesSinceBase = 0;
+    seedHeard();
+}
+
 void Tonewheels::hear (const bool* heard)
 {
     if (std::equal (heard, heard + count, heardFlag))

@@ -24,6 +24,8 @@ public:
     void bend (double semitones);
     // The wheels to be heard from this frame on (a flag per wheel).
     void hear (const bool* heard);
+    // Every phase back to 0, as prepare leaves them; the wheels heard stay heard.
+    void restart() noexcept;
     // Writes sin (2 pi phase) of every wheel heard to `values` (0 for a silent one),
     // then moves every phase on by one frame.
     void step (float* values) noexcept;

@@ -52,17 +52,23 @@ void TimeEngine::prepare (double newSampleRate)
         std::fill (std::begin (stage), std::end (stage), 0.0f);
     std::fill (std::begin (feedbackState), std::end (feedbackState), 0.0f);
     std::fill (std::begin (heldSample), std::end (heldSample), 0.0f);
-    lfoPhase = rotorPhase = rotorSpeed = clockPhase = 0.0;
-    std::fill (std::begin (voicePhase), std::end (voicePhase), 0.0);
-    noiseState = 1;
+    restartModulators();
     tuning.forget();
-    for (auto* sweep : { &lfoSweep, &rotorSweep, &voiceSweep[0], &voiceSweep[1] })
-        sweep->forget();
 
     prepareSidebandShifter();
 
     latencySamples = latencyFor (productId, sampleRate);
     prepared = true;
+}
+
+void TimeEngine::restartModulators() noexcept
+{
+    // The rotor's speed belongs with its phases: it spins up as after a prepare.
+    lfoPhase = rotorPhase = rotorSpeed = clockPhase = 0.0;
+    std::fill (std::begin (voicePhase), std::end (voicePhase), 0.0);
+    noiseState = 1;
+    for (auto* sweep : { &lfoSweep, &rotorSweep, &voiceSweep[0], &voiceSweep[1] })
+        sweep->forget();
 }
 
 void TimeEngine::process (float& left, float& right, const float* values)

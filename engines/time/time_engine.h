@@ -39,6 +39,9 @@ public:
     void processBlock (float* left, float* right, int count, const float* targets, float* values, int valueCount,
                        float coefficient);
     int latency() const noexcept { return latencySamples; }
+    // Free-running modulators start again as a fresh prepare starts them; lines
+    // and filters keep their contents.
+    void restartModulators() noexcept;
 
     // Read-only views, for checks from outside.
     double getSampleRate() const noexcept { return sampleRate; }

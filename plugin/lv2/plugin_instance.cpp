@@ -101,6 +101,8 @@ void PluginInstance::connect (uint32_t port, void* data) noexcept
         latencyPort = static_cast<float*> (data);
     else if (index == ports.midiInput)
         midiPort = static_cast<const LV2_Atom_Sequence*> (data);
+    else if (index == ports.freeWheeling)
+        freeWheelingPort = static_cast<const float*> (data);
 }
 
 void PluginInstance::activate()
@@ -156,6 +158,14 @@ void PluginInstance::applyControlPorts() noexcept
 void PluginInstance::run (uint32_t frames) noexcept
 {
     applyControlPorts();
+    // A host exporting a session runs its plug-ins freewheeling: that is offline
+    // rendering, where the modulators start afresh as they do in the other format.
+    const bool wheeling = freeWheelingPort != nullptr && *freeWheelingPort > 0.5f;
+    if (wheeling != freeWheeling)
+    {
+        freeWheeling = wheeling;
+        processor->setNonRealtime (wheeling);
+    }
     if (firstRun)
     {
         processor->settleOnTargets();

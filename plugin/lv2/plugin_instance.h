@@ -69,6 +69,8 @@ private:
     const float* enablePort = nullptr;
     float* latencyPort = nullptr;
     const LV2_Atom_Sequence* midiPort = nullptr;
+    const float* freeWheelingPort = nullptr;
+    bool freeWheeling = false;
 
     // The port values last passed on; a port is applied again only when its host
     // moves it. After a restored state they are adopted without applying, so the

@@ -18,6 +18,7 @@ PortLayout portLayoutOf (int productId)
     layout.latency = next++;
     if (instrument)
         layout.midiInput = next++;
+    layout.freeWheeling = next++;
     layout.portCount = next;
     return layout;
 }

@@ -8,8 +8,9 @@ namespace vesklv2
 
 // Port indices, in this order: the audio inputs (effects only), the two audio
 // outputs, one control input per catalogue parameter in descriptor order, the
-// enable switch (the host's bypass), the reported latency and, for instruments,
-// the MIDI input. An absent port is -1.
+// enable switch (the host's bypass), the reported latency, for instruments the
+// MIDI input, and the host's freewheeling (offline rendering) flag, last so that
+// the ports before it keep the numbers sessions saved. An absent port is -1.
 struct PortLayout
 {
     int audioInputs = 0; // ports 0 and 1 when there are two
@@ -19,6 +20,7 @@ struct PortLayout
     int enable = -1;
     int latency = -1;
     int midiInput = -1;
+    int freeWheeling = -1;
     int portCount = 0;
 
     bool isParameter (int index) const { return index >= firstParameter && index < firstParameter + parameterCount; }
@@ -32,6 +34,7 @@ inline constexpr const char* audioOutputSymbols[] = { "audio_out_1", "audio_out_
 inline constexpr const char* enableSymbol = "enable";
 inline constexpr const char* latencySymbol = "latency";
 inline constexpr const char* midiInputSymbol = "midi_in";
+inline constexpr const char* freeWheelingSymbol = "freewheel";
 
 // The key under which the plug-in's state travels in a host's LV2 state: the same
 // bytes as the VST3 state.

@@ -354,7 +354,7 @@ TEST_F (Suite, EveryLv2BundleValidatesAndOffersEveryParameterAsAPort)
         int controls = 0;
         for (uint32_t p = 0; p < lilv_plugin_get_num_ports (plugin); ++p)
             controls += lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, p), controlPort) ? 1 : 0;
-        EXPECT_EQ (controls, descriptor.parameterCount + 2); // and enable and latency
+        EXPECT_EQ (controls, descriptor.parameterCount + 3); // and enable, latency and freewheeling
 
         for (int n = 0; n < descriptor.parameterCount; ++n)
         {

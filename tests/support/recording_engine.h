@@ -47,6 +47,7 @@ struct RecordingEngine : veskplugin::Engine
     void reset() override { calls.push_back ("reset"); }
     void allNotesOff() override { calls.push_back ("all notes off"); }
     void allSoundOff() override { calls.push_back ("all sound off"); }
+    void restartModulators() override { calls.push_back ("restart modulators"); }
     void pitchBend (float semitones) override { calls.push_back ("bend " + std::to_string (semitones)); }
     void setImpulseResponse (const std::vector<float>& samples) override { impulse = samples; }
 };

@@ -191,7 +191,14 @@ TEST (Lv2Bundle, EveryParameterIsAControlPortWithItsExactRangeAndDefault)
     ASSERT_NE (latency, nullptr);
     EXPECT_TRUE (lv2.portIs (latency, core ("OutputPort").toRawUTF8()));
     EXPECT_EQ ((int) lilv_plugin_get_latency_port_index (lv2.plugin), (int) lilv_port_get_index (lv2.plugin, latency));
-    EXPECT_EQ ((int) lilv_plugin_get_num_ports (lv2.plugin), firstParameter + descriptor.parameterCount + (VESK_TEST_PRODUCT_ID < 55 ? 2 : 3));
+    // The host's freewheeling flag, last: an export restarts the modulators as an
+    // offline render does in the other format.
+    const LilvPort* freeWheeling = lv2.port ("freewheel");
+    ASSERT_NE (freeWheeling, nullptr);
+    EXPECT_EQ (lv2.portValue (freeWheeling, core ("designation").toRawUTF8()), core ("freeWheeling"));
+    EXPECT_TRUE (lv2.portIs (freeWheeling, core ("InputPort").toRawUTF8()));
+    EXPECT_EQ ((int) lilv_port_get_index (lv2.plugin, freeWheeling), (int) lilv_plugin_get_num_ports (lv2.plugin) - 1);
+    EXPECT_EQ ((int) lilv_plugin_get_num_ports (lv2.plugin), firstParameter + descriptor.parameterCount + (VESK_TEST_PRODUCT_ID < 55 ? 3 : 4));
 }
 
 #if JUCE_LINUX

@@ -289,6 +289,11 @@ std::string pluginText (const BundleIdentity& identity)
                << " ;\n        lv2:symbol \"" << midiInputSymbol << "\" ;\n        lv2:name \"MIDI In\" ;\n"
                << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent ;\n"
                << "        lv2:designation lv2:control\n    ]";
+    next() << "[\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index " << ports.freeWheeling
+           << " ;\n        lv2:symbol \"" << freeWheelingSymbol << "\" ;\n        lv2:name \"Freewheeling\" ;\n"
+           << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+           << "        lv2:designation lv2:freeWheeling ;\n"
+           << "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI\n    ]";
     out << " .\n\n";
 
     out << "<" << projectUri << ">\n    a doap:Project ;\n    doap:name \"Vesk suite\" ;\n"
