@@ -32,7 +32,7 @@ demo: build
 test: build test-sanitize test-scalar
 	cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
-# The engines with every vector form compiled out: their tests, and every effect's
+# The engines with every vector form compiled out: their tests, and every product's
 # renders compared bit for bit with the normal build's.
 test-scalar: build
 	cmake -S . -B $(SCALAR_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_CORE_ONLY=ON -DVESK_SCALAR_ONLY=ON $(CMAKE_ARGS)
@@ -109,7 +109,7 @@ windows: windows-configure
 
 # The test programs under Wine (the editor's under Xvfb), the module's imports and
 # exports, and the Windows renders compared bit for bit with the Linux build's: product
-# 48 through vesk-render, every effect's engine through the render digest.
+# 48 through vesk-render, every product's engine through the render digest.
 # Builds only what these need: no Standalone, no benchmark.
 WIN_TEST_TARGETS = vesk_core_tests vesk_plugin_tests vesk_editor_tests vesk_tool_tests vesk_fuzzers vesk_render_digest
 test-windows: configure windows-configure

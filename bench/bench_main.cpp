@@ -10,10 +10,12 @@
 //                          playing the chord pattern; the drum kit, whose hits
 //                          ring out, strikes its N drums again every second
 //                          (a voice-count benchmark)
+//   vesk-bench --wall-clock [--voices N] [ID...]
+//                          timed by the wall clock, as on Windows (see wallClock)
 //
 // Each product runs in a child process of its own, so the peak memory reported is
 // that product's alone. The 10 seconds are rendered three times in a row and the
-// fastest pass counts. For the Time products it also prints how far the engine
+// fastest pass counts (by the wall clock: seven times, each stretch at its fastest). For the Time products it also prints how far the engine
 // strays from the literal reference routines kept with its tests, over the same
 // signal and settings.
 
@@ -23,11 +25,15 @@
 #include "plugin/processor.h"
 #include "tests/engines/time/literal_time_engine.h"
 
+#include <chrono>
 #include <ctime>
 #include <iostream>
 #include <vector>
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX // Microsoft's headers would otherwise define min and max as macros
+ #endif
  #include <windows.h>
  #include <psapi.h>
 #else
@@ -39,8 +45,39 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 10.0;
-constexpr int passes = 3;
 int heldNotes = 0;
+
+// How a pass is timed. std::clock is the process's processor time where the C
+// library keeps one (Linux, macOS), which other programs on the machine do not
+// inflate. Microsoft's C library returns wall-clock time from it instead, which
+// counts every moment another program holds the core, and the standard library has
+// no other processor-time clock. There every stretch of a hundred blocks is timed
+// on its own with the steady clock over more passes, and each stretch counts at its
+// fastest: a short stretch runs undisturbed in one pass or another even on a busy
+// machine, where a whole pass of 10 seconds rarely does. --wall-clock times that
+// way on any platform, to compare the two.
+#if JUCE_WINDOWS
+bool wallClock = true;
+#else
+bool wallClock = false;
+#endif
+constexpr int cpuPasses = 3;
+constexpr int wallClockPasses = 7;
+constexpr int blocksPerStretch = 100;
+
+double secondsNow()
+{
+    if (wallClock)
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+juce::String wallClockNote()
+{
+    return "realtime factor: seconds of audio per second of wall-clock time, "
+           "each stretch of " + juce::String (blocksPerStretch) + " blocks at its fastest of "
+           + juce::String (wallClockPasses) + " passes";
+}
 
 double peakMemoryMiB()
 {
@@ -136,12 +173,17 @@ int runOne (int productId)
         if (productId != 61 || vesksuite::InstrumentEngine::drumKindFor (note) >= 0)
             notes.push_back (note);
 
-    // The fastest of a few passes: the machine's other load only ever slows a pass.
-    double cpuSeconds = 1e9;
+    // The fastest of a few passes, or of each stretch over more passes: the
+    // machine's other load only ever slows one down.
+    const int passes = wallClock ? wallClockPasses : cpuPasses;
+    const int stretches = (total + blockSize * blocksPerStretch - 1) / (blockSize * blocksPerStretch);
+    std::vector<double> fastestStretch ((size_t) stretches, 1e9);
+    double fastestPass = 1e9;
     for (int pass = 0; pass < passes; ++pass)
     {
-    const std::clock_t begin = std::clock();
-    for (int pos = 0; pos < total; pos += blockSize)
+    const double begin = secondsNow();
+    double stretchBegin = begin;
+    for (int pos = 0, block = 0; pos < total; pos += blockSize, ++block)
     {
         const int n = juce::jmin (blockSize, total - pos);
         buffer.setSize (2, n, false, false, true);
@@ -167,8 +209,22 @@ int runOne (int productId)
             }
         }
         processor->processBlock (buffer, midi);
+        if ((block + 1) % blocksPerStretch == 0 || pos + blockSize >= total)
+        {
+            const double now = secondsNow();
+            auto& fastest = fastestStretch[(size_t) (block / blocksPerStretch)];
+            fastest = std::min (fastest, now - stretchBegin);
+            stretchBegin = now;
+        }
     }
-    cpuSeconds = std::min (cpuSeconds, (double) (std::clock() - begin) / CLOCKS_PER_SEC);
+    fastestPass = std::min (fastestPass, secondsNow() - begin);
+    }
+    double cpuSeconds = fastestPass;
+    if (wallClock)
+    {
+        cpuSeconds = 0.0;
+        for (const double stretch : fastestStretch)
+            cpuSeconds += stretch;
     }
 
     const auto memory = peakMemoryMiB(); // before the reference run adds its own lines
@@ -185,10 +241,15 @@ int main (int argc, char** argv)
     if (argc == 2 && juce::String (argv[1]) == "--cabinet-import")
         return runCabinetImportBench();
     int first = 1;
-    if (argc > 2 && juce::String (argv[1]) == "--voices")
+    if (argc > first && juce::String (argv[first]) == "--wall-clock")
     {
-        heldNotes = juce::jlimit (0, 128, juce::String (argv[2]).getIntValue());
-        first = 3;
+        wallClock = true;
+        ++first;
+    }
+    if (argc > first + 1 && juce::String (argv[first]) == "--voices")
+    {
+        heldNotes = juce::jlimit (0, 128, juce::String (argv[first + 1]).getIntValue());
+        first += 2;
     }
     if (argc == first + 2 && juce::String (argv[first]) == "--one")
         return runOne (juce::String (argv[first + 1]).getIntValue());
@@ -200,12 +261,16 @@ int main (int argc, char** argv)
         for (int id = 0; id <= 62; ++id)
             ids.add (id);
 
+    if (wallClock)
+        std::cout << "# " << wallClockNote() << std::endl;
     std::cout << "id\tproduct\trealtime factor (x)\tdifference from literal\tpeak memory (MiB)" << std::endl;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     for (int id : ids)
     {
         juce::ChildProcess child;
         juce::StringArray arguments { self };
+        if (wallClock)
+            arguments.add ("--wall-clock");
         if (heldNotes > 0)
             arguments.addArray ({ "--voices", juce::String (heldNotes) });
         arguments.addArray ({ "--one", juce::String (id) });

@@ -3,7 +3,7 @@
 // running, the message loop painting what they ask for, and the processor fed in
 // real time from an audio thread of its own.
 //
-//   vesk-editor-bench [--seconds S] [--width W] [ID...]    ids 2 15 48 57 60 by default
+//   vesk-editor-bench [--seconds S] [--width W] [--rounds N] [ID...]    ids 2 15 48 57 60 by default
 //
 // For each product three states are measured, each over S seconds (default 4):
 //   playing  music runs through the processor (a chord over noise, notes held on
@@ -11,16 +11,24 @@
 //   still    the audio runs on with silence after the meters and the spectrum
 //            have settled: nothing on the panel moves;
 //   hidden   music plays while the window is hidden.
+// The pointer rests outside the window, as while the user listens.
 // The figure is the share of one core that the process spends besides the audio
-// thread's own processing: message loop, painting, timers and window system work
-// of the editor. The audio thread's own work is taken out by timing each block it
-// makes and processes; what remains of it (waking up, the clock) shows in the first
-// row, the harness without an editor. Time it on a quiet machine.
+// thread: message loop, painting, timers and window system work of the editor.
+// Where the platform can tell a thread's own processor time, the audio thread's
+// is taken out whole; elsewhere its processing is timed by the wall clock, which
+// counts too much on a loaded machine. Two rows come first: the harness without a
+// window, and an empty window, which is what the framework costs for any window
+// (its frame clock and the window system). Beside the shares stand the frames
+// painted per second in each state. With N rounds every round is printed, then
+// the median of each figure. Time it on a quiet machine, or compare several
+// rounds taken in one sitting.
 
 #include "editor/editor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,12 +39,28 @@
 #include <thread>
 #include <vector>
 
+#if JUCE_LINUX || JUCE_MAC
+ #include <time.h>
+#endif
+
 namespace
 {
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+
+// The processor time of the calling thread so far, in seconds, or a negative value
+// where the platform cannot tell.
+double threadSeconds()
+{
+#if JUCE_LINUX || JUCE_MAC
+    timespec t {};
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+#endif
+    return -1.0;
+}
 
 // Feeds the processor in real time: music, or silence, as asked.
 class AudioFeed
@@ -50,6 +74,8 @@ public:
     }
 
     std::atomic<bool> music { true };
+    // What the audio thread has used so far: all of its processor time where the
+    // platform tells it, else the wall time of its processing.
     double busySeconds() const noexcept { return busy.load(); }
 
 private:
@@ -62,6 +88,8 @@ private:
         const double notes[3] { 110.0, 277.2, 329.6 };
         float brown = 0.0f;
         auto next = std::chrono::steady_clock::now();
+        const bool ownClock = threadSeconds() >= 0.0;
+        double wallBusy = 0.0;
         while (running)
         {
             const auto start = std::chrono::steady_clock::now();
@@ -80,7 +108,8 @@ private:
             }
             processor.processBlock (buffer, midi);
             midi.clear();
-            busy = busy.load() + std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            wallBusy += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            busy = ownClock ? threadSeconds() : wallBusy;
             next += std::chrono::microseconds ((int) (1.0e6 * blockSize / rate));
             std::this_thread::sleep_until (next);
         }
@@ -98,34 +127,53 @@ double processSeconds()
 }
 
 // Counts the process's time over a stretch of the message loop, less the audio
-// thread's own.
+// thread's own, and the frames the window painted meanwhile.
 struct Stopwatch
 {
-    explicit Stopwatch (const AudioFeed& f)
-        : feed (f), cpu (processSeconds()), audio (feed.busySeconds()), wall (std::chrono::steady_clock::now())
+    Stopwatch (const AudioFeed& f, const std::atomic<int>* framesPainted)
+        : feed (f), frames (framesPainted), cpu (processSeconds()), audio (feed.busySeconds()),
+          startFrames (frames != nullptr ? frames->load() : 0), wall (std::chrono::steady_clock::now())
     {
     }
+    double seconds() const { return std::chrono::duration<double> (std::chrono::steady_clock::now() - wall).count(); }
     double share() const
     {
-        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall).count();
         const double used = processSeconds() - cpu - (feed.busySeconds() - audio);
-        return 100.0 * juce::jmax (0.0, used) / seconds;
+        return 100.0 * juce::jmax (0.0, used) / seconds();
     }
+    double framesPerSecond() const { return frames != nullptr ? (double) (frames->load() - startFrames) / seconds() : 0.0; }
+
     const AudioFeed& feed;
+    const std::atomic<int>* frames;
     double cpu, audio;
+    int startFrames;
     std::chrono::steady_clock::time_point wall;
 };
 
+// A top-level window around one component; counts the frames it paints (any
+// repaint of the window, however small, is one frame).
 struct Window : juce::Component
 {
-    explicit Window (veskplugin::Editor& e) : editor (e)
+    explicit Window (juce::Component& c) : content (c)
     {
-        addAndMakeVisible (editor);
-        setSize (editor.getWidth(), editor.getHeight());
+        addAndMakeVisible (content);
+        setSize (content.getWidth(), content.getHeight());
+        setTopLeftPosition (0, 0);
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
     }
-    void resized() override { editor.setBounds (getLocalBounds()); }
-    veskplugin::Editor& editor;
+    void resized() override { content.setBounds (getLocalBounds()); }
+    void paintOverChildren (juce::Graphics&) override { ++frames; }
+    juce::Component& content;
+    std::atomic<int> frames { 0 };
 };
+
+// The pointer goes to the far corner of the screen, away from every window.
+void parkPointer()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+}
 
 // Steps run one after the other on the message thread, each some time after the
 // previous one, while the ordinary message loop runs as in an application.
@@ -165,9 +213,6 @@ struct Session
         editor = std::make_unique<veskplugin::Editor> (processor);
         editor->setSize (width, juce::roundToInt (width * editor->getDesignHeight() / 1100.0));
         window = std::make_unique<Window> (*editor);
-        window->setTopLeftPosition (0, 0);
-        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window->setVisible (true);
         feed = std::make_unique<AudioFeed> (processor);
     }
     ~Session()
@@ -183,14 +228,42 @@ struct Session
             for (const int note : { 48, 55, 60, 64, 67 })
                 processor.keyboardState.noteOn (1, note, 0.8f);
     }
+    void startWatch() { watch = std::make_unique<Stopwatch> (*feed, &window->frames); }
 
     veskplugin::Processor processor;
     std::unique_ptr<veskplugin::Editor> editor;
     std::unique_ptr<Window> window;
     std::unique_ptr<AudioFeed> feed;
     std::unique_ptr<Stopwatch> watch;
-    double playing = 0.0, still = 0.0, hidden = 0.0;
 };
+
+// What one row shows: the share in each state, then the frames per second.
+enum State { playing, still, hidden, stateCount };
+using Figures = std::array<double, 2 * stateCount>;
+
+struct Row
+{
+    juce::String id, name;
+    std::vector<Figures> rounds;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The shares of the first `states` states, then their frames per second.
+void printRow (const Row& row, const Figures& f, int states)
+{
+    std::cout << row.id << '\t' << row.name;
+    for (int k = 0; k < stateCount; ++k)
+        std::cout << '\t' << (k < states ? juce::String (f[(size_t) k], 2) : juce::String());
+    for (int k = 0; k < stateCount; ++k)
+        std::cout << '\t' << (k < states ? juce::String (f[(size_t) (stateCount + k)], 1) : juce::String());
+    std::cout << std::endl;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -201,6 +274,7 @@ int main (int argc, char** argv)
 
     double seconds = 4.0;
     int width = 1100;
+    int roundCount = 1;
     juce::Array<int> ids;
     for (int i = 1; i < argc; ++i)
     {
@@ -209,11 +283,13 @@ int main (int argc, char** argv)
             seconds = juce::String (argv[++i]).getDoubleValue();
         else if (a == "--width" && i + 1 < argc)
             width = juce::String (argv[++i]).getIntValue();
+        else if (a == "--rounds" && i + 1 < argc)
+            roundCount = juce::jlimit (1, 100, juce::String (argv[++i]).getIntValue());
         else if (a.containsOnly ("0123456789") && a.isNotEmpty() && a.getIntValue() <= 62)
             ids.add (a.getIntValue());
         else
         {
-            std::cerr << "usage: vesk-editor-bench [--seconds S] [--width W] [ID...]" << std::endl;
+            std::cerr << "usage: vesk-editor-bench [--seconds S] [--width W] [--rounds N] [ID...]" << std::endl;
             return 2;
         }
     }
@@ -225,60 +301,113 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << "editor share of one core (%), window " << width << " wide, " << seconds << " s each\n";
-    std::cout << "id\tproduct\tplaying\tstill\thidden" << std::endl;
+    std::cout << "editor share of one core (%), window " << width << " wide, " << seconds << " s each";
+    if (threadSeconds() < 0.0)
+        std::cout << " (audio thread taken out by wall time)";
+    std::cout << "\nid\tproduct\tplaying\tstill\thidden\tframes/s: playing\tstill\thidden" << std::endl;
     const int measure = (int) (1000.0 * seconds);
-    std::unique_ptr<Session> session;
     Sequence sequence;
+    std::vector<Row> rows;
+    rows.push_back ({ "-", "no window (the harness alone)", {} });
+    rows.push_back ({ "-", "empty window (the framework alone)", {} });
+    for (const int id : ids)
+        rows.push_back ({ juce::String (id), vesksuite::describeProduct (id).name, {} });
 
-    // What the harness costs by itself: an audio thread feeding a processor, no editor.
+    // Without an editor: an audio thread feeding a processor, first with no window,
+    // then with an empty one on the screen.
     std::unique_ptr<veskplugin::Processor> bare;
     std::unique_ptr<AudioFeed> bareFeed;
+    std::unique_ptr<juce::Component> emptyContent;
+    std::unique_ptr<Window> emptyWindow;
     std::unique_ptr<Stopwatch> bareWatch;
-    sequence.then (0, [&]
-                   {
-                       bare = std::make_unique<veskplugin::Processor> (48);
-                       bare->setPlayConfigDetails (2, 2, rate, blockSize);
-                       bare->prepareToPlay (rate, blockSize);
-                       bareFeed = std::make_unique<AudioFeed> (*bare);
-                   });
-    sequence.then (500, [&] { bareWatch = std::make_unique<Stopwatch> (*bareFeed); });
-    sequence.then (measure, [&]
-                   {
-                       std::cout << "-\tno editor (the harness alone)\t" << juce::String (bareWatch->share(), 2) << std::endl;
-                       bareFeed.reset();
-                       bare.reset();
-                   });
-    for (const int id : ids)
+    std::unique_ptr<Session> session;
+
+    for (int round = 0; round < roundCount; ++round)
     {
-        sequence.then (0, [&, id] { session = std::make_unique<Session> (id, width); });
-        sequence.then (1000, [&] { session->watch = std::make_unique<Stopwatch> (*session->feed); });
+        sequence.then (0, [&]
+                       {
+                           parkPointer();
+                           bare = std::make_unique<veskplugin::Processor> (48);
+                           bare->setPlayConfigDetails (2, 2, rate, blockSize);
+                           bare->prepareToPlay (rate, blockSize);
+                           bareFeed = std::make_unique<AudioFeed> (*bare);
+                       });
+        sequence.then (500, [&] { bareWatch = std::make_unique<Stopwatch> (*bareFeed, nullptr); });
         sequence.then (measure, [&]
                        {
-                           session->playing = session->watch->share();
-                           session->feed->music = false;
-                           session->processor.keyboardState.allNotesOff (0);
+                           Figures f {};
+                           f[playing] = bareWatch->share();
+                           rows[0].rounds.push_back (f);
+                           printRow (rows[0], f, 1);
+                           emptyContent = std::make_unique<juce::Component>();
+                           emptyContent->setSize (width, juce::roundToInt (width * 0.5));
+                           emptyWindow = std::make_unique<Window> (*emptyContent);
                        });
-        // Long enough for held peaks, meters and spectrum to fall to rest.
-        sequence.then (8000, [&] { session->watch = std::make_unique<Stopwatch> (*session->feed); });
+        sequence.then (1000, [&] { bareWatch = std::make_unique<Stopwatch> (*bareFeed, &emptyWindow->frames); });
         sequence.then (measure, [&]
                        {
-                           session->still = session->watch->share();
-                           session->feed->music = true;
-                           session->holdNotes();
-                           session->window->setVisible (false);
+                           Figures f {};
+                           f[0] = bareWatch->share();
+                           f[stateCount + playing] = bareWatch->framesPerSecond();
+                           rows[1].rounds.push_back (f);
+                           printRow (rows[1], f, 1);
+                           emptyWindow.reset();
+                           emptyContent.reset();
+                           bareFeed.reset();
+                           bare.reset();
                        });
-        sequence.then (300, [&] { session->watch = std::make_unique<Stopwatch> (*session->feed); });
-        sequence.then (measure, [&]
-                       {
-                           session->hidden = session->watch->share();
-                           std::cout << session->processor.productId << '\t' << session->processor.descriptor.name << '\t'
-                                     << juce::String (session->playing, 2) << '\t' << juce::String (session->still, 2) << '\t'
-                                     << juce::String (session->hidden, 2) << std::endl;
-                           session.reset();
-                       });
+        for (size_t r = 2; r < rows.size(); ++r)
+        {
+            const int id = rows[r].id.getIntValue();
+            auto figures = std::make_shared<Figures>();
+            sequence.then (0, [&, id] { session = std::make_unique<Session> (id, width); });
+            sequence.then (1000, [&] { session->startWatch(); });
+            sequence.then (measure, [&, figures]
+                           {
+                               (*figures)[playing] = session->watch->share();
+                               (*figures)[stateCount + playing] = session->watch->framesPerSecond();
+                               session->feed->music = false;
+                               session->processor.keyboardState.allNotesOff (0);
+                           });
+            // Long enough for held peaks, meters and spectrum to fall to rest.
+            sequence.then (8000, [&] { session->startWatch(); });
+            sequence.then (measure, [&, figures]
+                           {
+                               (*figures)[still] = session->watch->share();
+                               (*figures)[stateCount + still] = session->watch->framesPerSecond();
+                               session->feed->music = true;
+                               session->holdNotes();
+                               session->window->setVisible (false);
+                           });
+            sequence.then (300, [&] { session->startWatch(); });
+            sequence.then (measure, [&, figures, r]
+                           {
+                               (*figures)[hidden] = session->watch->share();
+                               (*figures)[stateCount + hidden] = session->watch->framesPerSecond();
+                               rows[r].rounds.push_back (*figures);
+                               printRow (rows[r], *figures, stateCount);
+                               session.reset();
+                           });
+        }
     }
     sequence.start();
     juce::MessageManager::getInstance()->runDispatchLoop();
+
+    if (roundCount > 1)
+    {
+        std::cout << "median of " << roundCount << " rounds" << std::endl;
+        for (size_t r = 0; r < rows.size(); ++r)
+        {
+            Figures m {};
+            for (size_t k = 0; k < m.size(); ++k)
+            {
+                std::vector<double> values;
+                for (const auto& f : rows[r].rounds)
+                    values.push_back (f[k]);
+                m[k] = median (values);
+            }
+            printRow (rows[r], m, r >= 2 ? stateCount : 1);
+        }
+    }
     return 0;
 }

@@ -1,6 +1,6 @@
 # Runs the engines' render digest (tests/engines/render_digest.cpp) of the Linux
 # build and of the Windows build (under Wine) and requires the same bits from both:
-# every effect product, rate and setting. Run as:
+# every product, rate and setting. Run as:
 #   cmake -DLINUX_DIGEST=<Linux vesk_render_digest> -DWINDOWS_DIGEST="<wine-run.sh;prefix;vesk_render_digest.exe>" -P VeskCompareDigests.cmake
 cmake_minimum_required(VERSION 3.22)
 execute_process(COMMAND "${LINUX_DIGEST}" OUTPUT_VARIABLE linux RESULT_VARIABLE linux_status)

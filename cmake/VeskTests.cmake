@@ -43,7 +43,7 @@ target_link_libraries(vesk_core_tests PRIVATE vesk_core GTest::gtest GTest::gtes
 vesk_instrument(vesk_core_tests)
 vesk_register_tests(vesk_core_tests EXCLUDE_ON_WINDOWS ${VESK_GLIBC_CASES})
 
-# A digest of every effect's renders: builds that differ only in their vector
+# A digest of every product's renders: builds that differ only in their vector
 # forms, or in their platform, must print the same (make test-scalar).
 add_executable(vesk_render_digest ${PROJECT_SOURCE_DIR}/tests/engines/render_digest.cpp)
 target_link_libraries(vesk_render_digest PRIVATE vesk_core)
@@ -143,7 +143,7 @@ else()
         add_test(NAME linux_match COMMAND vesk_tool_tests --gtest_filter=LinuxMatch.*)
         set_tests_properties(linux_match PROPERTIES FIXTURES_REQUIRED "wine_prefix;linux_renders")
 
-        # Every effect product's engine renders, at its defaults and its extremes, at
+        # Every product's engine renders, at its defaults and its extremes, at
         # two rates, bit for bit as the Linux build's.
         get_filename_component(linux_build ${VESK_LINUX_RENDER} DIRECTORY)
         add_test(NAME render_digests_match_linux

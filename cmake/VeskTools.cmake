@@ -34,4 +34,13 @@ if(VESK_LV2)
         ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/main.cpp
         ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/ui_session.cpp)
     target_link_libraries(vesk-lv2-render PRIVATE PkgConfig::VESK_LV2_HOST PkgConfig::VESK_X11 ${CMAKE_DL_LIBS})
+    # --audio-thread-check counts what the plug-in's run does through the C library's
+    # entry points, which the tool replaces for the whole process: every library must
+    # find them in the executable. The sanitizers bring their own.
+    if(VESK_SANITIZE OR VESK_TSAN)
+        target_sources(vesk-lv2-render PRIVATE ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/audio_thread_watch_none.cpp)
+    else()
+        target_sources(vesk-lv2-render PRIVATE ${PROJECT_SOURCE_DIR}/tools/vesk-lv2-render/audio_thread_watch.cpp)
+        set_target_properties(vesk-lv2-render PROPERTIES ENABLE_EXPORTS ON)
+    endif()
 endif()

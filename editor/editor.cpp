@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "editor/panel_captions.h"
+#include "editor/level_meters.h"
 #include "editor/control_kinds.h"
 #include "editor/control_tooltips.h"
 #include "editor/named_positions.h"
@@ -39,11 +40,9 @@ constexpr float tallestMinimumHeight = 760.0f;
 // The equalisers' spectrum view, with the strip of level meters under it.
 const juce::Rectangle<int> spectrumViewArea { 55, 120, 990, 234 };
 
-// The meter timer's rate, and the time between two of its ticks.
+// The display's rate, and the time between two of its ticks.
 constexpr int meterRateHz = 30;
 constexpr float tickSeconds = 1.0f / (float) meterRateHz;
-// How often a hidden editor looks whether it shows again.
-constexpr int hiddenTickMs = 250;
 } // namespace
 
 Editor::Editor (Processor& p)
@@ -88,6 +87,7 @@ Editor::Editor (Processor& p)
         slider->finishBinding (*processor.parameterTree.getParameter (spec.id), &processor.undoManager);
         slider->setNamedPositions (namedPositionsOf (productId, spec));
         sliders.push_back (std::move (slider));
+        parameterValues.push_back (processor.parameterTree.getRawParameterValue (spec.id));
 
         auto label = std::make_unique<juce::Label> (juce::String(), spec.name);
         label->setEditable (false);
@@ -155,12 +155,12 @@ Editor::Editor (Processor& p)
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
 
-    startTimerHz (meterRateHz);
+    clock = std::make_unique<FrameClock> (*this, meterRateHz, [this] { timerCallback(); });
 }
 
 Editor::~Editor()
 {
-    stopTimer();
+    clock.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -219,6 +219,15 @@ void Editor::paint (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
+    // The spectrum view paints all of its face but the corners itself.
+    if (spectrumView != nullptr && spectrumView->isVisible())
+    {
+        for (auto area : spectrumView->opaqueArea())
+            g.excludeClipRegion (area + spectrumView->getPosition());
+        if (g.isClipEmpty())
+            return;
+    }
+
     // The cache holds the window's real pixels, so it stays sharp on dense screens.
     const float pixels = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const int cacheWidth = juce::roundToInt ((float) getWidth() * pixels);
@@ -255,25 +264,27 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::timerCallback()
 {
+    if (spectrumView != nullptr)
+        spectrumView->timerCallback();
     // A window that is hidden or minimised costs next to nothing: no readings, no
-    // repaints, and a slow tick that only looks whether it shows again.
+    // repaints.
     if (! showing (*this))
     {
         lastMeterRepaint = {};
-        if (getTimerInterval() != hiddenTickMs)
-            startTimer (hiddenTickMs);
         return;
     }
-    if (getTimerInterval() == hiddenTickMs)
-        startTimerHz (meterRateHz);
     refreshReadings();
 }
 
 void Editor::refreshCaptions()
 {
     std::array<float, vesksuite::maxParameters> values {};
-    for (size_t n = 0; n < labels.size(); ++n)
-        values[n] = processor.parameterTree.getRawParameterValue (processor.descriptor.parameters[n].id)->load();
+    for (size_t n = 0; n < parameterValues.size(); ++n)
+        values[n] = parameterValues[n]->load();
+    if (captionsShown && values == captionValues)
+        return;
+    captionValues = values;
+    captionsShown = true;
     for (size_t n = 0; n < labels.size(); ++n)
         labels[n]->setText (captionFor (processor.productId, processor.descriptor, (int) n, values.data()),
                             juce::dontSendNotification);
@@ -317,11 +328,16 @@ void Editor::refreshReadings()
         repaint (area);
     };
 
-    if (inputMeter.differsFrom (paintedInput) || outputMeter.differsFrom (paintedOutput))
+    // A level meter that moved repaints its readings; its face stays as it is.
+    for (const auto& slot : levelMeterSlots (processor.productId))
     {
-        paintedInput = inputMeter;
-        paintedOutput = outputMeter;
-        repaintArea (areas.levels);
+        const auto& meter = slot.output ? outputMeter : inputMeter;
+        auto& painted = slot.output ? paintedOutput : paintedInput;
+        if (! meter.differsFrom (painted))
+            continue;
+        painted = meter;
+        for (const auto& area : stereoMeterReadingAreas (slot.area))
+            repaintArea (area.getSmallestIntegerContainer());
     }
 
     const bool dynamics = ! areas.history.isEmpty();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "editor/frame_clock.h"
 #include "editor/hardware_look.h"
+#include "editor/hover_tooltips.h"
 #include "editor/panel_renderer.h"
 #include "editor/peak_meter.h"
 #include "editor/preset_selector.h"
 #include "editor/showing_check.h"
+#include "editor/spectrum_view.h"
 #include "editor/value_control.h"
 #include "plugin/processor.h"
 
@@ -21,7 +24,10 @@ namespace veskplugin
 // hardware panel, the header buttons, the keyboard of the instruments, the preset
 // and impulse-response dialogs. Lives on the message thread; reads the values the
 // processor publishes without locks and writes parameters only through the tree.
-class Editor final : public juce::AudioProcessorEditor, public juce::Timer
+// Its display ticks at 30 Hz on the window's frame clock (no timer of its own):
+// each tick reads the published values and repaints only what moved, and while
+// the window is hidden or minimised it reads and paints nothing.
+class Editor final : public juce::AudioProcessorEditor
 {
 public:
     static constexpr int designWidth = 1100;
@@ -38,9 +44,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    // While the window shows: the meters' readings and the captions that follow
-    // values, and a repaint of what moved.
-    void timerCallback() override;
+    // One tick of the display. While the window shows: the meters' readings and
+    // the captions that follow values, and a repaint of what moved; the spectrum
+    // view's tick, which looks after itself while hidden.
+    void timerCallback();
     void refreshReadings();
     // Ctrl+Z undoes the last parameter change made in the editor, Ctrl+Shift+Z
     // (or Ctrl+Y) redoes it.
@@ -70,6 +77,8 @@ public:
     int getStaticPanelRenders() const noexcept { return staticPanelRenders; }
     // The window areas that the last timer tick asked to repaint (empty for none).
     const juce::RectangleList<int>& getLastMeterRepaint() const noexcept { return lastMeterRepaint; }
+    // Whether a tooltip window exists now (only while the pointer is over the editor).
+    bool hasTooltipWindow() const noexcept { return tooltips.isActive(); }
 
     // A click on a level meter clears its clip mark.
     void mouseDown (const juce::MouseEvent&) override;
@@ -105,9 +114,9 @@ private:
     juce::TextButton loadIrButton { "LOAD IR" };
     PresetSelector presetSelector { processor };
     std::unique_ptr<juce::FileChooser> chooser;
-    juce::TooltipWindow tooltips { this, 600 };
+    HoverTooltips tooltips { *this, 600 };
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
-    std::unique_ptr<juce::Component> spectrumView; // the equalisers' spectrum view (ids 11 to 18)
+    std::unique_ptr<veskspectrum::View> spectrumView; // the equalisers' spectrum view (ids 11 to 18)
     juce::Image background;
     float shownReduction = 0.0f;
     int designHeight = 0;
@@ -126,6 +135,12 @@ private:
     std::array<float, waveformPoints> paintedWaveform {};
     juce::RectangleList<int> lastMeterRepaint;
     ShowingCheck showing;
+    // The parameters' plain values, and the captions' as last written, to skip
+    // the work while no value moves.
+    std::vector<const std::atomic<float>*> parameterValues;
+    std::array<float, vesksuite::maxParameters> captionValues {};
+    bool captionsShown = false;
+    std::unique_ptr<FrameClock> clock; // made last, gone first: it ticks everything above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -13,6 +13,12 @@ const juce::Colour track (0xff0b1315);
 const juce::Colour safe (0xff7fc79a), loud (0xffd9c46a), hot (0xfff18863);
 const juce::Colour clipOff (0xff3a2420), clipOn (0xffff5a3c);
 const juce::Colour reductionColour (0xffe9b35a);
+// Room for the widest held figure in the caption's font, digits being of one width.
+float heldFigureWidth()
+{
+    static const float width = juce::Font (11.0f, juce::Font::bold).getStringWidthFloat ("-00.0 dBFS peak") + 6.0f;
+    return width;
+}
 
 juce::String heldText (float db)
 {
@@ -32,10 +38,9 @@ juce::ColourGradient levelGradient (juce::Rectangle<float> bar)
     return gradient;
 }
 
+// The level and the held tick on the bar's track (part of the meter's face).
 void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const PeakMeter& meter)
 {
-    g.setColour (track);
-    g.fillRect (bar);
     const float level = meterFraction (meter.levelDb);
     if (level > 0.0f)
     {
@@ -75,26 +80,21 @@ StereoMeterGeometry stereoMeterGeometry (juce::Rectangle<float> area) noexcept
     return m;
 }
 
-void paintStereoMeter (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area, const StereoMeter& meter)
+void paintStereoMeterFace (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area)
 {
     const auto m = stereoMeterGeometry (area);
 
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     g.setColour (faceText);
     g.drawText (name, m.caption, juce::Justification::centredLeft, false);
-    const float held = meter.heldDb();
-    g.setColour (held >= 0.0f ? hot : faceText);
-    g.drawText (heldText (held) + " dBFS peak", m.caption.withTrimmedRight (12.0f), juce::Justification::centredRight, false);
 
     g.setFont (juce::Font (8.0f, juce::Font::bold));
     g.setColour (dimText);
     g.drawText ("L", m.left.withX (area.getX()).withWidth (8.0f).expanded (0.0f, 2.0f), juce::Justification::centredLeft, false);
     g.drawText ("R", m.right.withX (area.getX()).withWidth (8.0f).expanded (0.0f, 2.0f), juce::Justification::centredLeft, false);
-    paintBar (g, m.left, meter.channels[0]);
-    paintBar (g, m.right, meter.channels[1]);
-
-    g.setColour (meter.clipped ? clipOn : clipOff);
-    g.fillRoundedRectangle (m.clip, 2.0f);
+    g.setColour (track);
+    g.fillRect (m.left);
+    g.fillRect (m.right);
 
     // Ticks and figures at the marks; "dB" after the last.
     g.setFont (juce::Font (8.5f));
@@ -112,6 +112,37 @@ void paintStereoMeter (juce::Graphics& g, const juce::String& name, juce::Rectan
         g.setColour (db == 0.0f ? faceText : dimText);
         g.drawText (label, juce::Rectangle<float> (left, m.scale.getY() + 2.0f, width, 9.0f), justification, false);
     }
+}
+
+void paintStereoMeterReadings (juce::Graphics& g, juce::Rectangle<float> area, const StereoMeter& meter)
+{
+    const auto m = stereoMeterGeometry (area);
+
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    const float held = meter.heldDb();
+    g.setColour (held >= 0.0f ? hot : faceText);
+    g.drawText (heldText (held) + " dBFS peak", m.caption.withTrimmedRight (12.0f), juce::Justification::centredRight, false);
+
+    paintBar (g, m.left, meter.channels[0]);
+    paintBar (g, m.right, meter.channels[1]);
+
+    g.setColour (meter.clipped ? clipOn : clipOff);
+    g.fillRoundedRectangle (m.clip, 2.0f);
+}
+
+void paintStereoMeter (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area, const StereoMeter& meter)
+{
+    paintStereoMeterFace (g, name, area);
+    paintStereoMeterReadings (g, area, meter);
+}
+
+juce::RectangleList<float> stereoMeterReadingAreas (juce::Rectangle<float> area)
+{
+    const auto m = stereoMeterGeometry (area);
+    juce::RectangleList<float> areas;
+    areas.add (m.caption.withTrimmedRight (12.0f).withLeft (m.caption.getRight() - 12.0f - heldFigureWidth()));
+    areas.add (m.left.getUnion (m.right).getUnion (m.clip));
+    return areas;
 }
 
 void paintReductionHistory (juce::Graphics& g, juce::Rectangle<float> area, const float* history, int count)

@@ -23,8 +23,14 @@ struct StereoMeterGeometry
 StereoMeterGeometry stereoMeterGeometry (juce::Rectangle<float> area) noexcept;
 
 // A stereo peak meter: each channel's falling level as a bar, its held peak as a
-// tick, the higher held peak in figures, and the clip mark.
+// tick, the higher held peak in figures, and the clip mark. Its face (name,
+// channel letters, tracks, scale) never moves and its readings do, so they can be
+// painted apart: the face once into a cached picture, the readings over it.
 void paintStereoMeter (juce::Graphics&, const juce::String& name, juce::Rectangle<float> area, const StereoMeter&);
+void paintStereoMeterFace (juce::Graphics&, const juce::String& name, juce::Rectangle<float> area);
+void paintStereoMeterReadings (juce::Graphics&, juce::Rectangle<float> area, const StereoMeter&);
+// Where the readings are drawn: repainting these redraws them all.
+juce::RectangleList<float> stereoMeterReadingAreas (juce::Rectangle<float> area);
 
 // The reduction of the last seconds as a trace hanging from 0 dB, newest at the
 // right; `history` holds `count` readings in dB, oldest first.

@@ -154,13 +154,20 @@ void paintReductionMeter (juce::Graphics& g, float reductionDb)
     }
 }
 
-void paintWaveform (juce::Graphics& g, const float* waveform)
+// The waveform's window, its centre line and caption: all but the trace.
+void paintWaveformFace (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff0e1c20));
     g.fillRoundedRectangle (535.0f, 132.0f, 260.0f, 106.0f, 5.0f);
     g.setColour (juce::Colour (0xff34464a));
     g.drawHorizontalLine (185, 543.0f, 787.0f);
+    g.setColour (juce::Colour (0xffa9d9cd));
+    g.setFont (10.0f);
+    fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
+}
 
+void paintWaveform (juce::Graphics& g, const float* waveform)
+{
     juce::Path trace;
     for (int i = 0; i < waveformPoints; ++i)
     {
@@ -175,8 +182,6 @@ void paintWaveform (juce::Graphics& g, const float* waveform)
     const juce::Colour traceColour (0xffa9d9cd);
     g.setColour (traceColour);
     g.strokePath (trace, juce::PathStrokeType (1.3f));
-    g.setFont (10.0f);
-    fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
 }
 
 bool isDynamics (int productId)
@@ -208,15 +213,22 @@ void paintPanelBackground (juce::Graphics& g, int productId, const vesksuite::Pr
         // The meters' strip between the spectrum view and the sections.
         g.setColour (displayFace);
         g.fillRoundedRectangle (meterAreas (productId).levels.getUnion (meterAreas (productId).middle).toFloat().expanded (0.0f, 1.0f), 5.0f);
-        return;
+    }
+    else
+    {
+        g.setColour (displayFace);
+        g.fillRoundedRectangle (50.0f, 120.0f, 1000.0f, 132.0f, 7.0f);
+        // The dynamics products show their reduction's recent past where the others
+        // have their drawing.
+        if (! isDynamics (productId))
+        {
+            paintIllustration (g, productId);
+            paintWaveformFace (g);
+        }
     }
 
-    g.setColour (displayFace);
-    g.fillRoundedRectangle (50.0f, 120.0f, 1000.0f, 132.0f, 7.0f);
-    // The dynamics products show their reduction's recent past where the others
-    // have their drawing.
-    if (! isDynamics (productId))
-        paintIllustration (g, productId);
+    for (const auto& slot : levelMeterSlots (productId))
+        paintStereoMeterFace (g, slot.name, slot.area);
 }
 
 void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor&, int designHeight,
@@ -226,13 +238,12 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
     g.reduceClipRegion (panelClip (productId, designHeight));
     const auto areas = meterAreas (productId);
 
+    // The meters' faces are part of the background.
+    for (const auto& slot : levelMeterSlots (productId))
+        paintStereoMeterReadings (g, slot.area, slot.output ? m.output : m.input);
+
     if (showsSpectrum (productId))
     {
-        auto levels = areas.levels.toFloat().reduced (8.0f, 0.0f);
-        const float gap = 24.0f;
-        const float width = 0.5f * (levels.getWidth() - gap);
-        paintStereoMeter (g, "IN", levels.removeFromLeft (width), m.input);
-        paintStereoMeter (g, "OUT", levels.withTrimmedLeft (gap), m.output);
         if (productId == 17)
             paintBandMeters (g, "BELL GAIN", areas.middle.toFloat().reduced (8.0f, 0.0f), { "1", "2", "3", "4" }, m.bands,
                              BandScale::signedGain, 18.0f, 2);
@@ -257,18 +268,23 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
     {
         paintWaveform (g, m.waveform);
     }
+}
 
+std::vector<LevelMeterSlot> levelMeterSlots (int productId)
+{
+    const auto levels = meterAreas (productId).levels.toFloat();
+    if (showsSpectrum (productId))
+    {
+        auto row = levels.reduced (8.0f, 0.0f);
+        const float gap = 24.0f;
+        const float width = 0.5f * (row.getWidth() - gap);
+        return { { "IN", row.removeFromLeft (width), false }, { "OUT", row.withTrimmedLeft (gap), true } };
+    }
     // Instruments have no audio input to meter.
-    const auto levels = areas.levels.toFloat();
     if (vesksuite::isInstrumentProduct (productId))
-    {
-        paintStereoMeter (g, "OUT", levels.withSizeKeepingCentre (levels.getWidth(), 50.0f), m.output);
-    }
-    else
-    {
-        paintStereoMeter (g, "IN", levels.withHeight (0.5f * levels.getHeight()), m.input);
-        paintStereoMeter (g, "OUT", levels.withTrimmedTop (0.5f * levels.getHeight()), m.output);
-    }
+        return { { "OUT", levels.withSizeKeepingCentre (levels.getWidth(), 50.0f), true } };
+    return { { "IN", levels.withHeight (0.5f * levels.getHeight()), false },
+             { "OUT", levels.withTrimmedTop (0.5f * levels.getHeight()), true } };
 }
 
 MeterAreas meterAreas (int productId)

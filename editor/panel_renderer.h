@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace veskplugin
 {
 
@@ -32,8 +34,18 @@ struct MeterAreas
 };
 MeterAreas meterAreas (int productId);
 
+// The stereo level meters of a panel: name, place (design units), and whether it
+// meters the output or the input.
+struct LevelMeterSlot
+{
+    juce::String name;
+    juce::Rectangle<float> area;
+    bool output;
+};
+std::vector<LevelMeterSlot> levelMeterSlots (int productId);
+
 // The parts of the panel that do not move: section frames, the display window with
-// its illustration. In design units.
+// its illustration, the meters' faces. In design units.
 void paintPanelBackground (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight);
 
 // The parts that move: meters, the waveform and the reduction displays.

@@ -18,7 +18,6 @@ constexpr float bottomMargin = 40.0f; // room for the frequency labels, then the
 constexpr float lowestFrequency = 20.0f;
 constexpr double gainSpan = 48.0;  // dB from the bottom to the top of the plot
 constexpr double spectrumFloor = -96.0;
-constexpr int hiddenTickMs = 250;      // how often a hidden view looks whether it shows again
 constexpr float moveTolerance = 0.25f; // a spectrum edge that moved less is not repainted
 
 juce::String frequencyLabel (int frequency)
@@ -86,18 +85,20 @@ View::View (int id, veskplugin::Processor& p)
     for (int i = 0; i < fftSize; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (fftSize - 1)));
     updateSpectrum();
-    startTimerHz (30);
 }
 
 View::~View()
 {
-    stopTimer();
     endAllGestures();
 }
 
 //==============================================================================
 void View::updateSpectrum()
 {
+    // A block of digital silence has no power in any bin: its levels are the
+    // floor, without a transform.
+    static const auto silenceLevel = (float) (10.0 * std::log10 (1e-10));
+    const auto before = spectrumDb;
     int blocks = 0;
     for (; blocks < maxBlocksPerTick; ++blocks)
     {
@@ -106,13 +107,22 @@ void View::updateSpectrum()
         if (written - read < (std::uint32_t) fftSize)
             break;
 
+        bool silent = true;
         for (std::uint32_t k = 0; k < (std::uint32_t) fftSize; ++k)
         {
             const auto& frame = processor.analysisFifo[(read + k) % veskplugin::Processor::analysisCapacity];
             block[k] = { frame.left, frame.right };
+            silent = silent && frame.left == 0.0f && frame.right == 0.0f;
         }
         // The frames are copied: the audio thread may now write over them.
         processor.fifoRead.store (read + (std::uint32_t) fftSize, std::memory_order_release);
+
+        if (silent)
+        {
+            for (auto& level : spectrumDb)
+                level = std::max (level - 4.0f, silenceLevel);
+            continue;
+        }
 
         std::fill (power.begin(), power.end(), 0.0);
         for (int channel = 0; channel < 2; ++channel)
@@ -137,6 +147,7 @@ void View::updateSpectrum()
     if (blocks == 0)
         for (auto& level : spectrumDb)
             level = std::max (level - 1.5f, -100.0f);
+    spectrumMoved = spectrumMoved || spectrumDb != before;
 }
 
 void View::timerCallback()
@@ -147,12 +158,8 @@ void View::timerCallback()
         // audio thread only ever drops frames, so taking them all is safe.
         processor.fifoRead.store (processor.fifoWrite.load (std::memory_order_acquire), std::memory_order_release);
         lastRepaint.clear();
-        if (getTimerInterval() != hiddenTickMs)
-            startTimer (hiddenTickMs);
         return;
     }
-    if (getTimerInterval() == hiddenTickMs)
-        startTimerHz (30);
     updateSpectrum();
     refreshDisplay();
 }
@@ -163,8 +170,14 @@ void View::refreshDisplay()
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
+    // At rest (nothing new in the spectrum, no value moved) there is nothing to
+    // work out.
+    const bool curvesMoved = ! curvesValid || ! (currentCurveState() == shownCurves);
+    if (! curvesMoved && ! spectrumMoved && shownColumns.size() == (size_t) columnCount())
+        return;
     computeSpectrumColumns (nextColumns);
-    if (! curvesValid || ! (currentCurveState() == shownCurves) || shownColumns.size() != nextColumns.size())
+    spectrumMoved = false;
+    if (curvesMoved || shownColumns.size() != nextColumns.size())
     {
         shownColumns = nextColumns;
         lastRepaint.add (getLocalBounds());
@@ -466,18 +479,33 @@ float View::spectrumAt (double lowFrequency, double highFrequency, double rate) 
     return spectrumDb[(size_t) below] + t * (spectrumDb[(size_t) below + 1] - spectrumDb[(size_t) below]);
 }
 
+int View::columnCount() const noexcept
+{
+    return juce::jmax (1, (int) plotArea().getWidth()) + 1;
+}
+
 void View::computeSpectrumColumns (std::vector<float>& columns) const
 {
     const auto plot = plotArea();
-    const int span = juce::jmax (1, (int) plot.getWidth());
+    const int count = columnCount();
     const double rate = sampleRate();
-    const double ratio = topFrequency() / lowestFrequency;
-    columns.resize ((size_t) span + 1);
-    for (int j = 0; j <= span; ++j)
+    const double top = topFrequency();
+    // Each column's span of frequencies depends only on the width and the rate.
+    if (columnSpans.size() != (size_t) count || spansRate != rate || spansTop != top)
     {
-        const double lowFrequency = lowestFrequency * std::pow (ratio, (j - 0.5) / span);
-        const double highFrequency = lowestFrequency * std::pow (ratio, (j + 0.5) / span);
-        const float level = spectrumAt (lowFrequency, highFrequency, rate);
+        const int span = count - 1;
+        const double ratio = top / lowestFrequency;
+        columnSpans.resize ((size_t) count);
+        for (int j = 0; j < count; ++j)
+            columnSpans[(size_t) j] = { lowestFrequency * std::pow (ratio, (j - 0.5) / span),
+                                        lowestFrequency * std::pow (ratio, (j + 0.5) / span) };
+        spansRate = rate;
+        spansTop = top;
+    }
+    columns.resize ((size_t) count);
+    for (int j = 0; j < count; ++j)
+    {
+        const float level = spectrumAt (columnSpans[(size_t) j].first, columnSpans[(size_t) j].second, rate);
         const float rise = (float) ((level - spectrumFloor) / -spectrumFloor) * plot.getHeight();
         columns[(size_t) j] = juce::jlimit (plot.getY(), plot.getBottom(), plot.getBottom() - rise);
     }
@@ -510,9 +538,12 @@ void View::paint (juce::Graphics& g)
     if (! fit (curves) || ! curvesValid || ! (state == shownCurves) || pictureScale != pixels)
     {
         curves = juce::Image (juce::Image::ARGB, pictureWidth, pictureHeight, true);
-        juce::Graphics layer (curves);
-        layer.addTransform (juce::AffineTransform::scale (pixels));
-        paintCurves (layer);
+        {
+            juce::Graphics layer (curves);
+            layer.addTransform (juce::AffineTransform::scale (pixels));
+            paintCurves (layer);
+        }
+        curvesBounds = drawnBounds (curves).toFloat().transformedBy (toView).getSmallestIntegerContainer();
         shownCurves = state;
         curvesValid = true;
         ++curveRenders;
@@ -521,7 +552,44 @@ void View::paint (juce::Graphics& g)
 
     g.drawImageTransformed (backdrop, toView);
     paintSpectrum (g);
-    g.drawImageTransformed (curves, toView);
+    // The curves and nodes cover a small part of the plot: only that part of
+    // their picture is drawn over the spectrum.
+    if (g.clipRegionIntersects (curvesBounds))
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (curvesBounds);
+        g.drawImageTransformed (curves, toView);
+    }
+}
+
+juce::RectangleList<int> View::opaqueArea() const
+{
+    // The backdrop is a rounded rectangle: all but its corners.
+    const int corner = (int) std::ceil (cornerRadius * scale());
+    juce::RectangleList<int> area (getLocalBounds().reduced (corner, 0));
+    area.add (getLocalBounds().reduced (0, corner));
+    return area;
+}
+
+juce::Rectangle<int> View::drawnBounds (const juce::Image& picture)
+{
+    if (! picture.isValid() || picture.getFormat() != juce::Image::ARGB)
+        return picture.getBounds();
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    int left = picture.getWidth(), right = -1, top = picture.getHeight(), bottom = -1;
+    for (int y = 0; y < picture.getHeight(); ++y)
+    {
+        const auto* line = pixels.getLinePointer (y) + juce::PixelARGB::indexA;
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (line[x * pixels.pixelStride] != 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+    }
+    return right < left ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
 }
 
 void View::paintSpectrum (juce::Graphics& g) const
@@ -663,7 +731,7 @@ void View::paintBackdrop (juce::Graphics& g) const
     const juce::Colour labelColour (0xffb0bec5);
 
     g.setColour (juce::Colour (0xff0d151b));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f * s);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius * s);
 
     // Frequency grid, its labels in their own row under the plot.
     const auto labels = frequencyLabelRow();

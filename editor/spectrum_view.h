@@ -28,8 +28,9 @@ namespace veskspectrum
 // It paints only what changed: the grid and texts are a picture made once per
 // size, the curves and nodes another made again only when a value they show moved,
 // and of the spectrum only the band where its edge moved is repainted. Nothing is
-// analysed or painted while the view is not showing.
-class View final : public juce::Component, public juce::Timer
+// analysed or painted while the view is not showing. It has no clock of its own:
+// the editor's display tick calls its tick, at 30 Hz.
+class View final : public juce::Component
 {
 public:
     static constexpr int fftOrder = 11;
@@ -39,15 +40,17 @@ public:
     static constexpr float designWidth = 990.0f; // the view's width at the editor's design size
     static constexpr float nodeDiameter = 14.0f; // at the design size, as every length below
     static constexpr float fineFactor = 0.1f;    // Shift-drag speed
+    static constexpr float cornerRadius = 8.0f;  // of the view's face
 
     using EqNode = veskspectrum::EqNode;
 
     View (int productId, veskplugin::Processor& processor);
     ~View() override;
 
-    // While showing: takes new analysis blocks and repaints what moved. While
-    // hidden it drops what the queue holds and paints nothing.
-    void timerCallback() override;
+    // One tick of the display. While showing: takes new analysis blocks and
+    // repaints what moved. While hidden it drops what the queue holds and paints
+    // nothing.
+    void timerCallback();
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
@@ -92,6 +95,9 @@ public:
     // The area the last refresh asked to repaint (empty when nothing moved).
     const juce::RectangleList<int>& getLastRepaint() const noexcept { return lastRepaint; }
     int getCurvePictureRenders() const noexcept { return curveRenders; }
+    // Where the view paints every pixel itself, so the panel behind need not be
+    // painted there.
+    juce::RectangleList<int> opaqueArea() const;
 
 private:
     struct Chain; // the designed sections of one curve
@@ -103,6 +109,7 @@ private:
     static double gainOf (std::complex<double> response) noexcept; // dB, held to the plot's +-24
     static juce::Colour nodeColour (int node);
     float spectrumAt (double lowFrequency, double highFrequency, double rate) const;
+    int columnCount() const noexcept; // one column of the spectrum per unit of the plot's width
     void computeSpectrumColumns (std::vector<float>& columns) const;
     juce::String nodeReadout (int node) const;
     void paintBackdrop (juce::Graphics&) const;
@@ -112,6 +119,8 @@ private:
     // gain shows at its centre, a shelf's half of it there, a high-pass none).
     double gainSlope (int node) const;
     std::vector<juce::Point<float>> placeNodes() const;
+    // The smallest rectangle holding every pixel of a picture that is not clear.
+    static juce::Rectangle<int> drawnBounds (const juce::Image&);
 
     // Everything the curves and nodes picture shows, to tell when it is out of date.
     struct CurveState
@@ -154,12 +163,16 @@ private:
     } drag;
 
     juce::Image backdrop, curves;
+    juce::Rectangle<int> curvesBounds; // what the curves picture covers, in the view's units
     double backdropTop = 0.0; // the axis' top frequency the backdrop was drawn for
     float pictureScale = 0.0f;
     CurveState shownCurves;
     bool curvesValid = false;
     int curveRenders = 0;
     std::vector<float> shownColumns, nextColumns; // the spectrum's top edge per unit of x
+    bool spectrumMoved = true; // the levels changed since the columns were worked out
+    mutable std::vector<std::pair<double, double>> columnSpans; // each column's lowest and highest frequency
+    mutable double spansRate = 0.0, spansTop = 0.0;
     juce::RectangleList<int> lastRepaint;
     veskplugin::ShowingCheck showing;
 

@@ -9,7 +9,8 @@ trap 'rm -f "$a" "$b"' EXIT
 "$2" > "$b"
 if ! diff -u "$a" "$b" > /dev/null; then
     echo "compare-renders: these renders differ between $1 and $2:"
-    diff "$a" "$b" | grep '^<' | cut -c3- | awk '{ print "  product " $1 " at " $2 " Hz, " $3 }'
+    # A render one program makes and the other does not counts as differing too.
+    diff "$a" "$b" | grep '^[<>]' | cut -c3- | awk '!seen[$1, $2, $3]++ { print "  product " $1 " at " $2 " Hz, " $3 }'
     exit 1
 fi
 echo "compare-renders: $(wc -l < "$a") renders identical"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and the demo need; with the
-# argument "fuzz", also clang and its libFuzzer runtime for `make fuzz`.
+# argument "fuzz", also clang and its libFuzzer runtime for `make fuzz`; with "hosts",
+# also the LV2 and VST3 hosts the suite's bundles are checked in (`make suite-test`).
 # Skips apt entirely when everything is already installed.
 set -euo pipefail
 
@@ -14,6 +15,9 @@ packages=(
 )
 if [ "${1:-}" = "fuzz" ]; then
     packages+=(clang libclang-rt-14-dev llvm)
+fi
+if [ "${1:-}" = "hosts" ]; then
+    packages+=(ardour jalv jackd2)
 fi
 
 missing=()

@@ -265,7 +265,6 @@ void ColourEngine::process (float& left, float& right, const float* values)
 
 void ColourEngine::processFrame (float& left, float& right, const float* p)
 {
-    advanceTapeTime();
     retuneIfMoved (p);
 
     const StereoFrame in { left, right };

@@ -82,6 +82,8 @@ private:
     void processFrame (float& left, float& right, const float* p);
     void processStretch (float* left, float* right, int count, const float* p);
     void retuneIfMoved (const float* p);
+    // The tape's running time; only the tape products read it, so only their
+    // frames advance it.
     void advanceTapeTime() noexcept
     {
         tapeTime += 1.0 / sampleRate;
@@ -104,15 +106,21 @@ private:
     // product it is; a stretch of frames runs in one loop.
     StereoFrame processSaturation (const float* p, StereoFrame in, StereoFrame& dry);
     void saturationStretch (float* left, float* right, int count, const float* p);
-    template <int id> StereoFrame saturationFrame (const float* p, StereoFrame in, StereoFrame& dry);
-    template <int id> void saturate (const float* u, float* s, const float* p);
     // The tape's two reads of a frame: at the latency (the dry signal) and swung
     // by wow and flutter (the signal processed).
     struct TapeReads
     {
         colourblocks::DelayPosition dry, swung;
     };
+    // `reads` are the tape's two reads of the frame (tapeReads), unused by the
+    // other products.
+    template <int id> StereoFrame saturationFrame (const float* p, StereoFrame in, StereoFrame& dry, const TapeReads& reads);
+    template <int id> void saturate (const float* u, float* s, const float* p);
     float tapeSource (int channel, float x, const TapeReads& reads, float& dry);
+    // Advances the tape's running time by a frame and gives its wow and flutter.
+    float tapeWow() noexcept;
+    // Advances the running time and gives the frame's reads for the tape written at `write`.
+    TapeReads tapeReads (const float* p, std::size_t write) noexcept;
     void retune (const float* p);
 
     // Degradation, voice presence and cabinet (grit_mill.cpp, voice_forward.cpp,
@@ -204,7 +212,6 @@ void ColourEngine::runStretch (float* left, float* right, int count, const float
     for (int i = 0; i < count; ++i)
     {
         const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
-        advanceTapeTime();
         auto dry = in;
         const auto wet = frame (in, dry);
         colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);

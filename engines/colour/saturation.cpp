@@ -3,6 +3,7 @@
 
 #include "engines/vector_paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -11,6 +12,11 @@ namespace vesksuite
 namespace
 {
 using colourblocks::onePole;
+
+constexpr bool isTapeProduct (int id)
+{
+    return id == 21 || id == 23;
+}
 
 // Calls `run` with the product's id as a compile-time constant.
 template <typename Run>
@@ -65,7 +71,12 @@ void ColourEngine::saturate (const float* u, float* s, const float* p)
     const auto step = [&] (__m128 state, __m128 x) {
         const auto next = _mm_add_ps (state, _mm_mul_ps (k, _mm_sub_ps (x, state)));
         const auto magnitude = _mm_and_ps (next, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-        return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (colourblocks::flushThreshold)), next);
+        const auto tiny = _mm_cmplt_ps (magnitude, _mm_set1_ps (colourblocks::flushThreshold));
+        // States this small are rare: as a branch the processor predicts, the
+        // flush stays off the chain of steps.
+        if ((_mm_movemask_ps (tiny) & 3) != 0)
+            return _mm_andnot_ps (tiny, next);
+        return next;
     };
     auto low = pairOf (first), lower = pairOf (second);
     for (int i = 0; i < 4; ++i)
@@ -103,24 +114,30 @@ float ColourEngine::tapeSource (int channel, float x, const TapeReads& reads, fl
     return colourblocks::readAt (line, reads.swung);
 }
 
-template <int id>
-colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoFrame in, StereoFrame& dry)
+float ColourEngine::tapeWow() noexcept
 {
-    constexpr auto tape = id == 21 || id == 23;
-    TapeReads reads {};
-    if (tape)
-    {
-        const auto theta = colourblocks::twoPi * tapeTime;
-        // Single-precision sines of single-precision angles, as the tape's wow is
-        // defined, each the float nearest the true sine: the delay it swings turns
-        // any error in it into a time shift of the signal.
-        const float modulation = maths::sinNearest (static_cast<float> (0.8 * theta)) + 0.15f * maths::sinNearest (static_cast<float> (7.3 * theta));
-        const auto depth = id == 21 ? p[3] : (0.3f + p[1]) * p[3];
-        // Both channels' lines have the same length: their reads fall alike.
-        const auto length = tapeLines[0].size();
-        reads = { colourblocks::delayPosition (length, tapeWrite, latencySamples),
-                  colourblocks::delayPosition (length, tapeWrite, latencySamples + 0.001 * sampleRate * depth * modulation) };
-    }
+    advanceTapeTime();
+    const auto theta = colourblocks::twoPi * tapeTime;
+    // Single-precision sines of single-precision angles, as the tape's wow is
+    // defined, each the float nearest the true sine: the delay it swings turns
+    // any error in it into a time shift of the signal.
+    return maths::sinNearest (static_cast<float> (0.8 * theta)) + 0.15f * maths::sinNearest (static_cast<float> (7.3 * theta));
+}
+
+ColourEngine::TapeReads ColourEngine::tapeReads (const float* p, std::size_t write) noexcept
+{
+    const auto wow = tapeWow();
+    const auto depth = productId == 21 ? p[3] : (0.3f + p[1]) * p[3];
+    // Both channels' lines have the same length: their reads fall alike.
+    const auto length = tapeLines[0].size();
+    return { colourblocks::delayPosition (length, write, latencySamples),
+             colourblocks::delayPosition (length, write, latencySamples + 0.001 * sampleRate * depth * wow) };
+}
+
+template <int id>
+colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoFrame in, StereoFrame& dry, const TapeReads& reads)
+{
+    constexpr auto tape = isTapeProduct (id);
 
     const float x[2] { in.left, in.right };
     float* dryOut[2] { &dry.left, &dry.right };
@@ -221,14 +238,41 @@ colourblocks::StereoFrame ColourEngine::saturationFrame (const float* p, StereoF
 colourblocks::StereoFrame ColourEngine::processSaturation (const float* p, StereoFrame in, StereoFrame& dry)
 {
     StereoFrame wet = in;
-    withSaturationId (productId, [&] (auto id) { wet = saturationFrame<decltype (id)::value> (p, in, dry); });
+    withSaturationId (productId, [&] (auto id) {
+        constexpr int product = decltype (id)::value;
+        wet = saturationFrame<product> (p, in, dry, isTapeProduct (product) ? tapeReads (p, tapeWrite) : TapeReads {});
+    });
     return wet;
 }
 
 void ColourEngine::saturationStretch (float* left, float* right, int count, const float* p)
 {
     withSaturationId (productId, [&] (auto id) {
-        runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame& dry) { return saturationFrame<decltype (id)::value> (p, in, dry); });
+        constexpr int product = decltype (id)::value;
+        if constexpr (isTapeProduct (product))
+        {
+            // Where the tape is read follows the running time alone: worked out
+            // ahead for a run of frames, its sines stay off the chain from each
+            // input to its output.
+            constexpr int run = 32;
+            TapeReads reads[run];
+            const auto length = tapeLines[0].size();
+            for (int start = 0; start < count; start += run)
+            {
+                const auto n = std::min (run, count - start);
+                auto write = tapeWrite;
+                for (int j = 0; j < n; ++j)
+                {
+                    reads[j] = tapeReads (p, write);
+                    write = colourblocks::advance (write, length);
+                }
+                int j = 0;
+                runStretch (left + start, right + start, n, p,
+                            [&] (StereoFrame in, StereoFrame& dry) { return saturationFrame<product> (p, in, dry, reads[j++]); });
+            }
+        }
+        else
+            runStretch (left, right, count, p, [&] (StereoFrame in, StereoFrame& dry) { return saturationFrame<product> (p, in, dry, {}); });
     });
 }
 

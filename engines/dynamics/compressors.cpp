@@ -32,138 +32,161 @@ void roundedTanh (float& left, float& right) noexcept
 
 // Id 2. The detector listens to the previous gain-reduced peak, so a slope of
 // ratio - 1 on the detected level above -18 dB gives a static curve of 1/ratio.
-DynamicsEngine::Wet DynamicsEngine::processFeedbackCompressor (const Frame& in)
+void DynamicsEngine::processFeedbackCompressor (const float* p, float* left, float* right, int count)
 {
     enum Slot { inputSlot, outputSlot, attackSlot, releaseSlot };
-    const auto* p = in.p;
     const auto inputGain = gainOf (inputSlot, p[0]);
-    const auto xL = in.left * inputGain;
-    const auto xR = in.right * inputGain;
-
-    const auto target = feedbackPeak;
-    followFlushedWith (envelope[0], target,
-                       envelope[0] >= target ? coefficient (releaseSlot, p[2]) : coefficient (attackSlot, p[1]));
-    const auto level = levelDb (envelope[0]);
-
-    const auto reduction = std::min (std::max ((level + 18.0f) * (p[3] - 1.0f), 0.0f), 72.0f);
-    const auto g = decibelsToGain (-reduction);
-    const auto yL = xL * g;
-    const auto yR = xR * g;
-    feedbackPeak = std::max (std::fabs (yL), std::fabs (yR));
-
+    const auto attack = coefficient (attackSlot, p[1]);
+    const auto release = coefficient (releaseSlot, p[2]);
+    const auto slope = p[3] - 1.0f;
     const auto outputGain = gainOf (outputSlot, p[4]);
     const auto colour = p[5];
-    auto tL = 1.8f * yL, tR = 1.8f * yR;
-    roundedTanh (tL, tR);
-    const auto wetL = (yL + colour * (tL / 1.8f - yL)) * outputGain;
-    const auto wetR = (yR + colour * (tR / 1.8f - yR)) * outputGain;
-    return { wetL, wetR, p[6] / 100.0f, reduction };
+    runFrames (left, right, count, p[6] / 100.0f, [&] (const Input& in)
+    {
+        const auto xL = in.left * inputGain;
+        const auto xR = in.right * inputGain;
+
+        const auto target = feedbackPeak;
+        followFlushedWith (envelope[0], target, envelope[0] >= target ? release : attack);
+        const auto level = levelDb (envelope[0]);
+
+        const auto reduction = std::min (std::max ((level + 18.0f) * slope, 0.0f), 72.0f);
+        const auto g = decibelsToGain (-reduction);
+        const auto yL = xL * g;
+        const auto yR = xR * g;
+        feedbackPeak = std::max (std::fabs (yL), std::fabs (yR));
+
+        auto tL = 1.8f * yL, tR = 1.8f * yR;
+        roundedTanh (tL, tR);
+        const auto wetL = (yL + colour * (tL / 1.8f - yL)) * outputGain;
+        const auto wetR = (yR + colour * (tR / 1.8f - yR)) * outputGain;
+        return Wet { wetL, wetR, reduction };
+    });
 }
 
 // Id 3. The high-passed side chain feeds only the detector.
-DynamicsEngine::Wet DynamicsEngine::processBusCompressor (const Frame& in)
+void DynamicsEngine::processBusCompressor (const float* p, float* left, float* right, int count)
 {
     enum Slot { attackSlot, releaseSlot, makeupSlot, kneeSlot };
-    const auto* p = in.p;
-    auto hL = in.left;
-    auto hR = in.right;
-    designAndProcessBand (12, FilterType::highPass, p[4], 0.707, 0.0, hL, hR);
-
-    const auto target = std::max (std::fabs (hL), std::fabs (hR));
-    followFlushedWith (envelope[0], target,
-                       envelope[0] >= target ? coefficient (releaseSlot, p[3]) : coefficient (attackSlot, p[2]));
+    designBand (12, FilterType::highPass, p[4], 0.707, 0.0);
+    HeldBand sideChain (bands[12]);
+    const auto attack = coefficient (attackSlot, p[2]);
+    const auto release = coefficient (releaseSlot, p[3]);
+    const auto threshold = p[0];
+    const auto slope = 1.0f - 1.0f / p[1];
+    const auto knee = p[5];
     // Under the knee the curve gives no reduction whatever the exact level.
-    const auto underKnee = envelope[0] < gainOf (kneeSlot, p[0] + kneeStart (p[5]) - certainlyBelowMarginDb);
-    const auto reduction = underKnee ? 0.0f : softKneeReduction (levelDb (envelope[0]) - p[0], 1.0f - 1.0f / p[1], p[5]);
-
-    const auto g = decibelsToGainOrUnity (-reduction);
+    const auto kneeGain = gainOf (kneeSlot, threshold + kneeStart (knee) - certainlyBelowMarginDb);
     const auto makeup = gainOf (makeupSlot, p[6]);
-    return { in.left * g * makeup, in.right * g * makeup, p[7] / 100.0f, reduction };
+    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    {
+        auto hL = in.left;
+        auto hR = in.right;
+        sideChain.process (hL, hR);
+
+        const auto target = std::max (std::fabs (hL), std::fabs (hR));
+        followFlushedWith (envelope[0], target, envelope[0] >= target ? release : attack);
+        const auto underKnee = envelope[0] < kneeGain;
+        const auto reduction = underKnee ? 0.0f : softKneeReduction (levelDb (envelope[0]) - threshold, slope, knee);
+
+        const auto g = decibelsToGainOrUnity (-reduction);
+        return Wet { in.left * g * makeup, in.right * g * makeup, reduction };
+    });
 }
 
 // Id 4. The ratio grows with the level above the threshold, the release with the
 // recent programme level, and a half-step oversampled tanh stage adds warmth.
-DynamicsEngine::Wet DynamicsEngine::processVariableMu (const Frame& in)
+void DynamicsEngine::processVariableMu (const float* p, float* left, float* right, int count)
 {
     enum Slot { driveSlot, balanceSlot, outputSlot, attackSlot, recoverySlot, memoryRiseSlot, memoryFallSlot };
-    const auto* p = in.p;
     const auto drive = gainOf (driveSlot, p[0]);
     const auto balance = gainOf (balanceSlot, p[3] / 2.0f);
-    const auto xL = in.left * drive * balance;
-    const auto xR = in.right * drive / balance;
-
-    const auto power = (xL * xL + xR * xR) / 2.0f;
-    followFlushedWith (envelope[0], power,
-                       envelope[0] < power ? coefficient (attackSlot, p[4]) : coefficient (recoverySlot, p[2]));
-    const auto rms = std::sqrt (envelope[0]);
-    followFlushedWith (envelope[1], rms,
-                       rms > envelope[1] ? coefficient (memoryRiseSlot, 100.0f) : coefficient (memoryFallSlot, 3.0f * p[2]));
-
-    const auto over = levelDb (rms) - p[1];
-    const auto mu = maths::exp (-std::max (over, 0.0f) / 18.0f);
-    const auto ratio = 1.25f + 3.75f * (1.0f - mu);
-    const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
-    // The release lengthens with the programme memory just updated.
-    if (reduction > envelope[2])
-        followFlushedWith (envelope[2], reduction, coefficient (attackSlot, p[4]));
-    else
-        followFlushedWith (envelope[2], reduction, smoothingCoefficient ((envelope[1] + 1.0f) * p[2], sampleRate));
-
-    const auto g = decibelsToGain (-envelope[2]);
-    const auto yL = xL * g;
-    const auto yR = xR * g;
-
+    const auto threshold = p[1];
+    const auto recoveryTime = p[2];
+    const auto attack = coefficient (attackSlot, p[4]);
+    const auto recovery = coefficient (recoverySlot, p[2]);
+    const auto memoryRise = coefficient (memoryRiseSlot, 100.0f);
+    const auto memoryFall = coefficient (memoryFallSlot, 3.0f * p[2]);
     const auto hardness = static_cast<double> (3.0f * p[5] + 1.0f);
-#if VESK_VECTOR_SSE2
-    // Both channels side by side; the stage's two runs do not wait on each other,
-    // only the smoother does.
-    const __m128d H = _mm_set1_pd (hardness);
-    const __m128d smoothing = _mm_set1_pd (0.65);
-    const auto warmth = [H] (__m128d v) { return _mm_div_pd (maths::quickTanh (_mm_mul_pd (H, v)), H); };
-    const __m128d atMidpoint = warmth (stereoPair ((previousInput[0] + yL) / 2.0f, (previousInput[1] + yR) / 2.0f));
-    const __m128d atSample = warmth (stereoPair (yL, yR));
-    __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
-    smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atMidpoint, smoother)));
-    smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atSample, smoother)));
-    _mm_storel_pd (&smootherState[0], smoother);
-    _mm_storeh_pd (&smootherState[1], smoother);
-    previousInput[0] = yL;
-    previousInput[1] = yR;
-    const auto sL = leftOf (smoother);
-    const auto sR = rightOf (smoother);
-#else
-    const auto warmth = [hardness] (float v) { return maths::quickTanh (hardness * static_cast<double> (v)) / hardness; };
-    const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
-    const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
-#endif
-
     const auto outputGain = gainOf (outputSlot, p[6]);
-    return { sL * outputGain, sR * outputGain, p[7] / 100.0f, envelope[2] };
+    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    {
+        const auto xL = in.left * drive * balance;
+        const auto xR = in.right * drive / balance;
+
+        const auto power = (xL * xL + xR * xR) / 2.0f;
+        followFlushedWith (envelope[0], power, envelope[0] < power ? attack : recovery);
+        const auto rms = std::sqrt (envelope[0]);
+        followFlushedWith (envelope[1], rms, rms > envelope[1] ? memoryRise : memoryFall);
+
+        const auto over = levelDb (rms) - threshold;
+        const auto mu = maths::exp (-std::max (over, 0.0f) / 18.0f);
+        const auto ratio = 1.25f + 3.75f * (1.0f - mu);
+        const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
+        // The release lengthens with the programme memory just updated.
+        if (reduction > envelope[2])
+            followFlushedWith (envelope[2], reduction, attack);
+        else
+            followFlushedWith (envelope[2], reduction, smoothingCoefficient ((envelope[1] + 1.0f) * recoveryTime, sampleRate));
+
+        const auto g = decibelsToGain (-envelope[2]);
+        const auto yL = xL * g;
+        const auto yR = xR * g;
+
+#if VESK_VECTOR_SSE2
+        // Both channels side by side; the stage's two runs do not wait on each other,
+        // only the smoother does.
+        const __m128d H = _mm_set1_pd (hardness);
+        const __m128d smoothing = _mm_set1_pd (0.65);
+        const auto warmth = [H] (__m128d v) { return _mm_div_pd (maths::quickTanh (_mm_mul_pd (H, v)), H); };
+        const __m128d atMidpoint = warmth (stereoPair ((previousInput[0] + yL) / 2.0f, (previousInput[1] + yR) / 2.0f));
+        const __m128d atSample = warmth (stereoPair (yL, yR));
+        __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
+        smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atMidpoint, smoother)));
+        smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atSample, smoother)));
+        _mm_storel_pd (&smootherState[0], smoother);
+        _mm_storeh_pd (&smootherState[1], smoother);
+        previousInput[0] = yL;
+        previousInput[1] = yR;
+        const auto sL = leftOf (smoother);
+        const auto sR = rightOf (smoother);
+#else
+        const auto warmth = [hardness] (float v) { return maths::quickTanh (hardness * static_cast<double> (v)) / hardness; };
+        const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
+        const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
+#endif
+        return Wet { sL * outputGain, sR * outputGain, envelope[2] };
+    });
 }
 
 // Id 5. Crush lowers the threshold, raises the ratio and adds make-up at once;
 // the compressed signal is saturated and darkened, then blended with the dry one.
-DynamicsEngine::Wet DynamicsEngine::processParallelCompressor (const Frame& in)
+void DynamicsEngine::processParallelCompressor (const float* p, float* left, float* right, int count)
 {
     enum Slot { attackSlot, sustainSlot, outputSlot };
-    const auto* p = in.p;
-    followFlushedWith (envelope[0], in.peak,
-                       envelope[0] >= in.peak ? coefficient (sustainSlot, p[2]) : coefficient (attackSlot, p[1]));
-
+    const auto attack = coefficient (attackSlot, p[1]);
+    const auto sustain = coefficient (sustainSlot, p[2]);
     const auto threshold = -12.0f - 0.36f * p[0];
     const auto ratio = 4.0f + 0.36f * p[0];
-    const auto over = levelDb (envelope[0]) - threshold;
-    const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 3.0f);
-
-    const auto g = decibelsToGain (0.24f * p[0] - reduction);
-    auto uL = 1.5f * g * in.left, uR = 1.5f * g * in.right;
-    roundedTanh (uL, uR);
-    uL /= 1.5f;
-    uR /= 1.5f;
-    designAndProcessBand (0, FilterType::lowPass, p[4], 0.707, 0.0, uL, uR);
-
+    const auto slope = 1.0f - 1.0f / ratio;
+    const auto makeup = 0.24f * p[0];
+    designBand (0, FilterType::lowPass, p[4], 0.707, 0.0);
+    HeldBand tone (bands[0]);
     const auto outputGain = gainOf (outputSlot, p[5]);
-    return { uL * outputGain, uR * outputGain, p[3] / 100.0f, reduction };
+    runFrames (left, right, count, p[3] / 100.0f, [&] (const Input& in)
+    {
+        followFlushedWith (envelope[0], in.peak, envelope[0] >= in.peak ? sustain : attack);
+        const auto over = levelDb (envelope[0]) - threshold;
+        const auto reduction = softKneeReduction (over, slope, 3.0f);
+
+        const auto g = decibelsToGain (makeup - reduction);
+        auto uL = 1.5f * g * in.left, uR = 1.5f * g * in.right;
+        roundedTanh (uL, uR);
+        uL /= 1.5f;
+        uR /= 1.5f;
+        tone.process (uL, uR);
+        return Wet { uL * outputGain, uR * outputGain, reduction };
+    });
 }
 
 } // namespace vesksuite

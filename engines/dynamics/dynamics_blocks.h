@@ -363,52 +363,67 @@ inline __m128d flushTiny (__m128d x) noexcept
     return _mm_andnot_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (1.0e-25)), x);
 }
 
-// A band's two sections stepped side by side, the left channel in lane 0 and
-// the right in lane 1, each lane with the bits of processSection.
-// The same step on a pair that stays in double precision from section to
-// section: a chain of bands rounds once, at its end, instead of after every
-// section (within 1e-7 of the rounded chain, and the same bits as
-// processSection on doubles, its scalar twin).
+// A band's two sections in the lanes of pairs of doubles, the left channel in
+// lane 0 and the right in lane 1: taken from the band once for a stretch of
+// frames, stepped side by side, and handed back. Each lane steps with the bits of
+// processSection on doubles, its scalar twin; a chain of bands stepped this way
+// stays in double precision from section to section and rounds once, at its end
+// (within 1e-7 of the rounded chain).
+struct BandLanes
+{
+    __m128d b0, b1, b2, a1, a2, z1, z2;
+
+    BandLanes() noexcept = default;
+    explicit BandLanes (const StereoBiquad& band) noexcept
+        : b0 (_mm_set_pd (band.right.b0, band.left.b0)),
+          b1 (_mm_set_pd (band.right.b1, band.left.b1)),
+          b2 (_mm_set_pd (band.right.b2, band.left.b2)),
+          a1 (_mm_set_pd (band.right.a1, band.left.a1)),
+          a2 (_mm_set_pd (band.right.a2, band.left.a2)),
+          z1 (_mm_set_pd (band.right.z1, band.left.z1)),
+          z2 (_mm_set_pd (band.right.z2, band.left.z2))
+    {
+    }
+
+    __m128d step (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
+        z1 = flushTiny (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2));
+        z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y)));
+        return y;
+    }
+
+    void storeStates (StereoBiquad& band) const noexcept
+    {
+        _mm_storel_pd (&band.left.z1, z1);
+        _mm_storeh_pd (&band.right.z1, z1);
+        _mm_storel_pd (&band.left.z2, z2);
+        _mm_storeh_pd (&band.right.z2, z2);
+    }
+};
+
+// One step of a band held in its sections, unrounded.
 inline __m128d processSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
 {
-    auto& l = band.left;
-    auto& r = band.right;
-    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set_pd (r.b0, l.b0), x), _mm_set_pd (r.z1, l.z1));
-    const __m128d z1 = flushTiny (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set_pd (r.b1, l.b1), x),
-                                                          _mm_mul_pd (_mm_set_pd (r.a1, l.a1), y)),
-                                              _mm_set_pd (r.z2, l.z2)));
-    const __m128d z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (_mm_set_pd (r.b2, l.b2), x),
-                                              _mm_mul_pd (_mm_set_pd (r.a2, l.a2), y)));
-    _mm_storel_pd (&l.z1, z1);
-    _mm_storeh_pd (&r.z1, z1);
-    _mm_storel_pd (&l.z2, z2);
-    _mm_storeh_pd (&r.z2, z2);
+    BandLanes lanes (band);
+    const auto y = lanes.step (x);
+    lanes.storeStates (band);
     return y;
 }
 
-// The unrounded step of a band whose two sections carry the same design (the
-// static equalisers'), reading the coefficients once for both lanes.
-inline __m128d processSharedSectionsUnrounded (StereoBiquad& band, __m128d x) noexcept
+// Both lanes rounded to single precision (and held as doubles). Written with the
+// conversions themselves: the compiler may not drop a rounding it can see
+// through, as it has been seen to do with a float taken from a lane and put back.
+inline __m128d roundedToFloat (__m128d x) noexcept
 {
-    auto& l = band.left;
-    auto& r = band.right;
-    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (l.b0), x), _mm_set_pd (r.z1, l.z1));
-    const __m128d z1 = flushTiny (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (l.b1), x),
-                                                          _mm_mul_pd (_mm_set1_pd (l.a1), y)),
-                                              _mm_set_pd (r.z2, l.z2)));
-    const __m128d z2 = flushTiny (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (l.b2), x), _mm_mul_pd (_mm_set1_pd (l.a2), y)));
-    _mm_storel_pd (&l.z1, z1);
-    _mm_storeh_pd (&r.z1, z1);
-    _mm_storel_pd (&l.z2, z2);
-    _mm_storeh_pd (&r.z2, z2);
-    return y;
+    return _mm_cvtps_pd (_mm_cvtpd_ps (x));
 }
 
 // A band's step as above, its outputs rounded to single precision as
 // processSection rounds them (and held as doubles).
 inline __m128d processSections (StereoBiquad& band, __m128d x) noexcept
 {
-    return _mm_cvtps_pd (_mm_cvtpd_ps (processSectionsUnrounded (band, x)));
+    return roundedToFloat (processSectionsUnrounded (band, x));
 }
 
 inline __m128d stereoPair (float left, float right) noexcept
@@ -433,6 +448,48 @@ inline void processBand (StereoBiquad& band, float& left, float& right) noexcept
     right = processSection (band.right, right);
 #endif
 }
+
+// A band whose design stands still for a stretch of frames, held for it (in
+// lanes where the vector forms are built, so that its states need not go back
+// to memory between frames); its states are handed back when it goes. Its
+// process is processBand's, bit for bit.
+class HeldBand
+{
+public:
+    explicit HeldBand (StereoBiquad& held) noexcept : band (held)
+#if VESK_VECTOR_SSE2
+        , lanes (held)
+#endif
+    {
+    }
+
+    ~HeldBand()
+    {
+#if VESK_VECTOR_SSE2
+        lanes.storeStates (band);
+#endif
+    }
+
+    HeldBand (const HeldBand&) = delete;
+    HeldBand& operator= (const HeldBand&) = delete;
+
+    void process (float& left, float& right) noexcept
+    {
+#if VESK_VECTOR_SSE2
+        const auto y = roundedToFloat (lanes.step (stereoPair (left, right)));
+        left = leftOf (y);
+        right = rightOf (y);
+#else
+        processBand (band, left, right);
+#endif
+    }
+
+private:
+    StereoBiquad& band;
+#if VESK_VECTOR_SSE2
+    BandLanes lanes;
+#endif
+};
 
 //==============================================================================
 // Half-step oversampling with a decimation smoother: the nonlinear `stage` runs

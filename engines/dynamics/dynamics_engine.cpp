@@ -12,11 +12,6 @@ namespace vesksuite
 namespace
 {
 
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 // The smallest power of two that is at least `n` (and at least 2).
 std::uint64_t treeLeavesFor (std::uint64_t n) noexcept
 {
@@ -112,7 +107,7 @@ void DynamicsEngine::process (float& left, float& right, const float* values)
 {
     float parameters[maxParameters] {};
     clampParameters (values, parameters);
-    processFrame (left, right, parameters);
+    processStretch (&left, &right, 1, parameters);
 }
 
 void DynamicsEngine::processBlock (float* left, float* right, int count, const float* targets, float* values,
@@ -125,68 +120,43 @@ void DynamicsEngine::processBlock (float* left, float* right, int count, const f
         clampParameters (values, parameters);
         if (moved)
         {
-            processFrame (left[i], right[i], parameters);
+            processStretch (left + i, right + i, 1, parameters);
             continue;
         }
         // The same step from the same values leaves them put again on every frame
         // that follows: the rest of the block runs with them as they are.
-        for (; i < count; ++i)
-            processFrame (left[i], right[i], parameters);
+        processStretch (left + i, right + i, count - i, parameters);
         return;
     }
 }
 
-void DynamicsEngine::processFrame (float& left, float& right, const float* parameters)
-{
-    const auto dryLeft = finiteOrZero (left);
-    const auto dryRight = finiteOrZero (right);
-    const Frame in { parameters, dryLeft, dryRight, std::max (std::fabs (dryLeft), std::fabs (dryRight)) };
-
-    if (productId == 9)
-    {
-        processLimiter (in, left, right);
-        return;
-    }
-
-    const auto wet = runProduct (in);
-    left = dryLeft + (wet.left - dryLeft) * wet.mix;
-    right = dryRight + (wet.right - dryRight) * wet.mix;
-    gainReductionDb = wet.reduction > 0.0f ? wet.reduction : 0.0f;
-}
-
-DynamicsEngine::Wet DynamicsEngine::runProduct (const Frame& in)
+void DynamicsEngine::processStretch (float* left, float* right, int count, const float* p)
 {
     switch (productId)
     {
-        case 2: return processFeedbackCompressor (in);
-        case 3: return processBusCompressor (in);
-        case 4: return processVariableMu (in);
-        case 5: return processParallelCompressor (in);
-        case 6: return processTransientShaper (in);
-        case 7: return processGate (in);
-        case 8: return processDeEsser (in);
-        case 10: return processThreeBandCompressor (in);
+        case 2: processFeedbackCompressor (p, left, right, count); break;
+        case 3: processBusCompressor (p, left, right, count); break;
+        case 4: processVariableMu (p, left, right, count); break;
+        case 5: processParallelCompressor (p, left, right, count); break;
+        case 6: processTransientShaper (p, left, right, count); break;
+        case 7: processGate (p, left, right, count); break;
+        case 8: processDeEsser (p, left, right, count); break;
+        case 9: processLimiter (p, left, right, count); break;
+        case 10: processThreeBandCompressor (p, left, right, count); break;
         case 11:
         case 12:
         case 13:
         case 14:
         case 15:
-        case 16: return processStaticEqualiser (in);
-        case 17: return processDynamicEqualiser (in);
-        case 18: return processMidSideEqualiser (in);
-        case 19: return processLadderFilter (in);
-        case 20: return processFormantFilter (in);
-        default: return { in.left, in.right, 1.0f, 0.0f }; // ids 0, 1 and unknown ones pass through
+        case 16: processStaticEqualiser (p, left, right, count); break;
+        case 17: processDynamicEqualiser (p, left, right, count); break;
+        case 18: processMidSideEqualiser (p, left, right, count); break;
+        case 19: processLadderFilter (p, left, right, count); break;
+        case 20: processFormantFilter (p, left, right, count); break;
+        default: // ids 0, 1 and unknown ones pass the cleaned input through
+            runFrames (left, right, count, 1.0f, [] (const Input& in) { return Wet { in.left, in.right, 0.0f }; });
+            break;
     }
-}
-
-void DynamicsEngine::designAndProcessBand (int band, FilterType type, double frequency, double q, double gainDb,
-                                           float& left, float& right) noexcept
-{
-    auto& stereo = bands[band];
-    dynamicsblocks::DesignAngle angle;
-    dynamicsblocks::designBoth (stereo, type, frequency, q, gainDb, sampleRate, angle);
-    dynamicsblocks::processBand (stereo, left, right);
 }
 
 } // namespace vesksuite

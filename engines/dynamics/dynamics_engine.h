@@ -3,6 +3,8 @@
 #include "catalog/product_descriptor.h"
 #include "dynamics_blocks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -48,53 +50,79 @@ public:
 private:
     using FilterType = dynamicsblocks::FilterType;
 
-    // What a routine hands back to the frame: the wet pair, the fraction of it that
-    // is mixed with the dry pair, and the gain reduction to show, in dB.
-    struct Wet
+    // The cleaned input of one frame: non-finite samples are 0.
+    struct Input
     {
-        float left;
-        float right;
-        float mix;
-        float reduction;
-    };
-
-    // The clamped values and the cleaned input of one frame.
-    struct Frame
-    {
-        const float* p; // parameters in descriptor order
         float left;
         float right;
         float peak; // max(|left|, |right|)
     };
 
+    // What a routine makes of one frame: the wet pair and the gain reduction to
+    // show, in dB.
+    struct Wet
+    {
+        float left;
+        float right;
+        float reduction;
+    };
+
     // The values held to their ranges (a non-finite one, or no values at all, means
-    // the default), then one frame with them.
+    // the default).
     void clampParameters (const float* values, float* parameters) const noexcept;
-    void processFrame (float& left, float& right, const float* parameters);
-    Wet runProduct (const Frame& in);
+
+    // `count` frames in place, all with the same clamped `parameters`. Each product
+    // routine works out what depends on the parameters alone once, then runs its
+    // frames with it: the same bits as one frame at a time.
+    void processStretch (float* left, float* right, int count, const float* parameters);
+
+    // The frame loop of a routine that hands back a wet pair: every frame's input
+    // cleaned, `frame` run on it, the wet pair mixed with the dry one by `mix`, and
+    // the last frame's reduction (never negative) left on the meter.
+    template <typename FrameRoutine>
+    void runFrames (float* left, float* right, int count, float mix, FrameRoutine&& frame)
+    {
+        auto reduction = gainReductionDb;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto in = cleanInput (left[i], right[i]);
+            const Wet wet = frame (in);
+            left[i] = in.left + (wet.left - in.left) * mix;
+            right[i] = in.right + (wet.right - in.right) * mix;
+            reduction = wet.reduction > 0.0f ? wet.reduction : 0.0f;
+        }
+        gainReductionDb = reduction;
+    }
+
+    static Input cleanInput (float left, float right) noexcept
+    {
+        const auto l = std::isfinite (left) ? left : 0.0f;
+        const auto r = std::isfinite (right) ? right : 0.0f;
+        return { l, r, std::max (std::fabs (l), std::fabs (r)) };
+    }
 
     // Compressors (compressors.cpp).
-    Wet processFeedbackCompressor (const Frame& in);   // 2
-    Wet processBusCompressor (const Frame& in);        // 3
-    Wet processVariableMu (const Frame& in);           // 4
-    Wet processParallelCompressor (const Frame& in);   // 5
+    void processFeedbackCompressor (const float* p, float* left, float* right, int count); // 2
+    void processBusCompressor (const float* p, float* left, float* right, int count);      // 3
+    void processVariableMu (const float* p, float* left, float* right, int count);         // 4
+    void processParallelCompressor (const float* p, float* left, float* right, int count); // 5
 
     // Transient shaper, gate, de-esser (shapers_and_gates.cpp) and the limiter
     // (lookahead_limiter.cpp), which writes its output and meter itself.
-    Wet processTransientShaper (const Frame& in);      // 6
-    Wet processGate (const Frame& in);                 // 7
-    Wet processDeEsser (const Frame& in);              // 8
-    void processLimiter (const Frame& in, float& left, float& right); // 9
+    void processTransientShaper (const float* p, float* left, float* right, int count); // 6
+    void processGate (const float* p, float* left, float* right, int count);            // 7
+    void processDeEsser (const float* p, float* left, float* right, int count);         // 8
+    void processLimiter (const float* p, float* left, float* right, int count);         // 9
 
     // Multiband and dynamic equaliser, static equalisers, ladder and formant
     // filters: ids 10 to 20 (multiband.cpp, static_equalisers.cpp, ladder_formant.cpp).
-    Wet processThreeBandCompressor (const Frame& in);  // 10
-    Wet processDynamicEqualiser (const Frame& in);     // 17
-    Wet processStaticEqualiser (const Frame& in);      // 11 to 16
+    void processThreeBandCompressor (const float* p, float* left, float* right, int count); // 10
+    void processDynamicEqualiser (const float* p, float* left, float* right, int count);    // 17
+    void processStaticEqualiser (const float* p, float* left, float* right, int count);     // 11 to 16
     bool equaliserParametersMoved (const float* p) noexcept;
-    Wet processMidSideEqualiser (const Frame& in);     // 18
-    Wet processLadderFilter (const Frame& in);         // 19
-    Wet processFormantFilter (const Frame& in);        // 20
+    void processMidSideEqualiser (const float* p, float* left, float* right, int count);    // 18
+    void processLadderFilter (const float* p, float* left, float* right, int count);        // 19
+    void processFormantFilter (const float* p, float* left, float* right, int count);       // 20
 
     // Ballistics at the engine's rate: one step toward `target` with `milliseconds`.
     float follow (float& state, float target, float milliseconds) const noexcept
@@ -130,11 +158,13 @@ private:
         dynamicsblocks::designSection (section, type, frequency, q, gainDb, sampleRate);
     }
 
-    // Designs both sections of a band alike (the right one takes the left one's
-    // design, exactly what its own would be), then filters the left sample through
-    // the left section and the right through the right, side by side.
-    void designAndProcessBand (int band, FilterType type, double frequency, double q, double gainDb, float& left,
-                               float& right) noexcept;
+    // Designs both sections of a band alike at the engine's rate (the right one
+    // takes the left one's design, exactly what its own would be).
+    void designBand (int band, FilterType type, double frequency, double q, double gainDb) noexcept
+    {
+        dynamicsblocks::DesignAngle angle;
+        dynamicsblocks::designBoth (bands[band], type, frequency, q, gainDb, sampleRate, angle);
+    }
 
     // The limiter's windowed peak over ring positions [first, last].
     float treeMaximum (std::uint64_t first, std::uint64_t last) const noexcept;

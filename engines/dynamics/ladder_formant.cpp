@@ -94,111 +94,118 @@ __m128d ladderStep (const Ladder& c, __m128d (&s)[4], __m128d input) noexcept
 #endif
 } // namespace
 
-DynamicsEngine::Wet DynamicsEngine::processLadderFilter (const Frame& in)
+void DynamicsEngine::processLadderFilter (const float* p, float* left, float* right, int count)
 {
     enum Slot { riseSlot, fallSlot, outputSlot, driveSlot, tanSlot };
-    const float* p = in.p;
-
-    // The cut-off follows the input's envelope by up to p3 octaves.
-    followFlushedWith (envelope[0], in.peak, in.peak > envelope[0] ? coefficient (riseSlot, p[4]) : coefficient (fallSlot, 3.0f * p[4]));
-    const float octaves = p[3] * std::min (envelope[0], 1.0f);
-    const float tracked = p[0] * maths::exp2 (octaves);
-
-    // The prewarped gain is worked out again only when the cut-off moves.
-    Ladder c;
-    c.g = memos[tanSlot] (tracked, [this] (float cut)
-    {
-        const double cutoff = std::min (std::max (static_cast<double> (cut), 20.0), 0.4 * sampleRate);
-        return maths::tan (pi * cutoff / (2.0 * sampleRate));
-    });
-    c.G = c.g / (1.0 + c.g);
-    c.k = 3.95 * p[1];
-    c.D = 1.0 + c.k * (c.G * c.G * c.G * c.G);
-    c.drive = memos[driveSlot] (p[2], [] (float db) { return maths::decibelsToGain (static_cast<double> (db)); });
+    const auto rise = coefficient (riseSlot, p[4]);
+    const auto fall = coefficient (fallSlot, 3.0f * p[4]);
+    const double k = 3.95 * p[1];
+    const double drive = memos[driveSlot] (p[2], [] (float db) { return maths::decibelsToGain (static_cast<double> (db)); });
     const double compensation = 1.0 + 0.5 * p[1];
+    const float output = gainOf (outputSlot, p[5]);
+
+    runFrames (left, right, count, p[6] / 100.0f, [&] (const Input& in)
+    {
+        // The cut-off follows the input's envelope by up to p3 octaves.
+        followFlushedWith (envelope[0], in.peak, in.peak > envelope[0] ? rise : fall);
+        const float octaves = p[3] * std::min (envelope[0], 1.0f);
+        const float tracked = p[0] * maths::exp2 (octaves);
+
+        // The prewarped gain is worked out again only when the cut-off moves.
+        Ladder c;
+        c.g = memos[tanSlot] (tracked, [this] (float cut)
+        {
+            const double cutoff = std::min (std::max (static_cast<double> (cut), 20.0), 0.4 * sampleRate);
+            return maths::tan (pi * cutoff / (2.0 * sampleRate));
+        });
+        c.G = c.g / (1.0 + c.g);
+        c.k = k;
+        c.D = 1.0 + c.k * (c.G * c.G * c.G * c.G);
+        c.drive = drive;
 
 #if VESK_VECTOR_SSE2
-    // Both channels through their ladders side by side: the midpoint step, then
-    // the step on the sample, each followed by the 0.65 smoother.
-    __m128d states[4];
-    for (int j = 0; j < 4; ++j)
-        states[j] = _mm_set_pd (ladderState[1][j], ladderState[0][j]);
-    const __m128d drive = _mm_set1_pd (c.drive);
-    const __m128d smoothing = _mm_set1_pd (0.65);
-    const __m128d midpoint = stereoPair ((previousInput[0] + in.left) / 2.0f, (previousInput[1] + in.right) / 2.0f);
-    __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
-    for (const __m128d x : { midpoint, stereoPair (in.left, in.right) })
-        smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (ladderStep (c, states, _mm_mul_pd (x, drive)), smoother)));
-    smoother = flushTiny (smoother);
-    for (int j = 0; j < 4; ++j)
-    {
-        _mm_storel_pd (&ladderState[0][j], states[j]);
-        _mm_storeh_pd (&ladderState[1][j], states[j]);
-    }
-    _mm_storel_pd (&smootherState[0], smoother);
-    _mm_storeh_pd (&smootherState[1], smoother);
-    previousInput[0] = in.left;
-    previousInput[1] = in.right;
-    const __m128d result = _mm_mul_pd (smoother, _mm_set1_pd (compensation));
-    const float left = leftOf (result);
-    const float right = rightOf (result);
+        // Both channels through their ladders side by side: the midpoint step, then
+        // the step on the sample, each followed by the 0.65 smoother.
+        __m128d states[4];
+        for (int j = 0; j < 4; ++j)
+            states[j] = _mm_set_pd (ladderState[1][j], ladderState[0][j]);
+        const __m128d driven = _mm_set1_pd (c.drive);
+        const __m128d smoothing = _mm_set1_pd (0.65);
+        const __m128d midpoint = stereoPair ((previousInput[0] + in.left) / 2.0f, (previousInput[1] + in.right) / 2.0f);
+        __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
+        for (const __m128d x : { midpoint, stereoPair (in.left, in.right) })
+            smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (ladderStep (c, states, _mm_mul_pd (x, driven)), smoother)));
+        smoother = flushTiny (smoother);
+        for (int j = 0; j < 4; ++j)
+        {
+            _mm_storel_pd (&ladderState[0][j], states[j]);
+            _mm_storeh_pd (&ladderState[1][j], states[j]);
+        }
+        _mm_storel_pd (&smootherState[0], smoother);
+        _mm_storeh_pd (&smootherState[1], smoother);
+        previousInput[0] = in.left;
+        previousInput[1] = in.right;
+        const __m128d result = _mm_mul_pd (smoother, _mm_set1_pd (compensation));
+        const float wetLeft = leftOf (result);
+        const float wetRight = rightOf (result);
 #else
-    const auto run = [&] (int channel, float x)
-    {
-        auto& states = ladderState[channel];
-        const auto stage = [&] (float input) { return ladderStep (c, states, static_cast<double> (input) * c.drive); };
-        halfStepOversample (previousInput[channel], smootherState[channel], x, stage);
-        smootherState[channel] = flushTiny (smootherState[channel]);
-        return static_cast<float> (smootherState[channel] * compensation);
-    };
-    const float left = run (0, in.left);
-    const float right = run (1, in.right);
+        const auto run = [&] (int channel, float x)
+        {
+            auto& states = ladderState[channel];
+            const auto stage = [&] (float input) { return ladderStep (c, states, static_cast<double> (input) * c.drive); };
+            halfStepOversample (previousInput[channel], smootherState[channel], x, stage);
+            smootherState[channel] = flushTiny (smootherState[channel]);
+            return static_cast<float> (smootherState[channel] * compensation);
+        };
+        const float wetLeft = run (0, in.left);
+        const float wetRight = run (1, in.right);
 #endif
-
-    const float output = gainOf (outputSlot, p[5]);
-    return { left * output, right * output, p[6] / 100.0f, 0.0f };
+        return Wet { wetLeft * output, wetRight * output, 0.0f };
+    });
 }
 
-DynamicsEngine::Wet DynamicsEngine::processFormantFilter (const Frame& in)
+void DynamicsEngine::processFormantFilter (const float* p, float* left, float* right, int count)
 {
     enum Slot { shiftSlot, outputSlot };
-    const float* p = in.p;
-
-    // Position on the row of vowels, moved by the LFO before this sample's advance.
-    const float position = p[0] + p[1] + static_cast<float> (maths::sin (lfoPhase)) * p[3];
-    int a = 0, b = 0;
-    float fraction = 0.0f;
-    if (position > 4.0f)
-    {
-        a = b = 4;
-    }
-    else if (position >= 0.0f)
-    {
-        a = static_cast<int> (std::floor (position));
-        b = std::min (a + 1, 4);
-        fraction = position - static_cast<float> (a);
-    }
-
     const float shift = memoised (shiftSlot, p[5], [] (float semitones) { return maths::exp2 (semitones / 12.0f); });
-    float sumLeft = 0.0f, sumRight = 0.0f;
-    for (int k = 0; k < 3; ++k)
-    {
-        // Geometric interpolation between the two vowels; the shift scales all three.
-        const float frequency = maths::exp (fraction * logFormants.values[b][k] + (1.0f - fraction) * logFormants.values[a][k])
-                                * shift;
-        float left = in.left, right = in.right;
-        designBoth (bands[k], FilterType::bandPass, frequency, p[4], 0.0, sampleRate, bandAngles[k]);
-        processBand (bands[k], left, right);
-        sumLeft += left * formantWeights[k];
-        sumRight += right * formantWeights[k];
-    }
-
-    lfoPhase += twoPi * p[2] / sampleRate;
-    if (lfoPhase >= twoPi)
-        lfoPhase -= twoPi;
-
+    const double lfoStep = twoPi * p[2] / sampleRate;
     const float output = gainOf (outputSlot, p[6]);
-    return { sumLeft * output, sumRight * output, p[7] / 100.0f, 0.0f };
+
+    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    {
+        // Position on the row of vowels, moved by the LFO before this sample's advance.
+        const float position = p[0] + p[1] + static_cast<float> (maths::sin (lfoPhase)) * p[3];
+        int a = 0, b = 0;
+        float fraction = 0.0f;
+        if (position > 4.0f)
+        {
+            a = b = 4;
+        }
+        else if (position >= 0.0f)
+        {
+            a = static_cast<int> (std::floor (position));
+            b = std::min (a + 1, 4);
+            fraction = position - static_cast<float> (a);
+        }
+
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            // Geometric interpolation between the two vowels; the shift scales all three.
+            const float frequency = maths::exp (fraction * logFormants.values[b][k] + (1.0f - fraction) * logFormants.values[a][k])
+                                    * shift;
+            float bandLeft = in.left, bandRight = in.right;
+            designBoth (bands[k], FilterType::bandPass, frequency, p[4], 0.0, sampleRate, bandAngles[k]);
+            processBand (bands[k], bandLeft, bandRight);
+            sumLeft += bandLeft * formantWeights[k];
+            sumRight += bandRight * formantWeights[k];
+        }
+
+        lfoPhase += lfoStep;
+        if (lfoPhase >= twoPi)
+            lfoPhase -= twoPi;
+        return Wet { sumLeft * output, sumRight * output, 0.0f };
+    });
 }
 
 } // namespace vesksuite

@@ -34,13 +34,21 @@ constexpr float bellRelease = 100.0f; // ms
 constexpr float bellDepthSpan = 18.0f; // dB above the threshold for the full range
 } // namespace
 
-DynamicsEngine::Wet DynamicsEngine::processThreeBandCompressor (const Frame& in)
+void DynamicsEngine::processThreeBandCompressor (const float* p, float* left, float* right, int count)
 {
     enum Slot { lowPoleSlot, midPoleSlot, lowAttackSlot, lowReleaseSlot, attackSlot, releaseSlot, makeupSlot };
-    const float* p = in.p;
     const auto pole = [this] (float frequency) { return static_cast<float> (1.0 - maths::exp (-twoPi * frequency / sampleRate)); };
     const auto lowPole = memoised (lowPoleSlot, p[0], pole);
     const auto midPole = memoised (midPoleSlot, p[1], pole);
+    // Low band slow, so its gain does not follow the waveform of the bass; mid and
+    // high band fast.
+    const double rise[3] { coefficient (lowAttackSlot, threeBandBallistics[0].attack), coefficient (attackSlot, threeBandBallistics[1].attack),
+                           coefficient (attackSlot, threeBandBallistics[2].attack) };
+    const double fall[3] { coefficient (lowReleaseSlot, threeBandBallistics[0].release), coefficient (releaseSlot, threeBandBallistics[1].release),
+                           coefficient (releaseSlot, threeBandBallistics[2].release) };
+    const float slope = 1.0f - 1.0f / p[5];
+    const float* thresholds = p + 2;
+    const float makeup = gainOf (makeupSlot, p[6]);
 
     // Complementary split: each band is what the one below left over, so the three
     // add up to the input exactly.
@@ -53,62 +61,66 @@ DynamicsEngine::Wet DynamicsEngine::processThreeBandCompressor (const Frame& in)
         out[1] = mid;
         out[2] = rest - mid;
     };
-    float left[3], right[3];
-    split (in.left, crossoverState[0], crossoverState[1], left);
-    split (in.right, crossoverState[2], crossoverState[3], right);
-
-    const float slope = 1.0f - 1.0f / p[5];
-    float sumLeft = 0.0f, sumRight = 0.0f, largest = 0.0f;
-    for (int band = 0; band < 3; ++band)
+    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
     {
-        const float target = std::max (std::fabs (left[band]), std::fabs (right[band]));
-        const auto& times = threeBandBallistics[band];
-        const bool low = band == 0;
-        followFlushedWith (envelope[band], target,
-                           target > envelope[band] ? coefficient (low ? lowAttackSlot : attackSlot, times.attack)
-                                                   : coefficient (low ? lowReleaseSlot : releaseSlot, times.release));
-        const float over = levelDb (envelope[band]) - p[2 + band];
-        const float reduction = softKneeReduction (over, slope, threeBandKnee);
-        const float gain = decibelsToGain (-reduction);
-        sumLeft += left[band] * gain;
-        sumRight += right[band] * gain;
-        bandGainDb[band] = -reduction; // each band's own gain, as the dynamic bells publish theirs
-        largest = band == 0 ? reduction : std::max (largest, reduction);
-    }
+        float bandsLeft[3], bandsRight[3];
+        split (in.left, crossoverState[0], crossoverState[1], bandsLeft);
+        split (in.right, crossoverState[2], crossoverState[3], bandsRight);
 
-    const float makeup = gainOf (makeupSlot, p[6]);
-    return { sumLeft * makeup, sumRight * makeup, p[7] / 100.0f, largest };
+        float sumLeft = 0.0f, sumRight = 0.0f, largest = 0.0f;
+        for (int band = 0; band < 3; ++band)
+        {
+            const float target = std::max (std::fabs (bandsLeft[band]), std::fabs (bandsRight[band]));
+            followFlushedWith (envelope[band], target, target > envelope[band] ? rise[band] : fall[band]);
+            const float over = levelDb (envelope[band]) - thresholds[band];
+            const float reduction = softKneeReduction (over, slope, threeBandKnee);
+            const float gain = decibelsToGain (-reduction);
+            sumLeft += bandsLeft[band] * gain;
+            sumRight += bandsRight[band] * gain;
+            bandGainDb[band] = -reduction; // each band's own gain, as the dynamic bells publish theirs
+            largest = band == 0 ? reduction : std::max (largest, reduction);
+        }
+        return Wet { sumLeft * makeup, sumRight * makeup, largest };
+    });
 }
 
-DynamicsEngine::Wet DynamicsEngine::processDynamicEqualiser (const Frame& in)
+void DynamicsEngine::processDynamicEqualiser (const float* p, float* left, float* right, int count)
 {
     enum Slot { attackSlot, releaseSlot };
-    const float* p = in.p;
-    float left = in.left, right = in.right;
-    float largestCut = 0.0f;
+    const auto attack = coefficient (attackSlot, bellAttack);
+    const auto release = coefficient (releaseSlot, bellRelease);
+    const auto threshold = p[6];
+    BandDesign bells[4];
     for (int bell = 0; bell < 4; ++bell)
     {
-        const auto design = dynamicBell (bell, p, 0.0);
-
-        // Every detector listens to the unprocessed input, not to the bells before it.
-        // Both channels share each design; the bell keeps its angle while only its
-        // gain moves.
-        auto& detector = bands[12 + bell];
-        designBoth (detector, FilterType::bandPass, design.frequency, design.q, 0.0, sampleRate, detectorAngles[bell]);
-        float detectLeft = in.left, detectRight = in.right;
-        processBand (detector, detectLeft, detectRight);
-        const float target = std::max (std::fabs (detectLeft), std::fabs (detectRight));
-        followFlushedWith (envelope[bell], target,
-                           target > envelope[bell] ? coefficient (attackSlot, bellAttack) : coefficient (releaseSlot, bellRelease));
-
-        const float depth = std::clamp ((levelDb (envelope[bell]) - p[6]) / bellDepthSpan, 0.0f, 1.0f);
-        const float gain = depth * p[bell];
-        bandGainDb[bell] = gain;
-        designBoth (bands[bell], FilterType::peak, design.frequency, design.q, gain, sampleRate, bandAngles[bell]);
-        processBand (bands[bell], left, right);
-        largestCut = std::max (largestCut, -gain);
+        // Every detector listens to the unprocessed input, not to the bells before it;
+        // both channels share each design.
+        bells[bell] = dynamicBell (bell, p, 0.0);
+        designBoth (bands[12 + bell], FilterType::bandPass, bells[bell].frequency, bells[bell].q, 0.0, sampleRate,
+                    detectorAngles[bell]);
     }
-    return { left, right, p[7] / 100.0f, largestCut };
+    HeldBand detectors[4] { HeldBand (bands[12]), HeldBand (bands[13]), HeldBand (bands[14]), HeldBand (bands[15]) };
+    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    {
+        float wetLeft = in.left, wetRight = in.right;
+        float largestCut = 0.0f;
+        for (int bell = 0; bell < 4; ++bell)
+        {
+            float detectLeft = in.left, detectRight = in.right;
+            detectors[bell].process (detectLeft, detectRight);
+            const float target = std::max (std::fabs (detectLeft), std::fabs (detectRight));
+            followFlushedWith (envelope[bell], target, target > envelope[bell] ? attack : release);
+
+            const float depth = std::clamp ((levelDb (envelope[bell]) - threshold) / bellDepthSpan, 0.0f, 1.0f);
+            const float gain = depth * p[bell];
+            bandGainDb[bell] = gain;
+            // The bell keeps its angle while only its gain moves.
+            designBoth (bands[bell], FilterType::peak, bells[bell].frequency, bells[bell].q, gain, sampleRate, bandAngles[bell]);
+            processBand (bands[bell], wetLeft, wetRight);
+            largestCut = std::max (largestCut, -gain);
+        }
+        return Wet { wetLeft, wetRight, largestCut };
+    });
 }
 
 } // namespace vesksuite

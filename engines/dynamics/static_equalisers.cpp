@@ -43,14 +43,14 @@ bool DynamicsEngine::equaliserParametersMoved (const float* p) noexcept
     return moved;
 }
 
-DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
+void DynamicsEngine::processStaticEqualiser (const float* p, float* left, float* right, int count)
 {
-    if (equaliserParametersMoved (in.p))
+    if (equaliserParametersMoved (p))
     {
         // Both channels of a band have the same design: the right section takes the
         // left one's coefficients, exactly what its own design would give.
         BandDesign designs[maxEqualiserBands];
-        equaliserBandCount = equaliserBands (productId, in.p, designs);
+        equaliserBandCount = equaliserBands (productId, p, designs);
         for (int band = 0; band < equaliserBandCount; ++band)
         {
             const auto& d = designs[band];
@@ -60,51 +60,63 @@ DynamicsEngine::Wet DynamicsEngine::processStaticEqualiser (const Frame& in)
         }
     }
 
-    // The two channels side by side through the chain (both sections of a band
-    // carry the same design), which stays in double precision from band to band
-    // and rounds once at its end.
-    float left, right;
+    // The two channels side by side through the chain, which stays in double
+    // precision from band to band and rounds once at its end.
+    const auto chainLength = equaliserBandCount;
+    const auto gain = equaliserGain;
 #if VESK_VECTOR_SSE2
-    auto pair = stereoPair (in.left, in.right);
-    for (int band = 0; band < equaliserBandCount; ++band)
-        pair = processSharedSectionsUnrounded (bands[band], pair);
-    left = leftOf (pair);
-    right = rightOf (pair);
-#else
-    double l = in.left, r = in.right;
-    for (int band = 0; band < equaliserBandCount; ++band)
+    // The chain is held in lanes for the stretch and its states handed back after.
+    BandLanes chain[maxEqualiserBands];
+    for (int band = 0; band < chainLength; ++band)
+        chain[band] = BandLanes (bands[band]);
+    runFrames (left, right, count, equaliserMix, [&] (const Input& in)
     {
-        l = processSection (bands[band].left, l);
-        r = processSection (bands[band].right, r);
-    }
-    left = static_cast<float> (l);
-    right = static_cast<float> (r);
+        auto pair = stereoPair (in.left, in.right);
+        for (int band = 0; band < chainLength; ++band)
+            pair = chain[band].step (pair);
+        return Wet { leftOf (pair) * gain, rightOf (pair) * gain, 0.0f };
+    });
+    for (int band = 0; band < chainLength; ++band)
+        chain[band].storeStates (bands[band]);
+#else
+    runFrames (left, right, count, equaliserMix, [&] (const Input& in)
+    {
+        double chainLeft = in.left, chainRight = in.right;
+        for (int band = 0; band < chainLength; ++band)
+        {
+            chainLeft = processSection (bands[band].left, chainLeft);
+            chainRight = processSection (bands[band].right, chainRight);
+        }
+        return Wet { static_cast<float> (chainLeft) * gain, static_cast<float> (chainRight) * gain, 0.0f };
+    });
 #endif
-    return { left * equaliserGain, right * equaliserGain, equaliserMix, 0.0f };
 }
 
-DynamicsEngine::Wet DynamicsEngine::processMidSideEqualiser (const Frame& in)
+void DynamicsEngine::processMidSideEqualiser (const float* p, float* left, float* right, int count)
 {
     // Mid low, mid high, side low, side high: the mid path runs through the left
     // sections of bands 0 and 1, the side path through their right sections, each
     // designed on its own since the two carry different gains.
     BiquadSection* sections[4] { &bands[0].left, &bands[1].left, &bands[0].right, &bands[1].right };
-    if (equaliserParametersMoved (in.p))
+    if (equaliserParametersMoved (p))
     {
         BandDesign designs[maxEqualiserBands];
-        equaliserBands (18, in.p, designs);
+        equaliserBands (18, p, designs);
         for (int k = 0; k < 4; ++k)
             designSection (*sections[k], designs[k].type, designs[k].frequency, designs[k].q, designs[k].gainDb);
     }
 
-    // The mid path in the left sections and the side path in the right ones.
-    float mid = (in.left + in.right) * halfRootTwo;
-    float side = (in.left - in.right) * halfRootTwo;
-    processBand (bands[0], mid, side);
-    processBand (bands[1], mid, side);
-
     const float gain = equaliserGain;
-    return { (mid + side) * halfRootTwo * gain, (mid - side) * halfRootTwo * gain, equaliserMix, 0.0f };
+    HeldBand low (bands[0]), high (bands[1]);
+    runFrames (left, right, count, equaliserMix, [&] (const Input& in)
+    {
+        // The mid path in the left sections and the side path in the right ones.
+        float mid = (in.left + in.right) * halfRootTwo;
+        float side = (in.left - in.right) * halfRootTwo;
+        low.process (mid, side);
+        high.process (mid, side);
+        return Wet { (mid + side) * halfRootTwo * gain, (mid - side) * halfRootTwo * gain, 0.0f };
+    });
 }
 
 } // namespace vesksuite

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vesksuite
 {
@@ -130,6 +131,7 @@ void InstrumentEngine::prepare (double rate)
     silenceFrames = std::max (1, (int) (silenceSeconds * sampleRate));
     frame = {};
     played = {};
+    snapshotTaken = false;
     prepared = true;
 }
 
@@ -313,14 +315,22 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     if (! prepared || descriptor.parameterCount <= 0)
         return;
 
-    float p[maxParameters];
+    // Between moves of the controls the values come again bit for bit: the snapshot
+    // of the frame before stands.
     const float* source = values != nullptr ? values : defaults;
-    for (int i = 0; i < descriptor.parameterCount; ++i)
+    const auto bytes = sizeof (float) * static_cast<std::size_t> (descriptor.parameterCount);
+    if (! snapshotTaken || std::memcmp (source, snapshotSource, bytes) != 0)
     {
-        const auto& spec = descriptor.parameters[i];
-        const float v = source[i];
-        p[i] = finite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
+        std::memcpy (snapshotSource, source, bytes);
+        for (int i = 0; i < descriptor.parameterCount; ++i)
+        {
+            const auto& spec = descriptor.parameters[i];
+            const float v = source[i];
+            snapshot[i] = finite (v) ? std::min (spec.maximum, std::max (spec.minimum, v)) : spec.defaultValue;
+        }
+        snapshotTaken = true;
     }
+    const float* p = snapshot;
 
     if (traits.lfoRateIndex >= 0)
     {
@@ -352,9 +362,11 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
         frame.glideCoefficient = 1.0 - maths::exp (-1.0 / (p[traits.glideIndex] * sampleRate));
     }
 
-    bool anySounding = fadingInUse > 0;
-    for (const auto& v : voices)
-        anySounding = anySounding || v.note >= 0;
+    int sounding[voiceCount];
+    int soundingCount = 0;
+    for (int i = 0; i < voiceCount; ++i)
+        if (voices[i].note >= 0)
+            sounding[soundingCount++] = i;
 
     if (productId == 60)
     {
@@ -364,14 +376,13 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     }
 
     float l = 0.0f, r = 0.0f;
-    if (anySounding)
+    if (soundingCount > 0 || fadingInUse > 0)
     {
         if (productId == 57 || productId == 59)
-            renderPool (p, l, r);
+            renderPool (sounding, soundingCount, p, l, r);
         else
-            for (int i = 0; i < voiceCount; ++i)
-                if (voices[i].note >= 0)
-                    renderVoice (voices[i], memos[i], p, l, r);
+            for (int j = 0; j < soundingCount; ++j)
+                renderVoice (voices[sounding[j]], memos[sounding[j]], p, l, r);
 
         int inUse = 0;
         for (int i = 0; i < fadingInUse; ++i)
@@ -506,6 +517,24 @@ void InstrumentEngine::endVoiceFrame (Voice& v, VoiceMemo& memo, VoiceOutput out
     right += memo.panRight * s;
 }
 
+bool InstrumentEngine::idleVoiceFrame (Voice& v, VoiceMemo& memo, const float* p, double f0)
+{
+    // Held at a level of exactly 0, the voice's sample (always finite) times the
+    // level adds nothing to either channel. The voices with a filter or a feedback
+    // loop keep that state moving with their sound, so they render on.
+    if (v.stage != 3 || v.level != 0.0f)
+        return false;
+    switch (productId)
+    {
+        case 59: advancePianoPhases (v, p, f0); break;
+        case 60: break; // the wheels belong to the engine; the percussion follows the time
+        case 62: advancePitchDropBass (v, memo, p, f0); break;
+        default: return false;
+    }
+    v.time += 1.0 / sampleRate;
+    return true;
+}
+
 // One frame of one sounding voice, added to left and right. False when the voice
 // ended in this frame (it is then free and added nothing).
 bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, float& left, float& right)
@@ -526,6 +555,9 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
         right += s * share;
         return true;
     }
+
+    if (idleVoiceFrame (v, memo, p, f0))
+        return true;
 
     VoiceOutput out;
     switch (productId)
@@ -557,15 +589,17 @@ bool InstrumentEngine::renderVoice (Voice& v, VoiceMemo& memo, const float* p, f
 
 // The pools of 57 and 59: the voices' chains of sines side by side, so that they
 // overlap; each voice adds its sample in pool order as it would alone.
-void InstrumentEngine::renderPool (const float* p, float& left, float& right)
+void InstrumentEngine::renderPool (const int* sounding, int soundingCount, const float* p, float& left, float& right)
 {
     Voice* live[voiceCount];
     VoiceMemo* liveMemos[voiceCount];
     double f0[voiceCount];
     int count = 0;
-    for (int i = 0; i < voiceCount; ++i)
+    for (int j = 0; j < soundingCount; ++j)
     {
-        if (voices[i].note >= 0 && beginVoiceFrame (voices[i], memos[i], p, f0[count]))
+        const int i = sounding[j];
+        if (beginVoiceFrame (voices[i], memos[i], p, f0[count])
+            && ! idleVoiceFrame (voices[i], memos[i], p, f0[count]))
         {
             live[count] = &voices[i];
             liveMemos[count++] = &memos[i];

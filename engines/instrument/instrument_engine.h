@@ -138,6 +138,10 @@ private:
     void endVoiceFrame (Voice& v, VoiceMemo& memo, VoiceOutput out, float& left, float& right);
     double voiceFrequency (const Voice& v, VoiceMemo& memo) const;
     void stepEnvelope (Voice& v, const float* p);
+    // A voice held at a sustain of 0 adds exactly nothing until the sustain rises;
+    // meanwhile it only moves on what the sound would hear later. True when the
+    // product takes this shortcut and the voice's frame is done.
+    bool idleVoiceFrame (Voice& v, VoiceMemo& memo, const float* p, double f0);
 
     // Voice algorithms: one frame of one voice with its frequency f0.
     VoiceOutput renderSubtractive (Voice& v, VoiceMemo& memo, const float* p, double f0);     // 55
@@ -145,8 +149,11 @@ private:
     // 57: `count` voices (up to operatorLanes) at once, their samples into `samples`.
     void renderOperatorVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
                                float* samples);
-    void renderPool (const float* p, float& left, float& right); // 57 and 59: the voices side by side
+    // 57 and 59: the sounding voices (their indices) side by side.
+    void renderPool (const int* sounding, int soundingCount, const float* p, float& left, float& right);
     VoiceOutput renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 62
+    double pitchDropFrequency (Voice& v, VoiceMemo& memo, const float* p, double f0);
+    void advancePitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0);       // 62 held silent
     float stateVariableLowPass (Voice& v, VoiceMemo& memo, float x, double cutoff, float resonance);
     float nextNoise() noexcept;
 
@@ -161,6 +168,8 @@ private:
         float upper[3] {};
     };
     PianoModes pianoModes (Voice& v, VoiceMemo& memo, const float* p, double f0);
+    void pianoModeSteps (const float* p, double f0, double (&frequency)[4], double (&step)[4]) const noexcept;
+    void advancePianoPhases (Voice& v, const float* p, double f0) const noexcept; // 59 held silent
     void renderPianoVoices (Voice* const* v, VoiceMemo* const* memo, const double* f0, int count, const float* p,
                             VoiceOutput* out);
     VoiceOutput renderOrganVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);      // 60
@@ -183,6 +192,10 @@ private:
     float noteVelocities[128] {};
     ProductDescriptor descriptor;
     float defaults[maxParameters] {};
+    // The values of the last frame as given, and as clamped.
+    float snapshotSource[maxParameters] {};
+    float snapshot[maxParameters] {};
+    bool snapshotTaken = false;
     // Spectral tables of id 58, [family][spectrum][level] rows of 1025 samples
     // (a guard sample equal to the first); empty for the other products.
     std::vector<std::array<float, wavetableLength + 1>> wavetables;

@@ -18,9 +18,18 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 // The argument stays within 2 pi + 8 radians (a phase below a cycle and an index
 // of at most 8 radians times an operator output, or a feedback of at most 2), far
 // inside the range the unguarded form serves.
+//
+// The sine is taken of the magnitude and given the argument's sign (the routine is
+// exactly odd), so that neither the argument's rounding to single precision nor the
+// output's meets a widening back to double directly. GCC 12, vectorising the
+// lanes below two at a time, folds such a narrowing and widening of a float pair
+// into nothing, keeping the double it should have rounded; the bits then depend on
+// which lanes it happened to pair (a Windows build differed from a Linux one).
 float operatorSine (double argument) noexcept
 {
-    return maths::sinNearestSmall (static_cast<float> (argument));
+    const std::uint32_t bits = maths::bits::of (static_cast<float> (argument));
+    const float magnitude = maths::sinNearestSmall (maths::bits::toFloat (bits & 0x7fffffffu));
+    return maths::bits::toFloat (maths::bits::of (magnitude) ^ (bits & 0x80000000u));
 }
 using instrumentblocks::advancePhase;
 
@@ -139,11 +148,9 @@ void InstrumentEngine::renderOperatorVoices (Voice* const* v, VoiceMemo* const* 
 // twice the sample rate.
 VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0)
 {
-    const float tune = p[5], drop = p[6], dropDecay = p[7], drive = p[9], click = p[10];
-    const double dt = 1.0 / sampleRate;
-    const double k = maths::exp2 ((tune + drop * memo.decays[0] (v.time, dropDecay, dt)) / 12.0);
-    const double frequency = std::min (0.44 * sampleRate, k * f0);
-    const double c = memo.decays[1] (v.time, 0.004, dt);
+    const float drive = p[9], click = p[10];
+    const double frequency = pitchDropFrequency (v, memo, p, f0);
+    const double c = memo.decays[1] (v.time, 0.004, 1.0 / sampleRate);
 
     double s = 0.0;
     for (int sub = 0; sub < 2; ++sub)
@@ -154,6 +161,26 @@ VoiceOutput InstrumentEngine::renderPitchDropBass (Voice& v, VoiceMemo& memo, co
         s += 0.5 * maths::tanh ((drive + 1.0) * (w * click * c + y));
     }
     return { (float) s, 0.0f };
+}
+
+// The frequency the drop has reached at the voice's time.
+double InstrumentEngine::pitchDropFrequency (Voice& v, VoiceMemo& memo, const float* p, double f0)
+{
+    const float tune = p[5], drop = p[6], dropDecay = p[7];
+    const double k = maths::exp2 ((tune + drop * memo.decays[0] (v.time, dropDecay, 1.0 / sampleRate)) / 12.0);
+    return std::min (0.44 * sampleRate, k * f0);
+}
+
+// A silent bass runs its phase on as it would sounding, and the shared noise takes
+// its two steps, so that later notes hear the same noise.
+void InstrumentEngine::advancePitchDropBass (Voice& v, VoiceMemo& memo, const float* p, double f0)
+{
+    const double frequency = pitchDropFrequency (v, memo, p, f0);
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        advancePhase (v.phase[0], frequency / (2.0 * sampleRate));
+        nextNoise();
+    }
 }
 
 } // namespace vesksuite

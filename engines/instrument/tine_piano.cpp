@@ -43,12 +43,11 @@ InstrumentEngine::PianoModes InstrumentEngine::pianoModes (Voice& v, VoiceMemo& 
     // Modes in order 0 to 3: the fundamental reads mode 1's phase before it moves.
     // The upper modes turn at steady frequencies: their sines come from rotations,
     // as do every mode's decay and the strike's.
-    double frequency[4], upperSine[4] {};
-    for (int i = 0; i < 4; ++i)
-        frequency[i] = (1.0 + i * i * static_cast<double> (p[inharmonicity])) * modeRatio[i] * f0;
+    double frequency[4], step[4], upperSine[4] {};
+    pianoModeSteps (p, f0, frequency, step);
     for (int i = 1; i < 4; ++i)
         if (frequency[i] < limit || i == 1)
-            upperSine[i] = memo.sines[i] (v.phase[i], std::min (frequency[i], limit) / sampleRate);
+            upperSine[i] = memo.sines[i] (v.phase[i], step[i]);
 
     PianoModes modes;
     for (int i = 0; i < 4; ++i)
@@ -70,9 +69,30 @@ InstrumentEngine::PianoModes InstrumentEngine::pianoModes (Voice& v, VoiceMemo& 
             }
         }
         // A mode above the limit stays silent but keeps its phase running.
-        instrumentblocks::advancePhase (v.phase[i], std::min (frequency[i], limit) / sampleRate);
+        instrumentblocks::advancePhase (v.phase[i], step[i]);
     }
     return modes;
+}
+
+// Each mode's frequency and its phase step per frame, held at the limit.
+void InstrumentEngine::pianoModeSteps (const float* p, double f0, double (&frequency)[4], double (&step)[4]) const noexcept
+{
+    const double limit = 0.45 * sampleRate;
+    for (int i = 0; i < 4; ++i)
+    {
+        frequency[i] = (1.0 + i * i * static_cast<double> (p[inharmonicity])) * modeRatio[i] * f0;
+        step[i] = std::min (frequency[i], limit) / sampleRate;
+    }
+}
+
+// A silent voice's modes run on as they would sounding, so the sound is where it
+// would be when the sustain rises.
+void InstrumentEngine::advancePianoPhases (Voice& v, const float* p, double f0) const noexcept
+{
+    double frequency[4], step[4];
+    pianoModeSteps (p, f0, frequency, step);
+    for (int i = 0; i < 4; ++i)
+        instrumentblocks::advancePhase (v.phase[i], step[i]);
 }
 
 // Id 59's pool: each voice's modes, then the fundamentals' sines and the pickups of

@@ -1,8 +1,12 @@
 #include "plugin/lv2/entry.h"
 #include "plugin/lv2/plugin_instance.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
+#include <cmath>
 #include <cstring>
 
 // The editor as the plug-in's LV2 UI. It needs the plug-in instance itself (the
@@ -23,11 +27,50 @@ const void* featureData (const LV2_Feature* const* features, const char* uri) no
     return nullptr;
 }
 
+// The largest and smallest scale of the host's screen the editor follows; a scale
+// that is not a positive number leaves the editor at its own size.
+constexpr float smallestScale = 0.5f;
+constexpr float largestScale = 4.0f;
+
+// The host's ui:scaleFactor among the UI's options, or 1.
+float hostScaleOf (const LV2_Feature* const* features) noexcept
+{
+    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    if (map == nullptr || options == nullptr)
+        return 1.0f;
+    const auto scaleKey = map->map (map->handle, LV2_UI__scaleFactor);
+    const auto floatType = map->map (map->handle, LV2_ATOM__Float);
+    float scale = 1.0f;
+    for (auto* o = options; o->key != 0 || o->value != nullptr; ++o)
+        if (o->key == scaleKey && o->type == floatType && o->size == sizeof (float) && o->value != nullptr)
+            scale = *static_cast<const float*> (o->value);
+    if (! std::isfinite (scale) || scale <= 0.0f)
+        return 1.0f;
+    return juce::jlimit (smallestScale, largestScale, scale);
+}
+
+// The editor at the host's scale: its size and its limits, so it opens as large as
+// the host's screen asks and the user can still resize it as far, relative to that.
+// The editor draws itself to its size, so it stays sharp at any scale.
+void scaleEditor (juce::AudioProcessorEditor& editor, float scale)
+{
+    if (scale == 1.0f)
+        return;
+    const auto scaled = [scale] (int length) { return juce::roundToInt ((float) length * scale); };
+    // New limits fit the editor into them at once, so its size is taken first.
+    const int width = scaled (editor.getWidth()), height = scaled (editor.getHeight());
+    if (auto* limits = editor.getConstrainer())
+        editor.setResizeLimits (scaled (limits->getMinimumWidth()), scaled (limits->getMinimumHeight()),
+                                scaled (limits->getMaximumWidth()), scaled (limits->getMaximumHeight()));
+    editor.setSize (width, height);
+}
+
 class EditorUi final : private juce::AudioProcessorParameter::Listener
 {
 public:
     EditorUi (PluginInstance& instance, LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent,
-              const LV2UI_Resize* hostResizeIn)
+              const LV2UI_Resize* hostResizeIn, float scale)
         : dsp (instance),
           processor (instance.getProcessor()),
           write (writeIn),
@@ -37,11 +80,12 @@ public:
         for (auto* parameter : processor.getParameters())
             parameter->addListener (this);
 
-        messages().call ([this, parent]
+        messages().call ([this, parent, scale]
                          {
                              editor.reset (processor.createEditorIfNeeded());
                              if (editor == nullptr)
                                  return;
+                             scaleEditor (*editor, scale);
                              editor->setVisible (true);
                              editor->addToDesktop (0, parent);
                              widget = editor->getWindowHandle();
@@ -130,7 +174,8 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2
     if (instance == nullptr || parent == nullptr || write == nullptr)
         return nullptr;
     auto ui = std::make_unique<EditorUi> (*instance, write, controller, parent,
-                                          static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)));
+                                          static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
+                                          hostScaleOf (features));
     if (! ui->isOpen())
         return nullptr;
     *widget = ui->getWidget();

@@ -21,6 +21,8 @@ thread_local bool applyingHostValues = false;
 constexpr int stretchLimit = 8192;
 constexpr int defaultStretch = 4096;
 constexpr std::size_t midiBytes = 32768;
+// What a MidiBuffer stores before each event's bytes: its time and its size.
+constexpr int midiEventHeader = (int) (sizeof (int32_t) + sizeof (uint16_t));
 
 const void* featureData (const LV2_Feature* const* features, const char* uri) noexcept
 {
@@ -36,6 +38,20 @@ bool sameValue (float a, float b) noexcept
 {
     return a == b || (std::isnan (a) && std::isnan (b));
 }
+
+// How often the host's port values are handed on to the parameters: the editor's
+// controls follow within this.
+constexpr int publishInterval = 20;
+
+class Publisher final : public juce::Timer
+{
+public:
+    explicit Publisher (PluginInstance& instanceIn) : instance (instanceIn) {}
+    void timerCallback() override { instance.publishHostValues(); }
+
+private:
+    PluginInstance& instance;
+};
 } // namespace
 
 bool PluginInstance::isApplyingHostValues() noexcept
@@ -51,8 +67,13 @@ PluginInstance::PluginInstance (int productId, const char* uri, double rate, con
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
     processor = veskplugin::createProcessor (productId);
     for (int n = 0; n < ports.parameterCount; ++n)
-        parameters[(size_t) n] = processor->parameterTree.getParameter (processor->descriptor.parameters[n].id);
-    bypass = processor->getBypassParameter();
+    {
+        const auto* id = processor->descriptor.parameters[n].id;
+        parameters[(size_t) n] = processor->parameterTree.getParameter (id);
+        processorValues[(size_t) n] = processor->parameterTree.getRawParameterValue (id);
+    }
+    parameters[(size_t) ports.parameterCount] = processor->parameterTree.getParameter (veskplugin::bypassParameterId);
+    processorValues[(size_t) ports.parameterCount] = processor->parameterTree.getRawParameterValue (veskplugin::bypassParameterId);
     lastApplied.fill (std::numeric_limits<float>::quiet_NaN());
 
     map = mapOf (features);
@@ -72,12 +93,19 @@ PluginInstance::PluginInstance (int productId, const char* uri, double rate, con
     }
     stretch.setSize (2, maximumBlock);
     midi.ensureSize (midiBytes);
+
+    messages->call ([this]
+                    {
+                        publisher = std::make_unique<Publisher> (*this);
+                        publisher->startTimer (publishInterval);
+                    });
 }
 
 PluginInstance::~PluginInstance()
 {
     // The parameter tree's timer and the processor's listeners belong to the message
     // thread; the processor goes first, the thread (if this was the last user) after.
+    messages->call ([this] { publisher.reset(); });
     processor.reset();
 }
 
@@ -117,11 +145,20 @@ void PluginInstance::deactivate()
     processor->releaseResources();
 }
 
-void PluginInstance::setParameter (juce::AudioProcessorParameter& parameter, float normalised) noexcept
+juce::RangedAudioParameter& PluginInstance::parameterAt (int index) const noexcept
 {
-    applyingHostValues = true;
-    parameter.setValueNotifyingHost (normalised);
-    applyingHostValues = false;
+    return *parameters[(size_t) index];
+}
+
+// The value the parameter itself would come to hold (its range snaps what it is
+// given), so the audio runs on the same value before and after it is published.
+void PluginInstance::takeHostValue (int index, float plain) noexcept
+{
+    const auto& parameter = parameterAt (index);
+    const float held = parameter.convertFrom0to1 (parameter.convertTo0to1 (
+        parameter.convertFrom0to1 (parameter.convertTo0to1 (plain))));
+    hostValues[(size_t) index].store (held);
+    unpublished[(size_t) index].store (true);
 }
 
 void PluginInstance::applyControlPorts() noexcept
@@ -139,20 +176,51 @@ void PluginInstance::applyControlPorts() noexcept
         if (adopt)
             continue;
         const auto& spec = processor->descriptor.parameters[n];
-        const float plain = std::isnan (value) ? spec.defaultValue : juce::jlimit (spec.minimum, spec.maximum, value);
-        auto& parameter = *parameters[(size_t) n];
-        setParameter (parameter, parameter.convertTo0to1 (plain));
+        takeHostValue (n, std::isnan (value) ? spec.defaultValue : juce::jlimit (spec.minimum, spec.maximum, value));
     }
 
-    if (enablePort != nullptr && ! sameValue (*enablePort, lastApplied.back()))
+    if (enablePort != nullptr && ! sameValue (*enablePort, lastApplied[(size_t) ports.parameterCount]))
     {
         const float value = *enablePort;
-        lastApplied.back() = value;
+        lastApplied[(size_t) ports.parameterCount] = value;
         // Enabled unless the host clearly switches it off; NaN is the default, on.
         const bool bypassed = ! std::isnan (value) && value < 0.5f;
         if (! adopt)
-            setParameter (*bypass, bypassed ? 1.0f : 0.0f);
+            takeHostValue (ports.parameterCount, bypassed ? 1.0f : 0.0f);
     }
+
+    // Until a value is published, it is put back on every run: publishing may have
+    // just set the parameter to an older value of the host's.
+    for (int n = 0; n <= ports.parameterCount; ++n)
+        if (unpublished[(size_t) n].load())
+            processorValues[(size_t) n]->store (hostValues[(size_t) n].load());
+}
+
+void PluginInstance::publishHostValues()
+{
+    for (int n = 0; n <= ports.parameterCount; ++n)
+    {
+        if (! unpublished[(size_t) n].exchange (false))
+            continue;
+        const float value = hostValues[(size_t) n].load();
+        auto& parameter = parameterAt (n);
+        applyingHostValues = true;
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+        applyingHostValues = false;
+        // The tree already held this value for the audio cycle, so it did not see a
+        // change to store: the state takes it from here.
+        auto entry = processor->parameterTree.state.getChildWithProperty ("id", parameter.paramID);
+        if (entry.isValid())
+            entry.setProperty ("value", value, nullptr);
+    }
+}
+
+// A state saved or restored starts from every port value the host has set, whether
+// or not the timer has published it yet; the message thread does it, as it does
+// everything else that touches the parameter tree's values.
+void PluginInstance::publishBeforeState()
+{
+    messages->call ([this] { publishHostValues(); });
 }
 
 void PluginInstance::run (uint32_t frames) noexcept
@@ -203,6 +271,10 @@ void PluginInstance::processStretch (uint32_t offset, uint32_t frames) noexcept
             const auto time = event->time.frames;
             if (event->body.type != midiEventType || time < (int64_t) offset || time >= (int64_t) (offset + frames))
                 continue;
+            // What does not fit the buffer made ready for it is dropped: growing it
+            // here would allocate.
+            if (event->body.size == 0 || midi.data.size() + midiEventHeader + (int) event->body.size > (int) midiBytes)
+                continue;
             midi.addEvent (LV2_ATOM_BODY_CONST (&event->body), (int) event->body.size, (int) (time - offset));
         }
     }
@@ -230,6 +302,7 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
     const auto* useMap = mapOf (features) != nullptr ? mapOf (features) : map;
     if (useMap == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
+    publishBeforeState();
     juce::MemoryBlock bytes;
     processor->getStateInformation (bytes);
     return store (handle, useMap->map (useMap->handle, stateKeyUri), bytes.getData(), bytes.getSize(),
@@ -242,6 +315,7 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
     const auto* useMap = mapOf (features) != nullptr ? mapOf (features) : map;
     if (useMap == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
+    publishBeforeState();
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* data = retrieve (handle, useMap->map (useMap->handle, stateKeyUri), &size, &type, &flags);

@@ -24,6 +24,11 @@ namespace vesklv2
 // bypass parameter; the latency port reports the processor's latency; instruments
 // take MIDI from an atom port. The state is the processor's own (the bytes of the
 // VST3 state).
+//
+// run() never locks, allocates or waits: a port value reaches the processor at once
+// as the value its audio cycle reads, and reaches the JUCE parameter (whose
+// listeners lock and allocate: the editor, the parameter tree) on the message thread
+// shortly after, and before any state is saved or restored.
 class PluginInstance
 {
 public:
@@ -47,9 +52,14 @@ public:
     // the UI does not echo those back to the host.
     static bool isApplyingHostValues() noexcept;
 
+    // Hands the host's latest port values to the parameters; on the message thread.
+    void publishHostValues();
+
 private:
     void applyControlPorts() noexcept;
-    void setParameter (juce::AudioProcessorParameter& parameter, float normalised) noexcept;
+    void takeHostValue (int index, float value) noexcept;
+    juce::RangedAudioParameter& parameterAt (int index) const noexcept;
+    void publishBeforeState();
     void processStretch (uint32_t offset, uint32_t frames) noexcept;
     const LV2_URID_Map* mapOf (const LV2_Feature* const* features) const noexcept;
     bool restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, const LV2_URID_Map& useMap);
@@ -58,8 +68,8 @@ private:
     juce::SharedResourcePointer<MessageThread> messages;
     const PortLayout ports;
     std::unique_ptr<veskplugin::Processor> processor;
-    std::array<juce::RangedAudioParameter*, vesksuite::maxParameters> parameters {};
-    juce::AudioProcessorParameter* bypass = nullptr;
+    // The descriptor's parameters, then bypass (at parameterCount).
+    std::array<juce::RangedAudioParameter*, vesksuite::maxParameters + 1> parameters {};
     const double sampleRate;
     const std::string earlierStateKey;
 
@@ -78,6 +88,13 @@ private:
     std::array<float, vesksuite::maxParameters + 1> lastApplied {};
     bool firstRun = true;
     std::atomic<bool> adoptPortValues { false };
+
+    // Per parameter (bypass last): the value the processor's audio cycle reads, the
+    // host's latest value, and whether the parameter has yet to be given it.
+    std::array<std::atomic<float>*, vesksuite::maxParameters + 1> processorValues {};
+    std::array<std::atomic<float>, vesksuite::maxParameters + 1> hostValues {};
+    std::array<std::atomic<bool>, vesksuite::maxParameters + 1> unpublished {};
+    std::unique_ptr<juce::Timer> publisher;
 
     const LV2_URID_Map* map = nullptr;
     LV2_URID midiEventType = 0;

@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "editor/level_meters.h"
 #include "plugin/parameter_text.h"
 
 #include <gtest/gtest.h>
@@ -290,7 +291,16 @@ TEST (EditorControls, MeterTicksLeaveTheCachedPanelAlone)
     processor.waveformWrite = processor.waveformWrite.load() + 64;
     editor.refreshReadings();
     const auto area = editor.getLastMeterRepaint();
-    EXPECT_EQ (area.getNumRectangles(), 2); // the level meters and the waveform
+    // The output meter's readings and the waveform; not the meters' faces, not the
+    // input meter that stood still.
+    const auto output = veskplugin::levelMeterSlots (48)[1].area;
+    const auto input = veskplugin::levelMeterSlots (48)[0].area;
+    const auto outputBars = veskplugin::stereoMeterGeometry (output).left.getSmallestIntegerContainer();
+    const auto outputScale = veskplugin::stereoMeterGeometry (output).scale.reduced (0.0f, 4.0f).getSmallestIntegerContainer();
+    EXPECT_TRUE (area.intersects (outputBars));
+    EXPECT_TRUE (area.intersects (veskplugin::meterAreas (48).middle));
+    EXPECT_FALSE (area.intersects (outputScale));
+    EXPECT_FALSE (area.intersects (input.reduced (0.0f, 3.0f).getSmallestIntegerContainer()));
     int repainted = 0;
     for (const auto& r : area)
         repainted += r.getWidth() * r.getHeight();

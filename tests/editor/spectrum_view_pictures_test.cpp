@@ -66,8 +66,11 @@ TEST (SpectrumViewPictures, WritesTheEqualisersWithASignalPlaying)
             processor.processBlock (buffer, midi);
             editor.refreshReadings();
             for (auto* child : editor.getChildren())
-                if (auto* timer = dynamic_cast<juce::Timer*> (child))
-                    { if (auto* view = dynamic_cast<veskspectrum::View*> (child)) { view->updateSpectrum(); view->refreshDisplay(); } }
+                if (auto* view = dynamic_cast<veskspectrum::View*> (child))
+                {
+                    view->updateSpectrum();
+                    view->refreshDisplay();
+                }
         }
 
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);

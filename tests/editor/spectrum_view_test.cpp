@@ -471,6 +471,26 @@ TEST (SpectrumView, ReadsTheAnalysisFeedAndFallsWhenItIsEmpty)
     const float held = f.view->spectrumLevel (bin);
     f.view->updateSpectrum();
     EXPECT_FLOAT_EQ (f.view->spectrumLevel (bin), held - 1.5f);
+
+    // Blocks of digital silence fall like any analysed block, 4 dB each, to the
+    // floor of an empty bin.
+    const auto pushSilence = [&f] (int blocks)
+    {
+        auto write = f.processor.fifoWrite.load();
+        for (int i = 0; i < blocks * View::fftSize; ++i, ++write)
+            f.processor.analysisFifo[write % Processor::analysisCapacity] = {};
+        f.processor.fifoWrite.store (write);
+    };
+    pushSilence (3);
+    f.view->updateSpectrum();
+    EXPECT_FLOAT_EQ (f.view->spectrumLevel (bin), held - 1.5f - 12.0f);
+    for (int tick = 0; tick < 8; ++tick)
+    {
+        pushSilence (4);
+        f.view->updateSpectrum();
+    }
+    for (const int k : { 1, bin, bin + 40, View::binCount - 1 })
+        EXPECT_EQ (f.view->spectrumLevel (k), -100.0f) << k;
 }
 
 // The editor embeds the view for the equalisers only, where the panel leaves room.

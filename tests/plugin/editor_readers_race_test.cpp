@@ -84,9 +84,7 @@ TEST_P (EditorReadersRace, TheEditorPollsWhileTheProcessorPlays)
     for (int tick = 0; tick < 60; ++tick)
     {
         playing.waitForBlocks (2);
-        shell.timerCallback();
-        if (spectrum != nullptr)
-            spectrum->timerCallback();
+        shell.timerCallback(); // ticks the spectrum view too
         processor.readWaveform (waveform.data());
         if (tick % 20 == 0)
             EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.25f).isValid());

@@ -499,3 +499,18 @@ TEST_F (Suite, Lv2InstrumentsPlayTheirMidiInput)
         EXPECT_LT (readRendered (tmp.path ("silent.wav")).getMagnitude (0, 0, (int) (0.5 * rate)), 1e-6f);
     }
 }
+
+// Every LV2 bundle declares its run hard real-time, and keeps to it with every port
+// moving, notes playing, blocks of every length and a state saved and restored.
+TEST_F (Suite, EveryLv2BundleRunsWithoutAllocatingLockingOrWaiting)
+{
+    for (int id = firstProduct; id <= lastProduct; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto run = lv2Render (id, { "--audio-thread-check", lv2Uri (id) });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        if (run.output.trim() == "unavailable")
+            GTEST_SKIP() << "this build cannot count what the audio thread does";
+        EXPECT_EQ (run.output.trim(), "allocations 0 locks 0 waits 0");
+    }
+}

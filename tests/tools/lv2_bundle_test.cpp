@@ -432,6 +432,31 @@ TEST (Lv2Bundle, ClampsPortValuesAndRefusesForeignOrCutStates)
     }
 }
 
+// The bundle declares its run hard real-time: with every port moving before every
+// block (within, at and beyond its range, NaN and infinities), the enable port
+// switching, notes for an instrument, blocks of 0, 1 and many frames and a state
+// saved and restored between blocks, run() neither allocates, locks nor waits, with
+// a bound on the block length and without (then in blocks longer than any the
+// plug-in prepared for).
+TEST (Lv2Bundle, RunsWithoutAllocatingLockingOrWaiting)
+{
+    for (const bool bounded : { true, false })
+    {
+        SCOPED_TRACE (bounded ? "bounded" : "unbounded");
+        juce::StringArray args { "--block", bounded ? "512" : "10000" };
+        if (! bounded)
+            args.add ("--no-bounds");
+        args.addArray ({ "--audio-thread-check", VESK_TEST_LV2_URI });
+        const auto run = lv2Render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        if (run.output.trim() == "unavailable")
+            GTEST_SKIP() << "this build cannot count what the audio thread does";
+        EXPECT_EQ (run.output.trim(), "allocations 0 locks 0 waits 0");
+    }
+    const auto info = lv2Tool ({ "lv2info", VESK_TEST_LV2_URI });
+    EXPECT_TRUE (info.output.contains ("http://lv2plug.in/ns/lv2core#hardRTCapable")) << info.output;
+}
+
 TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
 {
     for (const char* rate : { "44100", "192000" })
@@ -442,6 +467,50 @@ TEST (Lv2Bundle, ReportsTheSameLatencyAsTheVst3Bundle)
         ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
         const auto json = juce::JSON::parse (vst3.output);
         EXPECT_EQ (lv2.output.trim().getIntValue(), (int) json["latencySamples"]) << rate;
+    }
+}
+
+// The size "ui size W H" a UI session reports the UI asked for, or 0 by 0.
+juce::Point<int> uiSizeIn (const juce::String& output)
+{
+    const auto size = juce::StringArray::fromTokens (output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
+    return size.size() == 2 ? juce::Point<int> { size[0].getIntValue(), size[1].getIntValue() } : juce::Point<int>();
+}
+
+// The editor opens at the scale of the host's screen (ui:scaleFactor), drawn to
+// that size; a scale that is not a positive number leaves it at its own size, and
+// one beyond any screen's is held to four times.
+TEST (Lv2Bundle, TheUiOpensAtTheHostsScaleFactor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    TempDir tmp;
+    const auto own = lv2Render ({ "--ui-snapshot", tmp.path ("own.png"), VESK_TEST_LV2_URI });
+    ASSERT_EQ (own.exitCode, 0) << own.output;
+    const auto ownSize = uiSizeIn (own.output);
+    ASSERT_GT (ownSize.x, 0) << own.output;
+
+    const struct
+    {
+        const char* scale;
+        float factor;
+    } cases[] = { { "0.75", 0.75f }, { "2", 2.0f }, { "nan", 1.0f }, { "-2", 1.0f }, { "100", 4.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto ui = lv2Render ({ "--ui-scale", c.scale, "--ui-snapshot", tmp.path ("scaled.png"), VESK_TEST_LV2_URI });
+        ASSERT_EQ (ui.exitCode, 0) << ui.output;
+        const auto size = uiSizeIn (ui.output);
+        EXPECT_NEAR (size.x, c.factor * (float) ownSize.x, 1.0f) << ui.output;
+        EXPECT_NEAR (size.y, c.factor * (float) ownSize.y, 1.0f) << ui.output;
+        if (c.factor < 1.0f)
+        {
+            // Smaller than the test's screen: the whole picture, painted at its size.
+            const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("scaled.png")));
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getWidth(), size.x);
+            EXPECT_EQ (image.getHeight(), size.y);
+        }
     }
 }
 
@@ -472,12 +541,12 @@ TEST (Lv2Bundle, TheEditorIsTheUiAndTellsTheHostWhatChanged)
         ASSERT_TRUE (ui.output.contains (wrote)) << ui.output;
         EXPECT_EQ (ui.output.fromFirstOccurrenceOf (wrote, false, false).getFloatValue(), moved) << ui.output;
 
-        const auto size = juce::StringArray::fromTokens (ui.output.fromFirstOccurrenceOf ("ui size ", false, false).upToFirstOccurrenceOf ("\n", false, false), " ", "");
-        ASSERT_EQ (size.size(), 2) << ui.output;
+        const auto size = uiSizeIn (ui.output);
+        ASSERT_GT (size.x, 0) << ui.output;
         const auto image = juce::ImageFileFormat::loadFrom (juce::File (tmp.path ("ui.png")));
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), size[0].getIntValue());
-        EXPECT_EQ (image.getHeight(), size[1].getIntValue());
+        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_EQ (image.getHeight(), size.y);
         // Painted: the panel, not the host window's plain background.
         std::set<juce::uint32> colours;
         for (int y = 0; y < image.getHeight(); y += 7)

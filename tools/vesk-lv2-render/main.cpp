@@ -6,7 +6,8 @@
 //   vesk-lv2-render [--bundle DIR.lv2] [--preset NAME] [--set id=value]... [--block N] [--no-bounds]
 //                   [--state-in FILE] [--state-out FILE] [--note N] URI IN.wav OUT.wav
 //   vesk-lv2-render [--bundle DIR.lv2] --latency URI RATE
-//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] --ui-snapshot FILE.png URI
+//   vesk-lv2-render [--bundle DIR.lv2] [--set id=value]... [--state-in FILE] [--ui-scale F] --ui-snapshot FILE.png URI
+//   vesk-lv2-render [--bundle DIR.lv2] [--block N] [--no-bounds] --audio-thread-check URI
 //
 // --preset applies the bundle's preset with that label (rdfs:label) through the
 // library's own preset loading, before any --set.
@@ -20,7 +21,14 @@
 // --note plays a MIDI note (velocity 100) from the start to the middle of the input.
 // --ui-snapshot opens the plug-in's UI in a window for a second while the plug-in
 // runs, with --state-in handed over halfway, writes a picture of the window, and
-// prints the UI's size and every port value the UI wrote to the host.
+// prints the UI's size and every port value the UI wrote to the host. --ui-scale
+// tells the UI the screen's scale factor (ui:scaleFactor, any number).
+// --audio-thread-check runs the plug-in for a while in blocks of 0, 1 and up to N
+// frames, with every control port moved before every block (within, at and beyond
+// its range, NaN and infinities), the enable port switched, notes for an instrument,
+// and a state saved and restored halfway; it prints what the plug-in's run calls did
+// that an audio thread must not: "allocations A locks L waits W" (or "unavailable",
+// in a build that cannot count them).
 // The output is a 32-bit float file at the input's rate, aligned with the input: the
 // plug-in's reported latency is rendered past the end and removed from the start.
 
@@ -35,6 +43,7 @@
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
+#include "audio_thread_watch.h"
 #include "ui_session.h"
 
 #include <cmath>
@@ -64,8 +73,11 @@ struct Options
     bool earlierState = false;
     int note = -1;
     std::string uiSnapshot;
+    bool hasUiScale = false;
+    float uiScale = 1.0f;
     bool latencyOnly = false;
     double latencyRate = 48000.0;
+    bool audioThreadCheck = false;
 };
 
 int fail (const std::string& message)
@@ -110,6 +122,8 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
             options.block = std::atoi (argv[++i]);
         else if (arg == "--latency")
             options.latencyOnly = true;
+        else if (arg == "--audio-thread-check")
+            options.audioThreadCheck = true;
         else if (arg == "--no-bounds")
             options.bounds = false;
         else if (arg == "--state-in" && hasValue)
@@ -125,6 +139,11 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
             options.preset = argv[++i];
         else if (arg == "--ui-snapshot" && hasValue)
             options.uiSnapshot = argv[++i];
+        else if (arg == "--ui-scale" && hasValue)
+        {
+            options.hasUiScale = true;
+            options.uiScale = std::strtof (argv[++i], nullptr);
+        }
         else if (arg == "--note" && hasValue)
             options.note = std::atoi (argv[++i]) & 127;
         else if (arg == "--set" && hasValue)
@@ -164,7 +183,7 @@ bool parseArguments (int argc, char** argv, Options& options, std::string& error
         options.latencyRate = std::atof (positional[1].c_str());
         return options.latencyRate > 0.0;
     }
-    if (! options.uiSnapshot.empty() && positional.size() == 1)
+    if ((! options.uiSnapshot.empty() || options.audioThreadCheck) && positional.size() == 1)
     {
         options.uri = positional[0];
         return true;
@@ -342,16 +361,46 @@ public:
     // Runs one block: audio in the host's channel buffers, settings sent first.
     void run (int frames)
     {
-        writeEventSequence();
-        if (! atomOutBuffer.empty())
-        {
-            std::memset (atomOutBuffer.data(), 0, atomOutBuffer.size() * sizeof (std::uint64_t));
-            auto* out = reinterpret_cast<LV2_Atom*> (atomOutBuffer.data());
-            out->type = urids.map (LV2_ATOM__Chunk);
-            out->size = (uint32_t) (atomOutBuffer.size() * sizeof (std::uint64_t) - sizeof (LV2_Atom));
-        }
+        prepareEvents();
         lilv_instance_run (instance, (uint32_t) frames);
     }
+
+    // The same, counting what the plug-in's run does on this thread.
+    audiothreadwatch::Counts runWatched (int frames)
+    {
+        prepareEvents();
+        audiothreadwatch::start();
+        lilv_instance_run (instance, (uint32_t) frames);
+        return audiothreadwatch::stop();
+    }
+
+    struct ControlInput
+    {
+        uint32_t index;
+        float minimum, maximum, defaultValue;
+    };
+
+    // Every control input with its range, as the bundle describes it.
+    std::vector<ControlInput> controlInputs() const
+    {
+        const uint32_t count = lilv_plugin_get_num_ports (plugin);
+        std::vector<float> minimum (count), maximum (count), defaults (count);
+        lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        std::vector<ControlInput> inputs;
+        for (uint32_t index = 0; index < count; ++index)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+            if (lilv_port_is_a (plugin, port, controlClass) && lilv_port_is_a (plugin, port, inputClass))
+                inputs.push_back ({ index, minimum[index], maximum[index], defaults[index] });
+        }
+        lilv_node_free (inputClass);
+        lilv_node_free (controlClass);
+        return inputs;
+    }
+
+    void setControlAt (uint32_t index, float value) { controlValues[index] = value; }
 
     LV2_Handle handle() const { return lilv_instance_get_handle (instance); }
     const LV2_Feature* urid() const { return &mapFeature; }
@@ -434,6 +483,18 @@ private:
                             designationPredicate, optionalProperty })
             lilv_node_free (node);
         return ok;
+    }
+
+    void prepareEvents()
+    {
+        writeEventSequence();
+        if (! atomOutBuffer.empty())
+        {
+            std::memset (atomOutBuffer.data(), 0, atomOutBuffer.size() * sizeof (std::uint64_t));
+            auto* out = reinterpret_cast<LV2_Atom*> (atomOutBuffer.data());
+            out->type = urids.map (LV2_ATOM__Chunk);
+            out->size = (uint32_t) (atomOutBuffer.size() * sizeof (std::uint64_t) - sizeof (LV2_Atom));
+        }
     }
 
     void writeEventSequence()
@@ -524,6 +585,8 @@ int showUi (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
     session.plugin = plugin;
     session.instance = host.handle();
     session.mapFeature = host.urid();
+    session.hasScale = options.hasUiScale;
+    session.scale = options.uiScale;
     session.runBlock = [&]
     {
         for (int c = 0; c < host.inputChannels(); ++c)
@@ -541,6 +604,60 @@ int showUi (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
     std::printf ("ui size %d %d\n", session.width, session.height);
     for (const auto& write : session.writes)
         std::printf ("ui wrote %u %.9g\n", write.port, (double) write.value);
+    return 0;
+}
+
+int checkAudioThread (LilvWorld* world, const LilvPlugin* plugin, const Options& options)
+{
+    Host host (world, plugin);
+    std::string error;
+    if (! host.instantiate (48000.0, options.block, options.bounds, error))
+        return fail (error);
+    if (! audiothreadwatch::available())
+    {
+        std::printf ("unavailable\n");
+        return 0;
+    }
+    const auto controls = host.controlInputs();
+    host.activate();
+
+    constexpr int runs = 96;
+    const int lengths[] = { 1, 0, 17, options.block, options.block / 2 + 1 };
+    audiothreadwatch::Counts total;
+    std::string state;
+    for (int run = 0; run < runs; ++run)
+    {
+        for (std::size_t k = 0; k < controls.size(); ++k)
+        {
+            const auto& c = controls[k];
+            const float span = c.maximum - c.minimum;
+            const float values[] = { c.minimum, c.maximum, c.minimum + 0.37f * span, c.maximum + span,
+                                     c.minimum - span, std::nanf (""), c.defaultValue, HUGE_VALF, c.minimum + 0.81f * span };
+            host.setControlAt (c.index, values[(std::size_t) (run + (int) k) % std::size (values)]);
+        }
+        if (run % 8 == 0)
+            host.queueNote (48 + run % 24, true);
+        if (run % 8 == 5)
+            host.queueNote (48 + (run - 5) % 24, false);
+        for (int c = 0; c < host.inputChannels(); ++c)
+            for (int i = 0; i < options.block; ++i)
+                host.inputBuffer (c)[i] = 0.5f * std::sin (0.05f * (float) (run * options.block + i));
+
+        // A host saves and restores from other threads, between blocks here.
+        if (run == runs / 2)
+        {
+            if (! host.saveState (state))
+                return fail ("the plug-in stored no state");
+            if (host.restoreState (state) != LV2_STATE_SUCCESS)
+                return fail ("the plug-in refused its own state");
+        }
+
+        const auto counts = host.runWatched (lengths[(std::size_t) run % std::size (lengths)]);
+        total.allocations += counts.allocations;
+        total.locks += counts.locks;
+        total.waits += counts.waits;
+    }
+    std::printf ("allocations %ld locks %ld waits %ld\n", total.allocations, total.locks, total.waits);
     return 0;
 }
 
@@ -651,6 +768,8 @@ int main (int argc, char** argv)
         result = fail ("no LV2 plug-in " + options.uri);
     else if (! options.uiSnapshot.empty())
         result = showUi (world, plugin, options);
+    else if (options.audioThreadCheck)
+        result = checkAudioThread (world, plugin, options);
     else if (options.latencyOnly)
     {
         Host host (world, plugin);

@@ -1,11 +1,15 @@
 #include "ui_session.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +46,16 @@ bool showsAPicture (Display* display, Window window)
     XWindowAttributes attributes;
     if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return false;
-    XImage* image = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    // A window larger than the screen can be read only as far as the screen shows it.
+    const int width = std::min (attributes.width, WidthOfScreen (attributes.screen));
+    const int height = std::min (attributes.height, HeightOfScreen (attributes.screen));
+    XImage* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
     const unsigned long first = XGetPixel (image, 0, 0);
     bool varied = false;
-    for (int y = 0; y < attributes.height && ! varied; y += 5)
-        for (int x = 0; x < attributes.width && ! varied; x += 5)
+    for (int y = 0; y < height && ! varied; y += 5)
+        for (int x = 0; x < width && ! varied; x += 5)
             varied = XGetPixel (image, x, y) != first;
     XDestroyImage (image);
     return varied;
@@ -111,7 +118,15 @@ bool UiSession::run (const std::string& png, std::string& error)
     const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (window) };
     const LV2_Feature accessFeature { LV2_INSTANCE_ACCESS_URI, instance };
     const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
-    const LV2_Feature* features[] = { &parentFeature, &accessFeature, &resizeFeature, mapFeature, nullptr };
+    const auto* map = static_cast<const LV2_URID_Map*> (mapFeature->data);
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, map->map (map->handle, LV2_UI__scaleFactor), sizeof (float),
+          map->map (map->handle, LV2_ATOM__Float), &scale },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature* features[] = { &parentFeature, &accessFeature, &resizeFeature, mapFeature,
+                                      hasScale ? &optionsFeature : nullptr, nullptr };
 
     LV2UI_Widget widget = nullptr;
     LV2UI_Handle handle = descriptor->instantiate (descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,

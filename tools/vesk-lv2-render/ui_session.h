@@ -20,6 +20,9 @@ struct UiSession
     std::function<void()> runBlock;         // one block of the plug-in, as the audio thread would
     std::function<void()> halfway;          // something the host does while the UI is open
     double seconds = 1.0;
+    // The screen's scale the host tells the UI (ui:scaleFactor), when set.
+    bool hasScale = false;
+    float scale = 1.0f;
 
     struct PortWrite
     {

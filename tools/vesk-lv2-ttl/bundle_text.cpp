@@ -255,7 +255,7 @@ std::string pluginText (const BundleIdentity& identity)
     // Parameters need no URIDs; the state and MIDI do. An effect still runs in a
     // host that maps nothing, it only cannot store its state there.
     out << "    lv2:" << (instrument ? "requiredFeature" : "optionalFeature") << " urid:map ;\n"
-        << "    lv2:optionalFeature opts:options ;\n"
+        << "    lv2:optionalFeature opts:options , lv2:hardRTCapable ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui <" << uiUri (identity.uri) << "> ;\n";
@@ -306,11 +306,13 @@ std::string pluginText (const BundleIdentity& identity)
 std::string uiText (const BundleIdentity& identity)
 {
     std::ostringstream out;
-    out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix ui:  <http://lv2plug.in/ns/extensions/ui#> .\n\n"
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << "<" << uiUri (identity.uri) << ">\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:idleInterface , opts:options ;\n"
+        << "    opts:supportedOption ui:scaleFactor ;\n"
         << "    lv2:extensionData ui:idleInterface , ui:resize .\n";
     return out.str();
 }

@@ -8,7 +8,7 @@
 #include "vesk-render/parameter_settings.h"
 #include "vesk-render/plugin_host.h"
 #include "vesk-render/progress.h"
-#include "vesk-render/state_file.h"
+#include "vesk-render/render_inputs.h"
 
 #include "plugin/file_replace.h"
 
@@ -125,18 +125,11 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
 {
     juce::String error;
 
-    // Input audio first: its rate is the render's rate unless --rate says otherwise.
-    std::optional<juce::AudioBuffer<float>> input;
-    double rate = options.sampleRate.value_or (48000.0);
-    if (options.input != juce::File())
-    {
-        double fileRate = 0.0;
-        input = readAudioFile (options.input, options.sampleRate, fileRate, error);
-        if (! input)
-            return fail (error);
-        if (! options.sampleRate)
-            rate = fileRate;
-    }
+    auto inputs = readRenderInputs (options, options.input, error);
+    if (! inputs)
+        return fail (error);
+    auto& input = inputs->audio;
+    const double rate = inputs->rate;
 
     std::optional<juce::MidiMessageSequence> notes;
     if (options.notes.isNotEmpty())
@@ -145,15 +138,6 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
         notes = readMidiFile (options.midiFile, error);
     if (error.isNotEmpty())
         return fail (error);
-
-    juce::MemoryBlock stateIn;
-    if (options.stateIn != juce::File())
-    {
-        auto state = readStateFile (options.stateIn, error);
-        if (! state)
-            return fail (error);
-        stateIn = std::move (*state);
-    }
 
     auto instance = load (options, defaultBundle, rate, error);
     if (instance == nullptr)
@@ -169,7 +153,7 @@ int runRender (const RenderOptions& options, const juce::File& defaultBundle)
             return fail ("the plug-in refuses a mono layout");
     }
 
-    const auto product = applyStartingPoint (*instance, options, stateIn, rate, error);
+    const auto product = applyStartingPoint (*instance, options, inputs->state, rate, error);
     if (error.isNotEmpty())
         return fail (error);
 

@@ -1,11 +1,10 @@
 #include "vesk-render/snapshot.h"
 
-#include "vesk-render/audio_files.h"
 #include "vesk-render/hosted_product.h"
 #include "vesk-render/impulse_import.h"
 #include "vesk-render/parameter_settings.h"
 #include "vesk-render/plugin_host.h"
-#include "vesk-render/state_file.h"
+#include "vesk-render/render_inputs.h"
 #include "vesk-render/window_capture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,27 +86,12 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
 {
     juce::String error;
 
-    // The input to play first: its rate is the module's unless --rate says otherwise.
-    double rate = options.sampleRate.value_or (48000.0);
-    std::optional<juce::AudioBuffer<float>> input;
-    if (options.snapshotInput != juce::File())
-    {
-        double fileRate = 0.0;
-        input = readAudioFile (options.snapshotInput, options.sampleRate, fileRate, error);
-        if (! input)
-            return fail (error);
-        if (! options.sampleRate)
-            rate = fileRate;
-    }
-
-    juce::MemoryBlock stateIn;
-    if (options.stateIn != juce::File())
-    {
-        auto state = readStateFile (options.stateIn, error);
-        if (! state)
-            return fail (error);
-        stateIn = std::move (*state);
-    }
+    // The input to play first, if any, and the stored state.
+    auto inputs = readRenderInputs (options, options.snapshotInput, error);
+    if (! inputs)
+        return fail (error);
+    auto& input = inputs->audio;
+    const double rate = inputs->rate;
 
     const auto bundle = options.plugin != juce::File() ? options.plugin : defaultBundle;
     auto instance = loadBundle (bundle, rate, options.blockSize, error);
@@ -117,7 +101,7 @@ int runSnapshot (const RenderOptions& options, const juce::File& defaultBundle)
         return fail ("no display: run under an X server, for example xvfb-run");
 
     // The state first, then the settings on top of it, as a render takes them.
-    applyStartingPoint (*instance, options, stateIn, rate, error);
+    applyStartingPoint (*instance, options, inputs->state, rate, error);
     if (error.isNotEmpty())
         return fail (error);
 

@@ -1,6 +1,9 @@
 #include "vesk-render/window_capture.h"
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX // Microsoft's headers would otherwise define min and max as macros
+ #endif
  #include <windows.h>
 
 namespace veskhost

@@ -86,8 +86,9 @@ struct Frame
     float left, right;
 };
 
+// `later`, when given, replaces `values` from frame `laterFrom` on.
 inline std::vector<Frame> render (int id, double rate, const std::vector<float>& values, std::vector<NoteEvent> events,
-                                  int frames, double bend = 0.0)
+                                  int frames, double bend = 0.0, const std::vector<float>* later = nullptr, int laterFrom = -1)
 {
     const bool mono = id == 56 || id == 62;
     const int glideIndex = id == 56 ? 11 : 8;
@@ -105,6 +106,8 @@ inline std::vector<Frame> render (int id, double rate, const std::vector<float>&
     std::size_t next = 0;
     for (int n = 0; n < frames; ++n)
     {
+        if (later != nullptr && n == laterFrom)
+            p = later->data();
         for (; next < events.size() && events[next].frame <= n; ++next)
         {
             const auto e = events[next];
