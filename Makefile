@@ -14,11 +14,16 @@ FUZZ_SECONDS ?= 600
 WIN_BUILD  ?= build-windows
 WIN_SUITE_BUILD ?= build-windows-suite
 
-.PHONY: deps configure build demo test test-sanitize test-scalar test-tsan fuzz bench pictures clean suite install-suite suite-test
+.PHONY: deps host-deps configure build demo test test-sanitize test-scalar test-tsan fuzz bench pictures clean suite install-suite suite-test
 .PHONY: windows-deps windows-configure windows test-windows suite-windows suite-test-windows installer-windows
 
 deps:
 	bash scripts/install-deps.sh
+
+# The LV2 and VST3 hosts the bundles are tested in (Ardour, jalv with a JACK server):
+# only the tests need them.
+host-deps:
+	bash scripts/install-deps.sh hosts
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_PRODUCT_ID=$(PRODUCT) $(CMAKE_ARGS)
@@ -29,7 +34,7 @@ build: configure
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
-test: build test-sanitize test-scalar
+test: build host-deps test-sanitize test-scalar
 	cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
 # The engines with every vector form compiled out: their tests, and every product's
@@ -89,7 +94,7 @@ install-suite: suite
 	cp -R dist/lv2/. $(HOME)/.lv2/
 
 # Checks every bundle of the suite as hosts see it.
-suite-test: suite
+suite-test: suite host-deps
 	cmake --build $(SUITE_BUILD) -j $(JOBS)
 	cd $(SUITE_BUILD) && xvfb-run -a ctest --output-on-failure -L suite
 

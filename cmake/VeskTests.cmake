@@ -100,7 +100,8 @@ if(VESK_LV2)
     target_compile_definitions(vesk_tool_tests PRIVATE
         VESK_TEST_LV2_BUNDLE="${VESK_LV2_BUNDLE_PATH}"
         VESK_TEST_LV2_URI="${VESK_LV2_URI}"
-        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>"
+        VESK_TEST_ARDOUR_SCRIPTS="${PROJECT_SOURCE_DIR}/tests/tools/ardour")
     target_link_libraries(vesk_tool_tests PRIVATE PkgConfig::VESK_LV2_HOST)
     # The platform's LV2 tools are not built with the sanitizers: under them, they load
     # the sanitized LV2 module with the sanitizer's runtime put first.
@@ -171,7 +172,8 @@ if(VESK_SUITE AND VESK_LV2)
     target_compile_definitions(vesk_suite_tests PRIVATE
         VESK_SUITE_DIST="${VESK_SUITE_DIST}"
         VESK_TEST_RENDER="$<TARGET_FILE:vesk-render>"
-        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>")
+        VESK_TEST_LV2_RENDER="$<TARGET_FILE:vesk-lv2-render>"
+        VESK_TEST_ARDOUR_SCRIPTS="${PROJECT_SOURCE_DIR}/tests/tools/ardour")
     target_compile_definitions(vesk_suite_tests PRIVATE VESK_TEST_TOOL_PRELOAD="${VESK_TEST_TOOL_PRELOAD}")
     target_link_libraries(vesk_suite_tests PRIVATE vesk_host vesk_core GTest::gtest PkgConfig::VESK_LV2_HOST)
     add_dependencies(vesk_suite_tests vesk-render vesk-lv2-render)

@@ -32,13 +32,14 @@ struct StatePair
 };
 
 // 10^(decibels / 20), from the exponent decibels x 0.05 in single precision: the
-// power is worked out in double and rounded once, so it lands on the float
-// nearest to that exponent's power. A gain a unit in its last place off can move
-// the zero crossings of a heavily driven curve by far more than that.
+// power is worked out in double (within 3e-15 of it) and rounded once, so it
+// lands on the float nearest to that exponent's power but for about one
+// exponent in ten million. A gain a unit in its last place off can move the zero
+// crossings of a heavily driven curve by far more than that.
 inline float dbToGain (float decibels) noexcept
 {
     constexpr double log2Of10 = 3.321928094887362;
-    return static_cast<float> (maths::exp2 (static_cast<double> (decibels * 0.05f) * log2Of10));
+    return static_cast<float> (maths::quickExp2 (static_cast<double> (decibels * 0.05f) * log2Of10));
 }
 
 // Pole of the one-pole low-pass at `frequency`, held between 5 Hz and 0.45 of

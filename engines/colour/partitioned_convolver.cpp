@@ -1,4 +1,5 @@
 #include "partitioned_convolver.h"
+#include "wide_lanes.h"
 
 #include "engines/maths/maths.h"
 #include "engines/vector_paths.h"
@@ -11,6 +12,45 @@ namespace vesksuite
 namespace
 {
 constexpr std::size_t halfSize = PartitionedConvolver::fftSize / 2; // complex points of the packed transform
+constexpr std::size_t lanes = PartitionedConvolver::lanes;
+
+// The sum of the products of `length` taps with as many inputs (a multiple of
+// `lanes`): sixteen running sums of single-precision products, which the
+// compiler takes four to an instruction, added up in double precision pair by pair.
+double headSum (const float* taps, const float* window, std::size_t length) noexcept
+{
+    float sums[lanes] {};
+    for (std::size_t t = 0; t < length; t += lanes)
+        for (std::size_t j = 0; j < lanes; ++j)
+            sums[j] += taps[t + j] * window[t + j];
+    double pairs[lanes / 2];
+    for (std::size_t j = 0; j < lanes / 2; ++j)
+        pairs[j] = static_cast<double> (sums[j]) + static_cast<double> (sums[j + lanes / 2]);
+    for (std::size_t width = lanes / 4; width > 0; width /= 2)
+        for (std::size_t j = 0; j < width; ++j)
+            pairs[j] += pairs[j + width];
+    return pairs[0];
+}
+
+#if VESK_VECTOR_AVX2
+// headSum with eight running sums to an instruction: each lane's steps, and the
+// pairing after them, are the scalar form's, so the sum has its bits.
+__attribute__ ((target ("avx2"))) double wideHeadSum (const float* taps, const float* window, std::size_t length) noexcept
+{
+    auto low = _mm256_setzero_ps(), high = _mm256_setzero_ps(); // sums 0 to 7 and 8 to 15
+    for (std::size_t t = 0; t < length; t += lanes)
+    {
+        low = _mm256_add_ps (low, _mm256_mul_ps (_mm256_loadu_ps (taps + t), _mm256_loadu_ps (window + t)));
+        high = _mm256_add_ps (high, _mm256_mul_ps (_mm256_loadu_ps (taps + t + 8), _mm256_loadu_ps (window + t + 8)));
+    }
+    // pairs 0 to 3 and 4 to 7, then halved three times.
+    const auto first = _mm256_add_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (low)), _mm256_cvtps_pd (_mm256_castps256_ps128 (high)));
+    const auto second = _mm256_add_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (low, 1)), _mm256_cvtps_pd (_mm256_extractf128_ps (high, 1)));
+    const auto four = _mm256_add_pd (first, second);
+    const auto two = _mm_add_pd (_mm256_castpd256_pd128 (four), _mm256_extractf128_pd (four, 1));
+    return _mm_cvtsd_f64 (_mm_add_sd (two, _mm_unpackhi_pd (two, two)));
+}
+#endif
 } // namespace
 
 PartitionedConvolver::PartitionedConvolver (std::size_t maximumTaps)
@@ -108,20 +148,13 @@ double PartitionedConvolver::process (float x)
     currentBlock[position] = x;
 
     // The newest headLength inputs, oldest first, end at the one just written.
-    // Sixteen running sums of their products, which the compiler takes four to an
-    // instruction, are added up in double precision.
     const float* window = &history[historyPosition + directLimit + 1 - headLength];
-    float sums[lanes] {};
-    for (std::size_t t = 0; t < headLength; t += lanes)
-        for (std::size_t j = 0; j < lanes; ++j)
-            sums[j] += head[t + j] * window[t + j];
-    double pairs[lanes / 2];
-    for (std::size_t j = 0; j < lanes / 2; ++j)
-        pairs[j] = static_cast<double> (sums[j]) + static_cast<double> (sums[j + lanes / 2]);
-    for (std::size_t width = lanes / 4; width > 0; width /= 2)
-        for (std::size_t j = 0; j < width; ++j)
-            pairs[j] += pairs[j + width];
-    const auto y = pairs[0] + tailOutput[position];
+#if VESK_VECTOR_AVX2
+    const auto direct = colourblocks::wideLanes ? wideHeadSum (head.data(), window, headLength) : headSum (head.data(), window, headLength);
+#else
+    const auto direct = headSum (head.data(), window, headLength);
+#endif
+    const auto y = direct + tailOutput[position];
 
     historyPosition = historyPosition + 1 == directLimit ? 0 : historyPosition + 1;
 

@@ -1,6 +1,8 @@
 #include "pitch_detector.h"
+#include "wide_lanes.h"
 
 #include "engines/maths/maths.h"
+#include "engines/vector_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +19,14 @@ constexpr double silenceEnergy = 1.0e-4;
 // if it reaches `clearPeak`.
 constexpr double earlyPeak = 0.88;
 constexpr double clearPeak = 0.7;
-// Lags are correlated this many at a time: each lag keeps its own running sums in
+// Lags are correlated this many at a time: each lag keeps its own running sum in
 // the order of the samples, and the sums of neighbouring lags advance side by side.
+// Each sum waits on the one before it, so the more lags side by side the better,
+// as long as their sums stay in registers: sixteen in eight lanes, four otherwise.
+// The batch decides only how many lags past an early pick are worked out in vain,
+// never a result.
 constexpr int lagBatch = 4;
+constexpr int wideLagBatch = 16;
 
 // The detector's signal newest first: `past[k]` is the sample k steps back, so the
 // samples that neighbouring lags pair with one window sample lie side by side.
@@ -41,11 +48,12 @@ double normalised (double cross, double energy, double laggedEnergy) noexcept
     return cross / (product <= 1.0e-20 ? 1.0e-10 : std::sqrt (product));
 }
 
-// Normalised correlation of the window with itself `lag` samples earlier, for
-// `count` consecutive lags from `lag`. Products are single precision, sums double.
-void correlate (const Window& window, int lag, int count, double* r) noexcept
+// The window's products with itself `lag` to `lag + lagBatch - 1` samples
+// earlier, summed. Products are single precision, sums double.
+void crossSums (const Window& window, int lag, double* cross) noexcept
 {
-    double cross[lagBatch] {};
+    for (int k = 0; k < lagBatch; ++k)
+        cross[k] = 0.0;
     for (int n = 0; n < detectWindow; ++n)
     {
         const auto x = window.at (n);
@@ -54,16 +62,53 @@ void correlate (const Window& window, int lag, int count, double* r) noexcept
         for (int k = 0; k < lagBatch; ++k)
             cross[k] += static_cast<double> (x * y[k]);
     }
+}
+
+#if VESK_VECTOR_AVX2
+// crossSums for `wideLagBatch` lags, eight products to an instruction and four
+// sums: each lane's steps are the scalar form's, so each sum has its bits.
+__attribute__ ((target ("avx2"))) void wideCrossSums (const Window& window, int lag, double* cross) noexcept
+{
+    // Four separate sums rather than an array, so that they stay in registers.
+    auto sum0 = _mm256_setzero_pd(), sum1 = _mm256_setzero_pd(), sum2 = _mm256_setzero_pd(), sum3 = _mm256_setzero_pd();
+    for (int n = 0; n < detectWindow; ++n)
+    {
+        const auto x = _mm256_set1_ps (window.at (n));
+        const auto* y = window.past + (detectWindow - 1 - n + lag);
+        const auto nearer = _mm256_mul_ps (x, _mm256_loadu_ps (y));
+        const auto farther = _mm256_mul_ps (x, _mm256_loadu_ps (y + 8));
+        sum0 = _mm256_add_pd (sum0, _mm256_cvtps_pd (_mm256_castps256_ps128 (nearer)));
+        sum1 = _mm256_add_pd (sum1, _mm256_cvtps_pd (_mm256_extractf128_ps (nearer, 1)));
+        sum2 = _mm256_add_pd (sum2, _mm256_cvtps_pd (_mm256_castps256_ps128 (farther)));
+        sum3 = _mm256_add_pd (sum3, _mm256_cvtps_pd (_mm256_extractf128_ps (farther, 1)));
+    }
+    _mm256_storeu_pd (cross, sum0);
+    _mm256_storeu_pd (cross + 4, sum1);
+    _mm256_storeu_pd (cross + 8, sum2);
+    _mm256_storeu_pd (cross + 12, sum3);
+}
+#endif
+
+// How many lags `correlate` works out together.
+int batchOfLags() noexcept
+{
+    return colourblocks::wideLanes ? wideLagBatch : lagBatch;
+}
+
+// Normalised correlation of the window with itself `lag` samples earlier, for
+// `count` consecutive lags from `lag`, at most batchOfLags().
+void correlate (const Window& window, int lag, int count, double* r) noexcept
+{
+    double cross[wideLagBatch];
+#if VESK_VECTOR_AVX2
+    if (colourblocks::wideLanes)
+        wideCrossSums (window, lag, cross);
+    else
+#endif
+        crossSums (window, lag, cross);
     // The lagged span runs from past[lag + k] to past[lag + k + detectWindow - 1].
     for (int k = 0; k < count; ++k)
         r[k] = normalised (cross[k], window.energy, window.squares[lag + k + detectWindow] - window.squares[lag + k]);
-}
-
-double correlationAt (const Window& window, int lag) noexcept
-{
-    double r[lagBatch];
-    correlate (window, lag, 1, r);
-    return r[0];
 }
 
 // The period of a correlation peak at lag `peak`, refined between whole lags. Near
@@ -121,18 +166,20 @@ float detectFrequency (const float* ring, int write, double decimatedRate) noexc
     // or an unpitched low-pass signal) is not taken for a peak at that end: a slow
     // tone correlates strongly at the shortest lag merely because it changes slowly.
     double r[maximumLag + 2];
+    // The lag below the range only starts the rising test: before it, nothing
+    // counts as rising.
     auto twoBack = std::numeric_limits<double>::infinity();
-    r[lo - 1] = correlationAt (window, lo - 1);
-    auto oneBack = r[lo - 1];
+    auto oneBack = std::numeric_limits<double>::infinity();
     auto best = 0; // the strongest peak so far; 0 for none
     auto bestValue = -1.0;
     const auto take = [&] (int peak, double before, double at, double after) {
         return static_cast<float> (decimatedRate / refinedPeriod (peak, before, at, after));
     };
 
-    for (int first = lo; first <= hi + 1; first += lagBatch)
+    const auto batch = batchOfLags();
+    for (int first = lo - 1; first <= hi + 1; first += batch)
     {
-        const auto count = std::min (lagBatch, hi + 2 - first);
+        const auto count = std::min (batch, hi + 2 - first);
         correlate (window, first, count, r + first);
         for (int lag = first; lag < first + count; ++lag)
         {

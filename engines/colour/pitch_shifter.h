@@ -30,7 +30,11 @@ struct GrainShape
 inline void advanceGrainPhase (double& phase, float ratio, double grainLength) noexcept
 {
     phase += static_cast<double> (1.0f - ratio) / grainLength;
-    phase -= colourblocks::floorOf (phase);
+    // A step is a small part of a cycle: the phase leaves [0, 1) once in many
+    // frames, and only then does its floor need working out (inside the range the
+    // floor is 0 and takes nothing off).
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase -= colourblocks::floorOf (phase);
 }
 
 // Where the two grains of one phase read and how they mix; the same for every
@@ -47,9 +51,14 @@ struct GrainPair
 
 inline GrainPair grainsAt (double phase, GrainShape shape) noexcept
 {
+    // Half a cycle on, wrapped as the floor would: its cases spelt out, since
+    // for a phase in [0, 1) it is only ever the first two.
     const auto later = phase + 0.5;
+    const auto wrapped = later >= 0.0 && later < 1.0 ? later
+                         : later >= 1.0 && later < 2.0 ? later - 1.0
+                                                       : later - colourblocks::floorOf (later);
     return { phase * shape.length + shape.base,
-             (later - colourblocks::floorOf (later)) * shape.length + shape.base,
+             wrapped * shape.length + shape.base,
              0.5f - 0.5f * maths::cosCycles (static_cast<float> (phase)) };
 }
 

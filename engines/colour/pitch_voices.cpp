@@ -123,7 +123,7 @@ colourblocks::StereoFrame ColourEngine::processPitch (const float* p, StereoFram
     const auto late = colourblocks::delayPosition (pitchLines[0].size(), pitchWrite, latencySamples);
     dry = { colourblocks::readAt (pitchLines[0], late), colourblocks::readAt (pitchLines[1], late) };
     const auto wet = productId == 50 ? PitchVoices::correct (*this, p, dry) : PitchVoices::harmonise (*this, p);
-    pitchWrite = (pitchWrite + 1) % pitchLines[0].size();
+    pitchWrite = colourblocks::advance (pitchWrite, pitchLines[0].size());
     return wet;
 }
 

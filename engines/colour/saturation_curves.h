@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/maths/exponential_lanes.h"
 #include "engines/maths/hyperbolic_lanes.h"
 #include "engines/maths/maths.h"
 #include "engines/maths/trigonometric_lanes.h"
@@ -67,8 +68,8 @@ inline float saturationCurve (int productId, float b, const CurveShape& shape, c
 }
 
 // The curve at the eight points of a frame (four per channel), in place: the
-// steps of saturationCurve on every point, the tanh and the fold's arcsine taken
-// four points at a time.
+// steps of saturationCurve on every point, the tanh, the exponential and the
+// fold's arcsine taken four points at a time.
 // Each point comes out with the bits saturationCurve gives it.
 inline void saturationCurves (int productId, float* x, const CurveShape& shape, const float* p) noexcept
 {
@@ -139,7 +140,22 @@ inline void saturationCurves (int productId, float* x, const CurveShape& shape, 
             each ([] (float t) { return 0.63661975f * t; });
             return;
         }
-        default: // 26 and 27, whose curves hold no tanh
+        case 27:
+        {
+            // Each point's half takes its own exponential; all four at once.
+            float d[n];
+            for (int i = 0; i < n; ++i)
+            {
+                d[i] = g * x[i];
+                x[i] = d[i] >= 0.0f ? -d[i] : d[i] / p[1];
+            }
+            for (int i = 0; i < n; i += 4)
+                maths::exp4 (x + i, x + i);
+            for (int i = 0; i < n; ++i)
+                x[i] = (d[i] >= 0.0f ? 1.0f - x[i] : -p[1] * (1.0f - x[i])) / shape.rootG;
+            return;
+        }
+        default: // 26, whose curve holds no tanh
             each ([&] (float b) { return saturationCurve (productId, b, shape, p); });
             return;
     }

@@ -11,8 +11,13 @@ colourblocks::StereoFrame ColourEngine::processSpeakerParlor (const float* p, St
 {
     const auto lowCut = tuning.prePole[0];
     const auto highCut = tuning.prePole[1];
-    const float early[2] { static_cast<float> (0.023 * sampleRate), static_cast<float> (0.031 * sampleRate) };
-    const auto late = 0.047 * sampleRate;
+    // Both lines have the same length, so the late tap falls alike on each.
+    const auto length = roomLines[0].size();
+    const colourblocks::DelayPosition early[2] {
+        colourblocks::delayPosition (length, roomWrite, static_cast<float> (0.023 * sampleRate)),
+        colourblocks::delayPosition (length, roomWrite, static_cast<float> (0.031 * sampleRate))
+    };
+    const auto late = colourblocks::delayPosition (length, roomWrite, 0.047 * sampleRate);
 
     float out[2];
     const float x[2] { in.left, in.right };
@@ -24,8 +29,8 @@ colourblocks::StereoFrame ColourEngine::processSpeakerParlor (const float* p, St
 
         auto& line = roomLines[c];
         line[roomWrite] = s;
-        const auto e1 = colourblocks::readDelay (line, roomWrite, early[c]);
-        const auto e2 = colourblocks::readDelay (line, roomWrite, late);
+        const auto e1 = colourblocks::readAt (line, early[c]);
+        const auto e2 = colourblocks::readAt (line, late);
         out[c] = (0.2f * e2 + 0.4f * e1) * p[2] + s;
     }
 

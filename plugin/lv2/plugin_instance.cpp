@@ -207,8 +207,12 @@ void PluginInstance::publishHostValues()
         applyingHostValues = true;
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
         applyingHostValues = false;
-        // The tree already held this value for the audio cycle, so it did not see a
-        // change to store: the state takes it from here.
+        // The audio cycle keeps the host's value, whatever the parameter's own round
+        // trip made of it (the next run restores a newer one, should there be one).
+        processorValues[(size_t) n]->store (value);
+        // The parameter tree's value for the audio cycle held it already, so the tree
+        // saw no change to store for the state: it is stored here. A host's move is
+        // no edit of the user's, so it stays out of the editor's undo history.
         auto entry = processor->parameterTree.state.getChildWithProperty ("id", parameter.paramID);
         if (entry.isValid())
             entry.setProperty ("value", value, nullptr);

@@ -1,6 +1,8 @@
 #include "catalog/parameter_style.h"
 #include "catalog/product_descriptor.h"
+#include "tools/ardour_session.h"
 #include "tools/impulse_response_round_trip.h"
+#include "tools/jalv_host.h"
 #include "tools/lv2_runs.h"
 #include "tools/tool_runs.h"
 #include "vesk-render/hosted_product.h"
@@ -512,5 +514,66 @@ TEST_F (Suite, EveryLv2BundleRunsWithoutAllocatingLockingOrWaiting)
         if (run.output.trim() == "unavailable")
             GTEST_SKIP() << "this build cannot count what the audio thread does";
         EXPECT_EQ (run.output.trim(), "allocations 0 locks 0 waits 0");
+    }
+}
+
+// Every LV2 bundle in jalv, the platform's console LV2 host, on a JACK server of the
+// test's own: every parameter set on jalv's command line or at its prompt is what its
+// list of controls gives back.
+TEST_F (Suite, JalvSetsEveryParameterOfEveryLv2BundleAndReadsItBack)
+{
+    if (! installed ("jalv") || ! installed ("jackd"))
+        GTEST_SKIP() << "jalv or jackd is not installed (make host-deps installs them)";
+    TempDir tmp;
+    const JackServer server;
+    for (int id = firstProduct; id <= lastProduct; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto descriptor = vesksuite::describeProduct (id);
+        juce::StringArray settings;
+        juce::String commands;
+        for (int n = 0; n < descriptor.parameterCount; ++n)
+        {
+            const auto& spec = descriptor.parameters[n];
+            const auto value = juce::String (movedValue (spec), 3);
+            if (n % 2 == 0)
+                settings.addArray ({ "-c", juce::String (spec.id) + "=" + value });
+            else
+                commands << "set " << spec.id << " " << value << "\n";
+        }
+        commands << "controls\n";
+        const auto run = jalv (server, tmp, dist.getChildFile ("lv2"), lv2Uri (id), settings, commands);
+        ASSERT_TRUE (run.output.contains ("Sample rate:  48000 Hz")) << run.output;
+        const auto values = controlsIn (run.output);
+        for (int n = 0; n < descriptor.parameterCount; ++n)
+        {
+            const auto& spec = descriptor.parameters[n];
+            ASSERT_EQ (values.count (spec.id), 1u) << spec.id << "\n" << run.output;
+            EXPECT_NEAR (values.at (spec.id), movedValue (spec), 1e-6 * (spec.maximum - spec.minimum)) << spec.id;
+        }
+    }
+}
+
+// Ardour with an LV2 and a VST3 product of the Dynamics and EQ engine on one bus,
+// every parameter moved, saved, opened again and exported, against our own hosts'
+// render of the same chain. (Their sound does not depend on how long Ardour rolled
+// silence before the export.)
+TEST_F (Suite, ArdourKeepsAChainOfTwoProductsInItsSession)
+{
+    if (! ardourInstalled())
+        GTEST_SKIP() << "Ardour is not installed (make host-deps installs it)";
+    if (juce::String (VESK_TEST_TOOL_PRELOAD).isNotEmpty())
+        GTEST_SKIP() << "not under the sanitizers";
+    for (const auto& [lv2Id, vst3Id] : { std::pair { 2, 11 }, std::pair { 14, 9 } })
+    {
+        SCOPED_TRACE (juce::String (lv2Id) + " then " + juce::String (vst3Id));
+        // Ardour scans only the one VST3 bundle, from a folder of its own.
+        TempDir vst3Folder;
+        const auto vst3Bundle = loaded->at (vst3Id).bundle;
+        const auto linked = vst3Folder.dir.getChildFile (vst3Bundle.getFileName());
+        ASSERT_TRUE (linked.createSymbolicLink (vst3Bundle, true));
+        const auto lv2Product = vesksuite::describeProduct (lv2Id), vst3Product = vesksuite::describeProduct (vst3Id);
+        checkArdourSession ({ dist.getChildFile ("lv2"), lv2BundleOf (lv2Id), lv2Product, movedValuesFor (lv2Product, false) },
+                            lv2Uri (lv2Id), { vst3Folder.dir, linked, vst3Product, movedValuesFor (vst3Product, true) });
     }
 }

@@ -387,13 +387,13 @@ TEST (Lv2Bundle, OpensTheStateOfSessionsSavedWithEarlierBuilds)
     EXPECT_EQ (fileBytes (tmp.path ("after.state")), moved);
 }
 
-// A port value outside the range is clamped, NaN is the default; a state of another
-// product or a cut one is refused and leaves the values as they were.
+// A port value outside the range is clamped, NaN is the default (for the enable
+// port too: on); a state of another product or a cut one is refused and leaves the
+// values as they were.
 TEST (Lv2Bundle, ClampsPortValuesAndRefusesForeignOrCutStates)
 {
     ASSERT_GE (descriptor.parameterCount, 2);
     const auto& first = descriptor.parameters[0];
-    const auto& second = descriptor.parameters[1];
     TempDir tmp;
     writeSine (tmp.path ("in.wav"), 48000.0, 440.0, 0.1, 2);
 
@@ -408,15 +408,34 @@ TEST (Lv2Bundle, ClampsPortValuesAndRefusesForeignOrCutStates)
     }
     juce::File (tmp.path ("foreign.state")).replaceWithData (foreign.getData(), foreign.getSize());
 
-    const juce::StringArray settings { "--set", juce::String (first.id) + "=1e9", "--set", juce::String (second.id) + "=nan" };
+    // Each parameter in turn gets one of these, the enable port NaN.
+    const struct
+    {
+        const char* value;
+        float (*expected) (const vesksuite::ParameterSpec&);
+    } cases[] = {
+        { "1e9", [] (const vesksuite::ParameterSpec& p) { return p.maximum; } },
+        { "nan", [] (const vesksuite::ParameterSpec& p) { return p.defaultValue; } },
+        { "-1e9", [] (const vesksuite::ParameterSpec& p) { return p.minimum; } },
+        { "inf", [] (const vesksuite::ParameterSpec& p) { return p.maximum; } },
+        { "-inf", [] (const vesksuite::ParameterSpec& p) { return p.minimum; } },
+    };
+    juce::StringArray settings { "--set", "enable=nan" };
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+        settings.addArray ({ "--set", juce::String (descriptor.parameters[n].id) + "=" + cases[(size_t) n % std::size (cases)].value });
     auto args = settings;
     args.addArray ({ "--state-out", tmp.path ("own.state"), VESK_TEST_LV2_URI, tmp.path ("in.wav"), tmp.path ("out.wav") });
     const auto clamped = lv2Render (args);
     ASSERT_EQ (clamped.exitCode, 0) << clamped.output;
     own = fileBytes (tmp.path ("own.state"));
     const auto values = valuesIn (own);
-    EXPECT_EQ ((float) values.at (first.id), first.maximum);
-    EXPECT_EQ ((float) values.at (second.id), second.defaultValue);
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+    {
+        const auto& spec = descriptor.parameters[n];
+        const auto& c = cases[(size_t) n % std::size (cases)];
+        EXPECT_EQ ((float) values.at (spec.id), c.expected (spec)) << spec.id << " set to " << c.value;
+    }
+    EXPECT_EQ (values.at ("bypass"), 0.0);
 
     juce::File (tmp.path ("cut.state")).replaceWithData (own.getData(), own.getSize() / 2);
     for (const char* refused : { "foreign.state", "cut.state" })
