@@ -387,7 +387,7 @@ void Editor::refreshReadings()
         // The trace scrolls while any of it shows a reduction.
         const bool shows = std::any_of (reductionHistory.begin(), reductionHistory.end(), [] (float r) { return r > 0.005f; });
         if (shows || historyShowsReduction)
-            repaintArea (areas.history);
+            repaintArea (reductionHistoryPlot (areas.history.toFloat()).expanded (1.0f).getSmallestIntegerContainer());
         historyShowsReduction = shows;
     }
 

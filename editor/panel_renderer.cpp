@@ -187,7 +187,7 @@ void paintWaveformFace (juce::Graphics& g)
     g.setColour (juce::Colour (0xff34464a));
     g.drawHorizontalLine (185, 543.0f, 787.0f);
     g.setColour (juce::Colour (0xffa9d9cd));
-    g.setFont (10.0f);
+    g.setFont (juce::Font (10.0f));
     fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
 }
 
@@ -289,6 +289,8 @@ void paintPanelBackground (juce::Graphics& g, int productId, const vesksuite::Pr
 
     for (const auto& slot : levelMeterSlots (productId))
         paintStereoMeterFace (g, slot.name, slot.area);
+    if (isDynamics (productId))
+        paintReductionHistoryFace (g, meterAreas (productId).history.toFloat());
 }
 
 void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
@@ -298,12 +300,16 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
     g.reduceClipRegion (panelClip (productId, designHeight));
     const auto areas = meterAreas (productId);
 
-    // The meters' faces are part of the background.
-    for (const auto& slot : levelMeterSlots (productId))
-        paintStereoMeterReadings (g, slot.area, slot.output ? m.output : m.input);
+    // The level meters' faces are part of the background.
+    const auto paintLevels = [&]
+    {
+        for (const auto& slot : levelMeterSlots (productId))
+            paintStereoMeterReadings (g, slot.area, slot.output ? m.output : m.input);
+    };
 
     if (showsSpectrum (productId))
     {
+        paintLevels();
         if (productId == 17)
             paintBandMeters (g, "BELL GAIN", areas.middle.toFloat().reduced (8.0f, 0.0f), { "1", "2", "3", "4" }, m.bands,
                              BandScale::signedGain, 18.0f, 2);
@@ -311,7 +317,7 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
     }
 
     if (isDynamics (productId))
-        paintReductionHistory (g, areas.history.toFloat(), m.history, reductionHistoryLength);
+        paintReductionTrace (g, areas.history.toFloat(), m.history, reductionHistoryLength);
 
     if (productId == 10)
     {
@@ -332,6 +338,7 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
     {
         paintWaveform (g, m.waveform);
     }
+    paintLevels();
 }
 
 std::vector<LevelMeterSlot> levelMeterSlots (int productId)
