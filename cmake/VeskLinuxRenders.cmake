@@ -5,6 +5,9 @@
 # OUT receives input.wav (the demo signal through the bypassed module, so that both
 # platforms start from the same samples) and <case>.wav for each case. "@DIST@" in
 # a case stands for the folder of the Linux suite's bundles.
+# The policies of the project's CMake, so that "@DIST@" below stays text: under the
+# old rules a quoted @VAR@ is replaced before string(REPLACE) sees it.
+cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
