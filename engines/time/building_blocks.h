@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delay_line.h"
+#include "engines/input_bound.h"
 #include "engines/maths/maths.h"
 #include "engines/maths/hyperbolic_lanes.h"
 
@@ -407,10 +408,11 @@ struct FrameRun
     int count;
     float mix;
 
-    // A NaN or infinite input sample counts as silence.
+    // A NaN or infinite input sample counts as silence; an enormous one is held
+    // to the input bound.
     StereoFrame input (int i) const noexcept
     {
-        return { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
+        return { boundedInput (left[i]), boundedInput (right[i]) };
     }
 
     // The inputs of `frames` frames from `start` on, each channel into its own array.
