@@ -6,11 +6,12 @@ namespace vesksuite
 {
 
 // The input sample an engine takes in. Non-finite samples are silence. A finite
-// one beyond 100 dB over full scale is no signal anyone means to process, and a
-// single such sample (a float file or a host buffer full of garbage) overflows
-// curves, quantisers and detectors into infinities that then stay in their state:
-// it is held to that bound. Everything within it passes untouched.
-constexpr float inputBound = 1.0e5f;
+// one near the float limit (a float file or a host buffer full of garbage) would
+// overflow squares, quantisers and curves into infinities that then stay in the
+// engine's state, silencing the product until the next prepare: it is held to a
+// bound whose square, times any gain an engine applies, is still a float. Every
+// signal below it, 300 dB over full scale, passes untouched.
+constexpr float inputBound = 1.0e15f;
 
 inline float boundedInput (float x) noexcept
 {

@@ -12,9 +12,11 @@
 TEST (HugeInput, EveryEffectRecoversFromOneEnormousSample)
 {
     constexpr int block = 512;
-    constexpr int blocks = 1125; // 12 s: a slow detector remembers a peak 100 dB up that long
     for (int id = 2; id <= 54; ++id)
     {
+        // Twelve seconds; the program-dependent compressor's detector takes half a
+        // minute to forget a peak 300 dB up.
+        const int blocks = (id == 4 ? 40 : 12) * 48000 / block;
         SCOPED_TRACE ("product " + std::to_string (id));
         veskplugin::Processor processor (id);
         processor.prepareToPlay (48000.0, block);
