@@ -14,15 +14,22 @@ enum class ValueStyle
     fraction, // a unitless proportion, shown in percent ("35 %")
     count,    // the engine rounds it to a whole number ("6 voices")
     named,    // the engine rounds it to a whole step, each step has a name ("Minor", "On")
-    steps     // moves in whole steps on the panel, though the engine takes fractions (drawbars)
+    steps,    // moves in whole steps on the panel, though the engine takes fractions (drawbars)
+    positions, // continuous, blending between named positions ("E", "E to I 40 %")
+    pan,      // a left-right position from -1 to 1 ("L 30", "C", "R 30")
+    gain      // a multiplying factor ("2.50x"): a drive into a saturator, an operator's ratio
 };
 
 struct ParameterStyle
 {
     ValueStyle style = ValueStyle::amount;
     // named: one label per whole step from the minimum, separated by '|';
-    // count: the noun in singular and plural ("voice|voices"); otherwise null.
+    // count: the noun in singular and plural ("voice|voices"); positions: one name
+    // per whole step from the minimum; otherwise null.
     const char* labels = nullptr;
+    // gain: what the engine adds to the value before it multiplies by it (a drive
+    // of 0 that multiplies by 1 shows "1.00x").
+    float gainOffset = 0.0f;
 };
 
 // The style of one parameter of a product: from the catalogue's table of choices,

@@ -4,12 +4,14 @@
 #include "editor/level_meters.h"
 #include "editor/control_kinds.h"
 #include "editor/control_tooltips.h"
-#include "editor/named_positions.h"
+#include "editor/drum_map.h"
+#include "editor/panel_keyboard.h"
 #include "editor/panel_renderer.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
 #include "editor/panel_texture.h"
 #include "editor/spectrum_view.h"
+#include "editor/transfer_curve.h"
 #include "plugin/parameter_layout.h"
 
 #include <algorithm>
@@ -39,6 +41,15 @@ constexpr float tallestMinimumHeight = 760.0f;
 
 // The equalisers' spectrum view, with the strip of level meters under it.
 const juce::Rectangle<int> spectrumViewArea { 55, 120, 990, 234 };
+
+juce::String loadIrTooltip (const juce::String& name)
+{
+    return "Load a cabinet impulse response (WAV, AIFF or FLAC)\nPlaying now: " + name;
+}
+
+// The drum kit, whose display holds pads that play.
+constexpr int drumKitProduct = 61;
+const juce::Rectangle<int> drumPadArea { 62, 130, 456, 112 };
 
 // The display's rate, and the time between two of its ticks.
 constexpr int meterRateHz = 30;
@@ -85,7 +96,6 @@ Editor::Editor (Processor& p)
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameterTree, spec.id, *slider));
         slider->finishBinding (*processor.parameterTree.getParameter (spec.id), &processor.undoManager);
-        slider->setNamedPositions (namedPositionsOf (productId, spec));
         sliders.push_back (std::move (slider));
         parameterValues.push_back (processor.parameterTree.getRawParameterValue (spec.id));
 
@@ -138,14 +148,22 @@ Editor::Editor (Processor& p)
 
     if (vesksuite::isInstrumentProduct (productId))
     {
-        keyboard = std::make_unique<juce::MidiKeyboardComponent> (processor.keyboardState,
-                                                                  juce::MidiKeyboardComponent::horizontalKeyboard);
-        keyboard->setAvailableRange (24, 96);
-        keyboard->setLowestVisibleKey (36);
+        const bool drumKit = productId == drumKitProduct;
+        keyboard = std::make_unique<PanelKeyboard> (processor.keyboardState, drumKit);
+        // The kit sounds only on its drums' notes: its keyboard shows those, wide
+        // enough to carry their names.
+        keyboard->setAvailableRange (drumKit ? lowestDrumNote : 24, drumKit ? highestDrumNote : 96);
+        keyboard->setLowestVisibleKey (drumKit ? lowestDrumNote : 36);
         addAndMakeVisible (*keyboard);
+        if (drumKit)
+        {
+            drumPads = std::make_unique<DrumPadPanel> (processor.keyboardState);
+            addAndMakeVisible (*drumPads);
+        }
     }
 
     shownCabinetName = processor.getCabinetName();
+    loadIrButton.setTooltip (loadIrTooltip (shownCabinetName));
     refreshCaptions();
     setWantsKeyboardFocus (true);
 
@@ -180,7 +198,7 @@ void Editor::resized()
     defaultButton.setBounds (toWindow ({ 940, 35, 95, 28 }));
     bypassButton.setBounds (toWindow ({ 905, 79, 130, 28 }));
     loadIrButton.setBounds (toWindow ({ 740, 79, 145, 28 }));
-    presetSelector.setBounds (toWindow ({ 430, 79, 300, 28 }));
+    presetSelector.setBounds (toWindow (processor.productId == 53 ? cabinetPresetSelectorArea : juce::Rectangle<int> (430, 79, 300, 28)));
 
     const auto layout = computePanelLayout (processor.productId, parameterCountOf (processor.descriptor));
     for (size_t n = 0; n < sliders.size(); ++n)
@@ -194,6 +212,11 @@ void Editor::resized()
 
     if (spectrumView != nullptr)
         spectrumView->setBounds (toWindow (spectrumViewArea));
+    if (drumPads != nullptr)
+    {
+        drumPads->getProperties().set ("veskScale", (double) scale);
+        drumPads->setBounds (toWindow (drumPadArea));
+    }
     if (keyboard != nullptr)
     {
         keyboard->setBounds (toWindow ({ 50, designHeight - 105, 1000, 75 }));
@@ -256,10 +279,12 @@ void Editor::paint (juce::Graphics& g)
     std::array<float, reductionHistoryLength> history {};
     for (int i = 0; i < reductionHistoryLength; ++i)
         history[(size_t) i] = reductionHistory[(size_t) ((historyWrite + i) % reductionHistoryLength)];
+    const auto values = plainValues();
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (getScale(), (float) getHeight() / (float) designHeight));
     paintPanelMeters (g, processor.productId, processor.descriptor, designHeight,
-                      { inputMeter, outputMeter, shownReduction, history.data(), shownBands.data(), samples.data() });
+                      { inputMeter, outputMeter, shownReduction, history.data(), shownBands.data(), samples.data(),
+                        values.data() });
 }
 
 void Editor::timerCallback()
@@ -276,11 +301,17 @@ void Editor::timerCallback()
     refreshReadings();
 }
 
-void Editor::refreshCaptions()
+std::array<float, vesksuite::maxParameters> Editor::plainValues() const
 {
     std::array<float, vesksuite::maxParameters> values {};
     for (size_t n = 0; n < parameterValues.size(); ++n)
         values[n] = parameterValues[n]->load();
+    return values;
+}
+
+void Editor::refreshCaptions()
+{
+    const auto values = plainValues();
     if (captionsShown && values == captionValues)
         return;
     captionValues = values;
@@ -314,6 +345,7 @@ void Editor::refreshReadings()
         if (name != shownCabinetName)
         {
             shownCabinetName = name;
+            loadIrButton.setTooltip (loadIrTooltip (name));
             invalidateStaticPanel();
         }
     }
@@ -327,6 +359,15 @@ void Editor::refreshReadings()
         lastMeterRepaint.add (area);
         repaint (area);
     };
+
+    // The transfer curve moves with its settings, its point with the input level.
+    bool curveMoved = false;
+    if (hasTransferCurve (processor.productId))
+    {
+        const auto values = plainValues();
+        curveMoved = values != paintedValues || inputMeter.differsFrom (paintedInput);
+        paintedValues = values;
+    }
 
     // A level meter that moved repaints its readings; its face stays as it is.
     for (const auto& slot : levelMeterSlots (processor.productId))
@@ -346,7 +387,7 @@ void Editor::refreshReadings()
         // The trace scrolls while any of it shows a reduction.
         const bool shows = std::any_of (reductionHistory.begin(), reductionHistory.end(), [] (float r) { return r > 0.005f; });
         if (shows || historyShowsReduction)
-            repaintArea (areas.history);
+            repaintArea (reductionHistoryPlot (areas.history.toFloat()).expanded (1.0f).getSmallestIntegerContainer());
         historyShowsReduction = shows;
     }
 
@@ -355,7 +396,7 @@ void Editor::refreshReadings()
         bool moved = false;
         if (dynamics || processor.productId == 17)
         {
-            moved = std::abs (shownReduction - paintedReduction) > 0.005f;
+            moved = curveMoved || std::abs (shownReduction - paintedReduction) > 0.005f;
             for (size_t band = 0; band < shownBands.size(); ++band)
                 moved = moved || std::abs (shownBands[band] - paintedBands[band]) > 0.005f;
             paintedReduction = shownReduction;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/drum_pad_panel.h"
 #include "editor/frame_clock.h"
 #include "editor/hardware_look.h"
 #include "editor/hover_tooltips.h"
@@ -98,6 +99,7 @@ private:
     void invalidateStaticPanel();
     void presetChanged (const juce::File& file);
     void refreshCaptions();
+    std::array<float, vesksuite::maxParameters> plainValues() const;
 
     // Members are built in this order and destroyed in reverse: attachments before
     // their controls, the look after every control that draws with it.
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     HoverTooltips tooltips { *this, 600 };
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
+    std::unique_ptr<DrumPadPanel> drumPads; // the drum kit's pads (id 61)
     std::unique_ptr<veskspectrum::View> spectrumView; // the equalisers' spectrum view (ids 11 to 18)
     juce::Image background;
     float shownReduction = 0.0f;
@@ -133,6 +136,7 @@ private:
     float paintedReduction = 0.0f;
     bool historyShowsReduction = false;
     std::array<float, waveformPoints> paintedWaveform {};
+    std::array<float, vesksuite::maxParameters> paintedValues {};
     juce::RectangleList<int> lastMeterRepaint;
     ShowingCheck showing;
     // The parameters' plain values, and the captions' as last written, to skip

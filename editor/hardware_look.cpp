@@ -166,7 +166,8 @@ void Look::paintFaderScale (juce::Graphics& g, juce::Slider& slider, float cx, f
         g.fillRect (cx - 13.0f * s, y - 0.5f * s, (zero ? 7.0f : 5.0f) * s, s);
         g.fillRect (cx + 8.0f * s, y - 0.5f * s, (zero ? 7.0f : 5.0f) * s, s);
         g.drawText ((v > 0.0 && low < 0.0 ? "+" : "") + juce::String ((int) std::lround (v)),
-                    juce::Rectangle<float> (cx - 42.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s), juce::Justification::centredRight,
+                    // Clear of the cap and its shadow, wherever the cap stands.
+                    juce::Rectangle<float> (cx - 48.0f * s, y - 6.0f * s, 24.0f * s, 12.0f * s), juce::Justification::centredRight,
                     false);
     }
 }

@@ -295,21 +295,6 @@ void grille (juce::Graphics& g, int productId)
     caption (g, "SPEAKER CABINET");
 }
 
-void drumPads (juce::Graphics& g)
-{
-    const std::array<const char*, 6> names { "KICK", "SNARE", "CLAP", "HAT", "TOM", "METAL" };
-    g.setFont (11.0f);
-    for (int j = 0; j < 6; ++j)
-    {
-        const juce::Rectangle<float> pad (78.0f + 138.0f * (float) (j % 3), 151.0f + 40.0f * (float) (j / 3), 126.0f, 34.0f);
-        g.setColour (juce::Colour (0xff344441));
-        g.fillRoundedRectangle (pad, 4.0f);
-        g.setColour (juce::Colour (0xffd3d6c5));
-        boxText (g, names[(size_t) j], pad);
-    }
-    caption (g, "DRUM MAP");
-}
-
 void signalChain (juce::Graphics& g, int productId)
 {
     Texts texts { "INPUT", "SHAPING", "RETURN" };
@@ -349,7 +334,7 @@ void paintIllustration (juce::Graphics& g, int productId)
     else if (productId == 44 || (productId >= 52 && productId <= 54))
         grille (g, productId);
     else if (productId == 61)
-        drumPads (g);
+        return; // the display holds the kit's pads, which play
     else
         signalChain (g, productId);
 }

@@ -145,7 +145,13 @@ juce::RectangleList<float> stereoMeterReadingAreas (juce::Rectangle<float> area)
     return areas;
 }
 
-void paintReductionHistory (juce::Graphics& g, juce::Rectangle<float> area, const float* history, int count)
+juce::Rectangle<float> reductionHistoryPlot (juce::Rectangle<float> area) noexcept
+{
+    return juce::Rectangle<float>::leftTopRightBottom (area.getX() + 30.0f, area.getY() + 20.0f, area.getRight() - 6.0f,
+                                                       area.getBottom() - 6.0f);
+}
+
+void paintReductionHistoryFace (juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setFont (juce::Font (10.0f, juce::Font::bold));
     g.setColour (faceText);
@@ -153,8 +159,7 @@ void paintReductionHistory (juce::Graphics& g, juce::Rectangle<float> area, cons
     g.setColour (dimText);
     g.drawText ("last 4 s", area.withHeight (14.0f).withTrimmedRight (6.0f), juce::Justification::centredRight, false);
 
-    const auto plot = juce::Rectangle<float>::leftTopRightBottom (area.getX() + 30.0f, area.getY() + 20.0f,
-                                                                  area.getRight() - 6.0f, area.getBottom() - 6.0f);
+    const auto plot = reductionHistoryPlot (area);
     g.setColour (track);
     g.fillRect (plot);
     g.setFont (juce::Font (8.5f));
@@ -167,9 +172,14 @@ void paintReductionHistory (juce::Graphics& g, juce::Rectangle<float> area, cons
         g.drawText (juce::String ((int) db), juce::Rectangle<float> (area.getX(), y - 5.0f, 25.0f, 10.0f),
                     juce::Justification::centredRight, false);
     }
+}
+
+void paintReductionTrace (juce::Graphics& g, juce::Rectangle<float> area, const float* history, int count)
+{
     if (count < 2)
         return;
 
+    const auto plot = reductionHistoryPlot (area);
     juce::Path trace, area_;
     for (int i = 0; i < count; ++i)
     {
@@ -189,6 +199,12 @@ void paintReductionHistory (juce::Graphics& g, juce::Rectangle<float> area, cons
     g.fillPath (area_);
     g.setColour (reductionColour);
     g.strokePath (trace, juce::PathStrokeType (1.5f));
+}
+
+void paintReductionHistory (juce::Graphics& g, juce::Rectangle<float> area, const float* history, int count)
+{
+    paintReductionHistoryFace (g, area);
+    paintReductionTrace (g, area, history, count);
 }
 
 void paintBandMeters (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area,

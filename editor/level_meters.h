@@ -36,6 +36,11 @@ juce::RectangleList<float> stereoMeterReadingAreas (juce::Rectangle<float> area)
 // right; `history` holds `count` readings in dB, oldest first.
 constexpr float historyRangeDb = 24.0f;
 void paintReductionHistory (juce::Graphics&, juce::Rectangle<float> area, const float* history, int count);
+// The same in two parts, its title, grid and scale apart from the trace that scrolls;
+// and the plot that the trace stays in.
+void paintReductionHistoryFace (juce::Graphics&, juce::Rectangle<float> area);
+void paintReductionTrace (juce::Graphics&, juce::Rectangle<float> area, const float* history, int count);
+juce::Rectangle<float> reductionHistoryPlot (juce::Rectangle<float> area) noexcept;
 
 // One cell per band, in rows of `columns`: its name, a bar and the figure. Reductions (positive dB, 0 to
 // `rangeDb`) grow from the left; signed gains grow from the middle, cuts to the

@@ -66,8 +66,18 @@ void placeSection (PanelLayout& layout, int productId, const SectionSpec& spec, 
     const int rh = rowHeightOf (productId, spec);
     const int extra = rh - rowHeight;
     const int n = (int) spec.positions.size();
-    const int c = spec.columns;
     addSection (layout, { spec.x + 50, sy, spec.width, height }, spec.heading);
+
+    // A section shorter than its row's height fills it rather than leave its lower
+    // part empty: its controls take more rows where fewer columns give them, and
+    // what is left is shared above and below.
+    const int rowsRoom = juce::jmax (1, (height - headingHeight) / rh);
+    int c = juce::jmax (1, spec.columns);
+    if (rowsOf (spec) < rowsRoom && n > 0)
+        c = juce::jmin (c, (n + rowsRoom - 1) / rowsRoom);
+    const int rows = (n + c - 1) / c;
+    layout.panelBottom = juce::jmax (layout.panelBottom, sy + height);
+    sy += juce::jmax (0, (height - headingHeight - rows * rh) / 2);
 
     const int w = spec.width - 16;
     for (int k = 0; k < n; ++k)
@@ -84,7 +94,6 @@ void placeSection (PanelLayout& layout, int productId, const SectionSpec& spec, 
         layout.captions[(size_t) p] = { cellX, sy + row * rh + 32, cellW, 34 };
         layout.controls[(size_t) p] = { cellX + 3, sy + row * rh + 68, cellW - 6, 108 + extra };
     }
-    layout.panelBottom = juce::jmax (layout.panelBottom, sy + height);
 }
 
 // The sections of one grid row end level: each takes the row's tallest height,

@@ -40,7 +40,7 @@ const std::vector<std::vector<SectionSpec>> layoutTable {
     },
     { // 8
         { "SIBILANCE BAND", 0, 0, 420, 3, { 0, 4, 3 } },
-        { "ATTENUATION", 435, 0, 365, 2, { 1, 2, 5, 6 } },
+        { "ATTENUATION", 435, 0, 565, 2, { 1, 2, 5, 6 } }, // to the panel's edge
     },
     { // 9
         { "INPUT / CEILING", 0, 0, 340, 2, { 3, 0 } },
@@ -187,10 +187,12 @@ const std::vector<std::vector<SectionSpec>> layoutTable {
         { "RETURN", 770, 0, 230, 2, { 5, 6 } },
     },
     { // 38
-        { "LEFT DELAY", 0, 0, 220, 1, { 0 } },
-        { "CROSSED FEEDBACK", 235, 60, 310, 2, { 2, 3 } },
-        { "RIGHT DELAY", 560, 0, 220, 1, { 1 } },
-        { "TONE / RETURN", 795, 0, 205, 1, { 4, 5, 6 } },
+        // The return's three controls in two columns, so that the row is two
+        // controls high rather than three with the delays alone in it.
+        { "LEFT DELAY", 0, 0, 180, 1, { 0 } },
+        { "CROSSED FEEDBACK", 195, 60, 280, 2, { 2, 3 } },
+        { "RIGHT DELAY", 490, 0, 180, 1, { 1 } },
+        { "TONE / RETURN", 685, 0, 315, 2, { 4, 5, 6 } },
     },
     { // 39
         { "TAP 1", 0, 0, 190, 1, { 0, 1, 2 } },
@@ -279,7 +281,7 @@ const std::vector<std::vector<SectionSpec>> layoutTable {
         { "DUAL OSCILLATOR", 0, 0, 360, 3, { 5, 6, 7 } },
         { "LADDER / KEY", 375, 0, 360, 2, { 8, 9, 10, 11 } },
         { "VIBRATO / IMAGE", 750, 0, 250, 2, { 12, 13, 14, 0 } },
-        { "AMPLITUDE ENVELOPE", 0, 350, 735, 4, { 1, 2, 3, 4 } },
+        { "AMPLITUDE ENVELOPE", 0, 350, 1000, 4, { 1, 2, 3, 4 } }, // the panel's whole width
     },
     { // 56
         { "OSCILLATOR / SUB", 0, 0, 400, 3, { 5, 6, 7 } },
@@ -299,13 +301,13 @@ const std::vector<std::vector<SectionSpec>> layoutTable {
         { "SPECTRAL TABLE", 0, 0, 430, 3, { 5, 6, 7 } },
         { "SCAN", 445, 0, 270, 2, { 10, 11 } },
         { "FILTER", 730, 0, 270, 2, { 8, 9 } },
-        { "AMPLITUDE / OUTPUT", 160, 200, 840, 5, { 1, 2, 3, 4, 0 } },
+        { "AMPLITUDE / OUTPUT", 0, 200, 1000, 5, { 1, 2, 3, 4, 0 } }, // the panel's whole width
     },
     { // 59
         { "TINE MODES", 0, 0, 440, 3, { 5, 6, 7 } },
         { "PICKUP", 455, 65, 200, 1, { 10 } },
         { "TREMOLO", 670, 0, 330, 2, { 8, 9 } },
-        { "AMPLITUDE / OUTPUT", 0, 270, 1000, 5, { 1, 2, 3, 4, 0 } },
+        { "AMPLITUDE / OUTPUT", 0, 200, 1000, 5, { 1, 2, 3, 4, 0 } }, // right under the row above
     },
     { // 60
         { "NINE HARMONIC DRAWBARS", 0, 0, 1000, 9, { 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
@@ -323,7 +325,7 @@ const std::vector<std::vector<SectionSpec>> layoutTable {
         { "PITCH DROP", 0, 0, 430, 3, { 5, 6, 7 } },
         { "GLIDE", 445, 70, 200, 1, { 8 } },
         { "DRIVE / CLICK", 660, 0, 340, 2, { 9, 10 } },
-        { "AMPLITUDE / OUTPUT", 0, 270, 840, 5, { 1, 2, 3, 4, 0 } },
+        { "AMPLITUDE / OUTPUT", 0, 200, 1000, 5, { 1, 2, 3, 4, 0 } }, // right under the row above, the whole width
     },
 };
 } // namespace

@@ -4,6 +4,7 @@
 #include "editor/level_meters.h"
 #include "editor/panel_colours.h"
 #include "editor/panel_layout.h"
+#include "editor/transfer_curve.h"
 
 #include <array>
 #include <cmath>
@@ -122,36 +123,60 @@ float nonNegativeReduction (float reductionDb)
     return (std::isfinite (reductionDb) && reductionDb > 0.0f) ? reductionDb : 0.0f;
 }
 
-void paintReductionMeter (juce::Graphics& g, float reductionDb)
+// The reduction as a figure over a bar on 0 to 36 dB, in its own face.
+void paintReductionMeter (juce::Graphics& g, juce::Rectangle<float> face, float reductionDb)
 {
     const float r = nonNegativeReduction (reductionDb);
     g.setColour (juce::Colour (0xffe3d2a8));
-    g.fillRoundedRectangle (535.0f, 132.0f, 260.0f, 106.0f, 5.0f);
+    g.fillRoundedRectangle (face, 5.0f);
+    const auto inner = face.reduced (10.0f, 6.0f);
     g.setColour (juce::Colour (0xff29322f));
     g.setFont (11.0f);
-    fitted (g, "GAIN REDUCTION", { 545, 138, 240, 20 });
+    g.drawFittedText ("GAIN REDUCTION", inner.withHeight (20.0f).toNearestInt(), juce::Justification::centred, 1);
     g.setFont (24.0f);
-    fitted (g, juce::String (r, 1) + " dB", { 545, 160, 240, 34 });
+    g.drawFittedText (juce::String (r, 1) + " dB", inner.withTrimmedTop (22.0f).withHeight (34.0f).toNearestInt(),
+                      juce::Justification::centred, 1);
 
+    const auto track = juce::Rectangle<float> (inner.getX() + 5.0f, face.getY() + 77.0f, inner.getWidth() - 10.0f, 8.0f);
     g.setColour (juce::Colour (0xffada388));
-    g.fillRect (550, 209, 230, 8);
-    const float fraction = r / 36.0f;
-    const int n = fraction < 0.0f ? 0 : fraction > 1.0f ? 230 : (int) (230.0f * r / 36.0f);
-    const juce::Colour bar (0xff835335);
-    g.setColour (bar);
-    g.fillRect (550, 209, n, 8);
+    g.fillRect (track);
+    g.setColour (juce::Colour (0xff835335));
+    g.fillRect (track.withWidth (track.getWidth() * juce::jlimit (0.0f, 1.0f, r / 36.0f)));
 
     // Each label stands under the point of the bar that shows its value.
     g.setColour (juce::Colour (0xff29322f));
     g.setFont (9.0f);
     for (const int db : { 0, 6, 12, 18, 24, 30, 36 })
     {
-        const int x = 550 + (int) (230.0f * (float) db / 36.0f);
-        g.fillRect (x - (db == 36 ? 1 : 0), 217, 1, 3);
+        const float x = track.getX() + track.getWidth() * (float) db / 36.0f;
+        g.fillRect (x - (db == 36 ? 1.0f : 0.0f), track.getBottom(), 1.0f, 3.0f);
         if (db % 18 == 0)
-            g.drawText (db == 36 ? "36 dB" : juce::String (db), juce::Rectangle<int> (x - 20, 220, 40, 12),
+            g.drawText (db == 36 ? "36 dB" : juce::String (db), juce::Rectangle<float> (x - 20.0f, track.getBottom() + 3.0f, 40.0f, 12.0f),
                         juce::Justification::centredTop, false);
     }
+}
+
+// The static curve with the live point at the left of the display's middle, the
+// reduction beside it.
+void paintCurveAndReduction (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor,
+                             juce::Rectangle<float> area, const MeterReadings& m)
+{
+    std::array<float, vesksuite::maxParameters> defaults {};
+    for (int n = 0; n < juce::jlimit (0, vesksuite::maxParameters, (int) descriptor.parameterCount); ++n)
+        defaults[(size_t) n] = descriptor.parameters[n].defaultValue;
+    const float* values = m.values != nullptr ? m.values : defaults.data();
+
+    g.setColour (juce::Colour (0xff0e1c20));
+    g.fillRoundedRectangle (area, 5.0f);
+    auto plot = area.reduced (4.0f);
+    plot = plot.removeFromLeft (plot.getHeight());
+    const float inputDb = juce::jmax (m.input.channels[0].levelDb, m.input.channels[1].levelDb);
+    paintTransferCurve (g, plot, productId, values, inputDb, m.reductionDb);
+    g.setColour (juce::Colour (0xff8fa39a));
+    g.setFont (juce::Font (8.5f, juce::Font::bold));
+    g.drawText ("IN > OUT", plot.reduced (4.0f, 2.0f), juce::Justification::topLeft, false);
+
+    paintReductionMeter (g, area.withTrimmedLeft (plot.getWidth() + 10.0f), m.reductionDb);
 }
 
 // The waveform's window, its centre line and caption: all but the trace.
@@ -162,7 +187,7 @@ void paintWaveformFace (juce::Graphics& g)
     g.setColour (juce::Colour (0xff34464a));
     g.drawHorizontalLine (185, 543.0f, 787.0f);
     g.setColour (juce::Colour (0xffa9d9cd));
-    g.setFont (10.0f);
+    g.setFont (juce::Font (10.0f));
     fitted (g, "OUTPUT WAVEFORM", { 543, 218, 244, 16 });
 }
 
@@ -182,6 +207,41 @@ void paintWaveform (juce::Graphics& g, const float* waveform)
     const juce::Colour traceColour (0xffa9d9cd);
     g.setColour (traceColour);
     g.strokePath (trace, juce::PathStrokeType (1.3f));
+}
+
+// The loaded response's name in a readout right beside the LOAD IR button.
+void paintResponseName (juce::Graphics& g, const juce::String& name)
+{
+    const auto box = responseNameArea.toFloat();
+    g.setColour (juce::Colour (0xff111512));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (juce::Colour (0xff0e1c20));
+    g.fillRoundedRectangle (box.reduced (2.0f), 2.0f);
+    g.setColour (juce::Colour (0xff8fa39a));
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    const auto inner = responseNameArea.reduced (8, 2);
+    g.drawText ("IR", inner.withWidth (16), juce::Justification::centredLeft, false);
+    g.setColour (juce::Colour (0xffdce9df));
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawFittedText (name, inner.withTrimmedLeft (18), juce::Justification::centredLeft, 1, 0.75f);
+}
+
+// Subtitles read in sentence case on every panel, whatever case the catalogue has;
+// initialisms keep their capitals.
+juce::String subtitleOf (const vesksuite::ProductDescriptor& descriptor)
+{
+    const juce::String description (descriptor.description);
+    if (description != description.toUpperCase())
+        return description;
+    auto words = juce::StringArray::fromTokens (description, " ", "");
+    for (int i = 0; i < words.size(); ++i)
+    {
+        if (words[i] == "IR")
+            continue;
+        const auto lower = words[i].toLowerCase();
+        words.set (i, i == 0 ? lower.substring (0, 1).toUpperCase() + lower.substring (1) : lower);
+    }
+    return words.joinIntoString (" ");
 }
 
 bool isDynamics (int productId)
@@ -229,21 +289,27 @@ void paintPanelBackground (juce::Graphics& g, int productId, const vesksuite::Pr
 
     for (const auto& slot : levelMeterSlots (productId))
         paintStereoMeterFace (g, slot.name, slot.area);
+    if (isDynamics (productId))
+        paintReductionHistoryFace (g, meterAreas (productId).history.toFloat());
 }
 
-void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor&, int designHeight,
+void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::ProductDescriptor& descriptor, int designHeight,
                        const MeterReadings& m)
 {
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (panelClip (productId, designHeight));
     const auto areas = meterAreas (productId);
 
-    // The meters' faces are part of the background.
-    for (const auto& slot : levelMeterSlots (productId))
-        paintStereoMeterReadings (g, slot.area, slot.output ? m.output : m.input);
+    // The level meters' faces are part of the background.
+    const auto paintLevels = [&]
+    {
+        for (const auto& slot : levelMeterSlots (productId))
+            paintStereoMeterReadings (g, slot.area, slot.output ? m.output : m.input);
+    };
 
     if (showsSpectrum (productId))
     {
+        paintLevels();
         if (productId == 17)
             paintBandMeters (g, "BELL GAIN", areas.middle.toFloat().reduced (8.0f, 0.0f), { "1", "2", "3", "4" }, m.bands,
                              BandScale::signedGain, 18.0f, 2);
@@ -251,7 +317,7 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
     }
 
     if (isDynamics (productId))
-        paintReductionHistory (g, areas.history.toFloat(), m.history, reductionHistoryLength);
+        paintReductionTrace (g, areas.history.toFloat(), m.history, reductionHistoryLength);
 
     if (productId == 10)
     {
@@ -260,14 +326,19 @@ void paintPanelMeters (juce::Graphics& g, int productId, const vesksuite::Produc
         paintBandMeters (g, "BAND REDUCTION", areas.middle.toFloat().reduced (10.0f, 6.0f), { "LOW", "MID", "HIGH" }, m.bands,
                          BandScale::reduction, 24.0f);
     }
+    else if (hasTransferCurve (productId))
+    {
+        paintCurveAndReduction (g, productId, descriptor, areas.middle.toFloat(), m);
+    }
     else if (isDynamics (productId))
     {
-        paintReductionMeter (g, m.reductionDb);
+        paintReductionMeter (g, areas.middle.toFloat(), m.reductionDb);
     }
     else
     {
         paintWaveform (g, m.waveform);
     }
+    paintLevels();
 }
 
 std::vector<LevelMeterSlot> levelMeterSlots (int productId)
@@ -329,21 +400,13 @@ void Editor::paintStaticPanel (juce::Graphics& g)
     g.drawText ("Vesk / " + juce::String (descriptor.name).toUpperCase(), juce::Rectangle<int> (55, 30, 700, 48),
                 juce::Justification::centredLeft, true);
     g.setFont (14.0f);
-    // Subtitles read in sentence case on every panel, whatever case the catalogue has.
-    juce::String subtitle (descriptor.description);
-    if (subtitle == subtitle.toUpperCase())
-        subtitle = subtitle.substring (0, 1) + subtitle.substring (1).toLowerCase();
-    g.drawText (subtitle, juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
+    g.drawText (subtitleOf (descriptor), juce::Rectangle<int> (57, 83, 690, 24), juce::Justification::centredLeft, true);
 
 
     paintPanelBackground (g, productId, descriptor, h);
 
     if (productId == 53)
-    {
-        g.setColour (text);
-        g.setFont (12.0f);
-        g.drawText (shownCabinetName, juce::Rectangle<int> (55, h - 47, 990, 18), juce::Justification::centredLeft, true);
-    }
+        paintResponseName (g, shownCabinetName);
 
     g.setColour (text.withAlpha (0.7f));
     g.setFont (11.0f);

@@ -22,6 +22,7 @@ struct MeterReadings
     const float* history;     // reductionHistoryLength readings in dB, oldest first
     const float* bands;       // four: the bands' reductions (10), the bells' gains (17)
     const float* waveform;    // waveformPoints samples, oldest first
+    const float* values = nullptr; // the parameters' plain values, for the transfer curve; null for the defaults
 };
 
 // Where the moving parts are drawn, in design units; empty where a product has
@@ -55,6 +56,11 @@ void paintPanelMeters (juce::Graphics&, int productId, const vesksuite::ProductD
 // Both of the above.
 void paintPanel (juce::Graphics&, int productId, const vesksuite::ProductDescriptor&, int designHeight,
                  const MeterReadings&);
+
+// The cabinet's header: the preset menu, shortened, and beside the LOAD IR button
+// the name of the response it plays. In design units.
+const juce::Rectangle<int> cabinetPresetSelectorArea { 290, 79, 250, 28 };
+const juce::Rectangle<int> responseNameArea { 550, 79, 184, 28 };
 
 // The product's line drawing in the left part of the display window, with its caption.
 void paintIllustration (juce::Graphics&, int productId);

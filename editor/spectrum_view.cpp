@@ -173,10 +173,14 @@ void View::refreshDisplay()
     // At rest (nothing new in the spectrum, no value moved) there is nothing to
     // work out.
     const bool curvesMoved = ! curvesValid || ! (currentCurveState() == shownCurves);
-    if (! curvesMoved && ! spectrumMoved && shownColumns.size() == (size_t) columnCount())
+    if (! curvesMoved && ! spectrumMoved && ! columnsBehind && shownColumns.size() == (size_t) columnCount())
         return;
     computeSpectrumColumns (nextColumns);
+    // While the spectrum moves, an edge that moved less than the tolerance waits;
+    // once it rests, what is left is drawn where it belongs.
+    const float tolerance = spectrumMoved ? moveTolerance : 0.0f;
     spectrumMoved = false;
+    columnsBehind = false;
     if (curvesMoved || shownColumns.size() != nextColumns.size())
     {
         shownColumns = nextColumns;
@@ -195,8 +199,11 @@ void View::refreshDisplay()
     for (int j = 0; j < columns; ++j)
     {
         const float before = shownColumns[(size_t) j], after = nextColumns[(size_t) j];
-        if (std::abs (before - after) <= moveTolerance)
+        if (std::abs (before - after) <= tolerance)
+        {
+            columnsBehind = columnsBehind || before != after;
             continue;
+        }
         first = juce::jmin (first, j);
         last = j;
         high = juce::jmin (high, before, after);
@@ -209,8 +216,11 @@ void View::refreshDisplay()
                               .getSmallestIntegerContainer();
         lastRepaint.add (band);
         repaint (band);
+        // Only the repainted columns show their new level; the others keep what
+        // they show, so that a slow drift, less than the tolerance at each tick,
+        // still adds up to a repaint.
+        std::copy (nextColumns.begin() + first, nextColumns.begin() + last + 1, shownColumns.begin() + first);
     }
-    std::swap (shownColumns, nextColumns);
 }
 
 void View::resized()
@@ -606,20 +616,32 @@ void View::paintSpectrum (juce::Graphics& g) const
     if (first >= last || (float) clip.getBottom() < plot.getY() || (float) clip.getY() > plot.getBottom())
         return;
 
-    juce::Path outline;
-    outline.startNewSubPath (plot.getX() + (float) first, shownColumns[(size_t) first]);
+    juce::Path area;
+    area.startNewSubPath (plot.getX() + (float) first, shownColumns[(size_t) first]);
     for (int j = first + 1; j <= last; ++j)
-        outline.lineTo (plot.getX() + (float) j, shownColumns[(size_t) j]);
-    juce::Path area (outline);
+        area.lineTo (plot.getX() + (float) j, shownColumns[(size_t) j]);
     area.lineTo (plot.getX() + (float) last, plot.getBottom());
     area.lineTo (plot.getX() + (float) first, plot.getBottom());
     area.closeSubPath();
+
+    // The edge as a line one unit of x at a time: each step from one column's
+    // level to the next, as wide as a line; what a stroked path would cover, at a
+    // fraction of its cost (the spectrum is redrawn at every tick).
+    const float width = juce::jmax (1.0f, scale());
+    juce::RectangleList<float> edge;
+    edge.ensureStorageAllocated (last - first);
+    for (int j = first; j < last; ++j)
+    {
+        const float a = shownColumns[(size_t) j], b = shownColumns[(size_t) j + 1];
+        edge.addWithoutMerging (juce::Rectangle<float>::leftTopRightBottom (plot.getX() + (float) j, juce::jmin (a, b) - 0.5f * width,
+                                                                           plot.getX() + (float) j + 1.0f, juce::jmax (a, b) + 0.5f * width));
+    }
 
     const juce::Colour spectrumColour (0xff69aab5);
     g.setColour (spectrumColour.withAlpha (0.28f));
     g.fillPath (area);
     g.setColour (spectrumColour.withAlpha (0.55f));
-    g.strokePath (outline, juce::PathStrokeType (juce::jmax (1.0f, scale())));
+    g.fillRectList (edge);
 }
 
 void View::paintCurves (juce::Graphics& g) const

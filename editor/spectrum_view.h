@@ -171,6 +171,7 @@ private:
     int curveRenders = 0;
     std::vector<float> shownColumns, nextColumns; // the spectrum's top edge per unit of x
     bool spectrumMoved = true; // the levels changed since the columns were worked out
+    bool columnsBehind = false; // some columns show a level a little off, left while the spectrum moved
     mutable std::vector<std::pair<double, double>> columnSpans; // each column's lowest and highest frequency
     mutable double spansRate = 0.0, spansTop = 0.0;
     juce::RectangleList<int> lastRepaint;

@@ -1,7 +1,6 @@
 #include "editor/value_control.h"
 
 #include "editor/hardware_look.h"
-#include "editor/named_positions.h"
 #include "plugin/parameter_text.h"
 
 #include <cmath>
@@ -128,12 +127,9 @@ void ValueControl::finishBinding (juce::RangedAudioParameter& boundParameter, ju
 {
     parameter = &boundParameter;
     undoManager = undo;
-    textFromValueFunction = [this] (double value)
-    { return positions.isEmpty() ? valueToText (spec, style, (float) value) : positionText (positions, spec.minimum, value); };
+    textFromValueFunction = [this] (double value) { return valueToText (spec, style, (float) value); };
     valueFromTextFunction = [this] (const juce::String& text)
-    {
-        if (const auto position = positionFromText (positions, spec.minimum, text))
-            return *position; return (double) textToValue (spec, style, text, BareNumber::shown).value_or ((float) getValue()); };
+    { return (double) textToValue (spec, style, text, BareNumber::shown).value_or ((float) getValue()); };
 
     // Whole steps on the panel only: the parameter keeps its range, so a stored
     // value between steps loads unchanged.

@@ -29,9 +29,6 @@ public:
     // wheel moves become host gestures and undo steps of their own.
     void finishBinding (juce::RangedAudioParameter&, juce::UndoManager*);
 
-    // Names for the positions of a continuous control that blends between them.
-    void setNamedPositions (const juce::StringArray& names) { positions = names; updateText(); }
-
     // Scales the value box and the drawing with the window.
     void setScale (float scale);
 
@@ -71,7 +68,6 @@ private:
     const vesksuite::ParameterSpec spec;
     const vesksuite::ParameterStyle style;
     const juce::StringArray names; // the choices' names, for named choices
-    juce::StringArray positions;   // named positions of a continuous control
     juce::RangedAudioParameter* parameter = nullptr;
     juce::UndoManager* undoManager = nullptr;
     // A fine drag moves a virtual pointer by a tenth of the real one.

@@ -119,7 +119,9 @@ juce::String amountText (double value, const char* unit, const UnitRule& rule, d
         if (std::fabs (roundTo (scaled, decimalsFor (scaled, plainRule))) < rule.smallBelow * rule.smallFactor)
             return withUnit (number (scaled, plainRule), rule.smallUnit, rule.spaced);
     }
-    return withUnit (number (value, rule, spanDecimals (span)), unit, rule.spaced);
+    // Ratios read one way on every product ("4.0:1"), whatever their span.
+    const bool ratio = unit != nullptr && std::strcmp (unit, ":1") == 0;
+    return withUnit (number (value, rule, ratio ? 0 : spanDecimals (span)), unit, rule.spaced);
 }
 
 juce::StringArray labelsOf (const ParameterStyle& style)
@@ -209,6 +211,81 @@ std::optional<double> fractionValue (double number, const juce::String& suffix, 
     return (! inRange && inRangeAsPercent) ? number / 100.0 : number;
 }
 
+// "E", or "E to I 40 %" for a value 40 % of the way from E to I.
+juce::String positionText (const juce::StringArray& names, double position)
+{
+    if (names.isEmpty())
+        return {};
+    position = juce::jlimit (0.0, (double) (names.size() - 1), position);
+    const int below = juce::jmin ((int) std::floor (position), names.size() - 1);
+    const long percent = std::lround (100.0 * (position - below));
+    if (percent == 0)
+        return names[below];
+    if (percent == 100)
+        return names[below + 1];
+    return names[below] + " to " + names[below + 1] + " " + juce::String (percent) + " %";
+}
+
+// A position's name, or a blend as it is shown ("E to I 40 %"), in any case.
+std::optional<double> positionValue (const juce::String& text, const ParameterSpec& spec, const ParameterStyle& style)
+{
+    const auto names = labelsOf (style);
+    const auto wanted = text.trim();
+    const int index = names.indexOf (wanted, true);
+    if (index >= 0)
+        return (double) spec.minimum + index;
+
+    const auto from = names.indexOf (wanted.upToFirstOccurrenceOf (" to ", false, true).trim(), true);
+    const auto towards = wanted.fromFirstOccurrenceOf (" to ", false, true).trim();
+    if (from < 0 || from + 1 >= names.size() || ! towards.startsWithIgnoreCase (names[from + 1]))
+        return std::nullopt;
+    juce::String suffix;
+    const auto percent = leadingNumber (towards.substring (names[from + 1].length()), suffix);
+    if (! percent.has_value() || ! (suffix.isEmpty() || suffix == "%"))
+        return std::nullopt;
+    return (double) spec.minimum + from + juce::jlimit (0.0, 100.0, *percent) / 100.0;
+}
+
+// "L 30" for -0.3, "C" for the centre, "R 100" for 1: percent of the way to a side.
+juce::String panText (double value)
+{
+    const long percent = std::lround (100.0 * value);
+    if (percent == 0)
+        return "C";
+    return juce::String (percent < 0 ? "L " : "R ") + juce::String (std::labs (percent));
+}
+
+// What panText writes, with or without the blank, the side before or after the
+// figure ("L30", "30 R"), "C" or "centre"; or a signed percentage ("-30 %").
+std::optional<double> panValue (const juce::String& text, const ParameterSpec& spec, BareNumber bare)
+{
+    auto t = text.trim().toLowerCase();
+    if (t == "c" || t == "centre" || t == "center")
+        return 0.0;
+    double side = 0.0;
+    if (t.startsWithChar ('l') || t.startsWithChar ('r'))
+    {
+        side = t[0] == 'l' ? -1.0 : 1.0;
+        t = t.substring (1);
+    }
+    else if (t.endsWithChar ('l') || t.endsWithChar ('r'))
+    {
+        side = t.getLastCharacter() == 'l' ? -1.0 : 1.0;
+        t = t.dropLastCharacters (1);
+    }
+    juce::String suffix;
+    const auto number = leadingNumber (t, suffix);
+    if (! number.has_value())
+        return std::nullopt;
+    if (side != 0.0)
+    {
+        if (! (suffix.isEmpty() || suffix == "%") || *number < 0.0)
+            return std::nullopt;
+        return side * *number / 100.0;
+    }
+    return fractionValue (*number, suffix, spec, bare);
+}
+
 std::optional<double> namedValue (const juce::String& text, const ParameterSpec& spec, const ParameterStyle& style)
 {
     const auto labels = labelsOf (style);
@@ -252,6 +329,12 @@ juce::String valueToText (const ParameterSpec& spec, ParameterStyle style, float
             return isWholeNumber (v) ? juce::String (wholeStep (v)) : number (v, plainRule);
         case ValueStyle::fraction:
             return amountText (v * 100.0, "%", percentRule, 100.0 * ((double) spec.maximum - spec.minimum));
+        case ValueStyle::positions:
+            return positionText (labelsOf (style), v - (double) spec.minimum);
+        case ValueStyle::pan:
+            return panText (v);
+        case ValueStyle::gain:
+            return number (v + (double) style.gainOffset, ruleFor ("x")) + "x";
         case ValueStyle::amount:
             break;
     }
@@ -264,6 +347,10 @@ std::optional<float> textToValue (const ParameterSpec& spec, ParameterStyle styl
 
     if (style.style == ValueStyle::named)
         value = namedValue (text, spec, style);
+    else if (style.style == ValueStyle::positions)
+        value = positionValue (text, spec, style);
+    else if (style.style == ValueStyle::pan)
+        value = panValue (text, spec, bare);
 
     juce::String suffix;
     if (! value.has_value())
@@ -284,8 +371,19 @@ std::optional<float> textToValue (const ParameterSpec& spec, ParameterStyle styl
                 }
                 case ValueStyle::named:
                 case ValueStyle::steps:
+                case ValueStyle::positions:
                     if (suffix.isEmpty())
                         value = *number;
+                    break;
+                case ValueStyle::pan:
+                    break;
+                case ValueStyle::gain:
+                    // What the value box shows is the factor; a host's bare number
+                    // is the parameter's own value.
+                    if (suffix == "x" || suffix == juce::String::fromUTF8 ("\xc3\x97"))
+                        value = *number - (double) style.gainOffset;
+                    else if (suffix.isEmpty())
+                        value = *number - (bare == BareNumber::shown ? (double) style.gainOffset : 0.0);
                     break;
                 case ValueStyle::amount:
                     if (const auto factor = suffixFactor (suffix, spec.unit))

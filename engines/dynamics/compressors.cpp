@@ -78,20 +78,33 @@ void DynamicsEngine::processBusCompressor (const float* p, float* left, float* r
     // Under the knee the curve gives no reduction whatever the exact level.
     const auto kneeGain = gainOf (kneeSlot, threshold + kneeStart (knee) - certainlyBelowMarginDb);
     const auto makeup = gainOf (makeupSlot, p[6]);
-    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    // A run of frames at a time: first the side chain and the detector, then the
+    // gain computer of each frame, which no frame waits on another for.
+    constexpr int runLength = 32;
+    for (int start = 0; start < count; start += runLength)
     {
-        auto hL = in.left;
-        auto hR = in.right;
-        sideChain.process (hL, hR);
+        const int frames = std::min (runLength, count - start);
+        float envelopes[runLength];
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto in = cleanInput (left[start + i], right[start + i]);
+            auto hL = in.left;
+            auto hR = in.right;
+            sideChain.process (hL, hR);
+            const auto target = std::max (std::fabs (hL), std::fabs (hR));
+            envelopes[i] = followFlushedWith (envelope[0], target, envelope[0] >= target ? release : attack);
+        }
 
-        const auto target = std::max (std::fabs (hL), std::fabs (hR));
-        followFlushedWith (envelope[0], target, envelope[0] >= target ? release : attack);
-        const auto underKnee = envelope[0] < kneeGain;
-        const auto reduction = underKnee ? 0.0f : softKneeReduction (levelDb (envelope[0]) - threshold, slope, knee);
-
-        const auto g = decibelsToGainOrUnity (-reduction);
-        return Wet { in.left * g * makeup, in.right * g * makeup, reduction };
-    });
+        int i = 0;
+        runFrames (left + start, right + start, frames, p[7] / 100.0f, [&] (const Input& in)
+        {
+            const auto detected = envelopes[i++];
+            const auto underKnee = detected < kneeGain;
+            const auto reduction = underKnee ? 0.0f : softKneeReduction (levelDb (detected) - threshold, slope, knee);
+            const auto g = decibelsToGainOrUnity (-reduction);
+            return Wet { in.left * g * makeup, in.right * g * makeup, reduction };
+        });
+    }
 }
 
 // Id 4. The ratio grows with the level above the threshold, the release with the
@@ -109,54 +122,79 @@ void DynamicsEngine::processVariableMu (const float* p, float* left, float* righ
     const auto memoryFall = coefficient (memoryFallSlot, 3.0f * p[2]);
     const auto hardness = static_cast<double> (3.0f * p[5] + 1.0f);
     const auto outputGain = gainOf (outputSlot, p[6]);
-    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    // A run of frames at a time, step by step: the detectors, whose states are
+    // short recurrences; the gain computer, which no frame waits on another for;
+    // the smoothed reduction and its gain; then the warmth stage.
+    constexpr int runLength = 32;
+    for (int start = 0; start < count; start += runLength)
     {
-        const auto xL = in.left * drive * balance;
-        const auto xR = in.right * drive / balance;
+        const int frames = std::min (runLength, count - start);
+        float driven[runLength][2], levels[runLength], memories[runLength], reductions[runLength], smoothed[runLength],
+            gains[runLength];
+        double releases[runLength];
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto in = cleanInput (left[start + i], right[start + i]);
+            const auto xL = in.left * drive * balance;
+            const auto xR = in.right * drive / balance;
+            driven[i][0] = xL;
+            driven[i][1] = xR;
 
-        const auto power = (xL * xL + xR * xR) / 2.0f;
-        followFlushedWith (envelope[0], power, envelope[0] < power ? attack : recovery);
-        const auto rms = std::sqrt (envelope[0]);
-        followFlushedWith (envelope[1], rms, rms > envelope[1] ? memoryRise : memoryFall);
+            const auto power = (xL * xL + xR * xR) / 2.0f;
+            followFlushedWith (envelope[0], power, envelope[0] < power ? attack : recovery);
+            levels[i] = std::sqrt (envelope[0]);
+            memories[i] = followFlushedWith (envelope[1], levels[i], levels[i] > envelope[1] ? memoryRise : memoryFall);
+        }
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto over = levelDb (levels[i]) - threshold;
+            const auto mu = maths::exp (-std::max (over, 0.0f) / 18.0f);
+            const auto ratio = 1.25f + 3.75f * (1.0f - mu);
+            reductions[i] = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
+            // The release lengthens with the programme memory just updated.
+            releases[i] = smoothingCoefficient ((memories[i] + 1.0f) * recoveryTime, sampleRate);
+        }
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto reduction = reductions[i];
+            followFlushedWith (envelope[2], reduction, reduction > envelope[2] ? attack : releases[i]);
+            smoothed[i] = envelope[2];
+            gains[i] = decibelsToGain (-envelope[2]);
+        }
 
-        const auto over = levelDb (rms) - threshold;
-        const auto mu = maths::exp (-std::max (over, 0.0f) / 18.0f);
-        const auto ratio = 1.25f + 3.75f * (1.0f - mu);
-        const auto reduction = softKneeReduction (over, 1.0f - 1.0f / ratio, 12.0f);
-        // The release lengthens with the programme memory just updated.
-        if (reduction > envelope[2])
-            followFlushedWith (envelope[2], reduction, attack);
-        else
-            followFlushedWith (envelope[2], reduction, smoothingCoefficient ((envelope[1] + 1.0f) * recoveryTime, sampleRate));
-
-        const auto g = decibelsToGain (-envelope[2]);
-        const auto yL = xL * g;
-        const auto yR = xR * g;
+        int i = 0;
+        runFrames (left + start, right + start, frames, p[7] / 100.0f, [&] (const Input&)
+        {
+            const auto smoothedReduction = smoothed[i];
+            const auto yL = driven[i][0] * gains[i];
+            const auto yR = driven[i][1] * gains[i];
+            ++i;
 
 #if VESK_VECTOR_SSE2
-        // Both channels side by side; the stage's two runs do not wait on each other,
-        // only the smoother does.
-        const __m128d H = _mm_set1_pd (hardness);
-        const __m128d smoothing = _mm_set1_pd (0.65);
-        const auto warmth = [H] (__m128d v) { return _mm_div_pd (maths::quickTanh (_mm_mul_pd (H, v)), H); };
-        const __m128d atMidpoint = warmth (stereoPair ((previousInput[0] + yL) / 2.0f, (previousInput[1] + yR) / 2.0f));
-        const __m128d atSample = warmth (stereoPair (yL, yR));
-        __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
-        smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atMidpoint, smoother)));
-        smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atSample, smoother)));
-        _mm_storel_pd (&smootherState[0], smoother);
-        _mm_storeh_pd (&smootherState[1], smoother);
-        previousInput[0] = yL;
-        previousInput[1] = yR;
-        const auto sL = leftOf (smoother);
-        const auto sR = rightOf (smoother);
+            // Both channels side by side; the stage's two runs do not wait on each
+            // other, only the smoother does.
+            const __m128d H = _mm_set1_pd (hardness);
+            const __m128d smoothing = _mm_set1_pd (0.65);
+            const auto warmth = [H] (__m128d v) { return _mm_div_pd (maths::quickTanh (_mm_mul_pd (H, v)), H); };
+            const __m128d atMidpoint = warmth (stereoPair ((previousInput[0] + yL) / 2.0f, (previousInput[1] + yR) / 2.0f));
+            const __m128d atSample = warmth (stereoPair (yL, yR));
+            __m128d smoother = _mm_set_pd (smootherState[1], smootherState[0]);
+            smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atMidpoint, smoother)));
+            smoother = _mm_add_pd (smoother, _mm_mul_pd (smoothing, _mm_sub_pd (atSample, smoother)));
+            _mm_storel_pd (&smootherState[0], smoother);
+            _mm_storeh_pd (&smootherState[1], smoother);
+            previousInput[0] = yL;
+            previousInput[1] = yR;
+            const auto sL = leftOf (smoother);
+            const auto sR = rightOf (smoother);
 #else
-        const auto warmth = [hardness] (float v) { return maths::quickTanh (hardness * static_cast<double> (v)) / hardness; };
-        const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
-        const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
+            const auto warmth = [hardness] (float v) { return maths::quickTanh (hardness * static_cast<double> (v)) / hardness; };
+            const auto sL = static_cast<float> (halfStepOversample (previousInput[0], smootherState[0], yL, warmth));
+            const auto sR = static_cast<float> (halfStepOversample (previousInput[1], smootherState[1], yR, warmth));
 #endif
-        return Wet { sL * outputGain, sR * outputGain, envelope[2] };
-    });
+            return Wet { sL * outputGain, sR * outputGain, smoothedReduction };
+        });
+    }
 }
 
 // Id 5. Crush lowers the threshold, raises the ratio and adds make-up at once;
@@ -173,20 +211,40 @@ void DynamicsEngine::processParallelCompressor (const float* p, float* left, flo
     designBand (0, FilterType::lowPass, p[4], 0.707, 0.0);
     HeldBand tone (bands[0]);
     const auto outputGain = gainOf (outputSlot, p[5]);
-    runFrames (left, right, count, p[3] / 100.0f, [&] (const Input& in)
+    // A run of frames at a time: first the detector and the gain computer, then
+    // the saturation and the tone filter, so that a frame's saturation does not
+    // hold up the next frame's gain.
+    constexpr int runLength = 32;
+    for (int start = 0; start < count; start += runLength)
     {
-        followFlushedWith (envelope[0], in.peak, envelope[0] >= in.peak ? sustain : attack);
-        const auto over = levelDb (envelope[0]) - threshold;
-        const auto reduction = softKneeReduction (over, slope, 3.0f);
+        const int frames = std::min (runLength, count - start);
+        float envelopes[runLength], gains[runLength], reductions[runLength];
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto peak = cleanInput (left[start + i], right[start + i]).peak;
+            envelopes[i] = followFlushedWith (envelope[0], peak, envelope[0] >= peak ? sustain : attack);
+        }
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto over = levelDb (envelopes[i]) - threshold;
+            reductions[i] = softKneeReduction (over, slope, 3.0f);
+            gains[i] = decibelsToGain (makeup - reductions[i]);
+        }
 
-        const auto g = decibelsToGain (makeup - reduction);
-        auto uL = 1.5f * g * in.left, uR = 1.5f * g * in.right;
-        roundedTanh (uL, uR);
-        uL /= 1.5f;
-        uR /= 1.5f;
-        tone.process (uL, uR);
-        return Wet { uL * outputGain, uR * outputGain, reduction };
-    });
+        int i = 0;
+        runFrames (left + start, right + start, frames, p[3] / 100.0f, [&] (const Input& in)
+        {
+            const auto g = gains[i];
+            const auto reduction = reductions[i];
+            ++i;
+            auto uL = 1.5f * g * in.left, uR = 1.5f * g * in.right;
+            roundedTanh (uL, uR);
+            uL /= 1.5f;
+            uR /= 1.5f;
+            tone.process (uL, uR);
+            return Wet { uL * outputGain, uR * outputGain, reduction };
+        });
+    }
 }
 
 } // namespace vesksuite

@@ -79,11 +79,13 @@ inline float followFlushed (float& state, float target, float milliseconds, doub
 // Levels and gains. An envelope of 0 reads -240 dB.
 // The logarithm is worked out in double and rounded once (the nearest float bar
 // rare cases), then scaled in single precision as written: compressors multiply
-// the level by up to ratio - 1, so a level one ulp off moves their gain.
+// the level by up to ratio - 1, so a level one ulp off moves their gain. The
+// parallel forms keep the chain from the envelope to the gain short, which a
+// feedback detector waits on from sample to sample.
 inline float levelDb (float envelope) noexcept
 {
     constexpr double log10Of2 = 0.30102999566398119521373889472449;
-    return 20.0f * static_cast<float> (maths::quickLog2 (static_cast<double> (std::max (envelope, 1.0e-12f))) * log10Of2);
+    return 20.0f * static_cast<float> (maths::quickLog2Parallel (std::max (envelope, 1.0e-12f)) * log10Of2);
 }
 
 // 10^(0.05 dB) as written: the exponent 0.05 dB rounded to single precision, the
@@ -92,7 +94,7 @@ inline float levelDb (float envelope) noexcept
 inline float decibelsToGain (float decibels) noexcept
 {
     constexpr double log2Of10 = 3.321928094887362347870319429489;
-    return static_cast<float> (maths::quickExp2 (static_cast<double> (0.05f * decibels) * log2Of10));
+    return static_cast<float> (maths::quickExp2Parallel (static_cast<double> (0.05f * decibels) * log2Of10));
 }
 
 // A gain of 0 dB is exactly 1, so a detector that asks for no reduction skips
@@ -199,26 +201,68 @@ inline double clampQ (double q) noexcept
     return std::min (20.0, std::max (0.2, q));
 }
 
+// The cosine and sine of an angle that moves on by a little at a time (a swept
+// formant's design angle, an LFO's phase): on a small move the pair is turned on
+// by that move, and worked out afresh on every 32nd move and on any larger one,
+// so the turns never add up to more than a few units of the last place (within
+// 1e-15 of the exact pair over glides across the whole audio range). Which moves
+// are turns depends on the moves alone, not on how the frames come in blocks.
+struct TurningAngle
+{
+    double angle = 0.0;
+    double cosW = 1.0;
+    double sinW = 0.0;
+    int turnsSinceExact = turnsBetweenExact; // the first move is worked out afresh
+
+    static constexpr int turnsBetweenExact = 31;
+    static constexpr double largestTurn = 1.0 / 64.0;
+
+    void moveTo (double next) noexcept
+    {
+        const auto turn = next - angle;
+        angle = next;
+        if (turnsSinceExact < turnsBetweenExact && std::fabs (turn) < largestTurn)
+        {
+            // cos and sin of the turn less its first term, to the term below 1e-22.
+            const auto t2 = turn * turn;
+            const auto cosLessOne = -0.5 * t2 * (1.0 - t2 * (1.0 / 12 - t2 * (1.0 / 360 - t2 * (1.0 / 20160))));
+            const auto sinTurn = turn * (1.0 - t2 * (1.0 / 6 - t2 * (1.0 / 120 - t2 * (1.0 / 5040))));
+            const auto c = cosW, s = sinW;
+            cosW = c + (c * cosLessOne - s * sinTurn);
+            sinW = s + (s * cosLessOne + c * sinTurn);
+            ++turnsSinceExact;
+            return;
+        }
+        const auto exact = maths::sinCos (next);
+        cosW = exact.cos;
+        sinW = exact.sin;
+        turnsSinceExact = 0;
+    }
+
+    // The next move is worked out afresh, whatever its size.
+    void forget() noexcept { turnsSinceExact = turnsBetweenExact; }
+};
+
 // The cosine and sine of a design's angle 2 pi f / rate, remembered for the
 // frequency and rate they were made from: a band whose gain moves on every
-// sample while its frequency stands still needs them only once.
+// sample while its frequency stands still needs them only once, and one whose
+// frequency glides turns them on.
 struct DesignAngle
 {
     double frequency = -1.0;
     double sampleRate = -1.0;
-    double cosW = 1.0;
-    double sinW = 0.0;
+    TurningAngle w;
 
     void update (double f, double rate) noexcept
     {
         if (f == frequency && rate == sampleRate)
             return;
         constexpr double twoPi = 6.283185307179586476925286766559;
-        const auto w0 = twoPi * f / rate;
+        if (rate != sampleRate)
+            w.forget();
         frequency = f;
         sampleRate = rate;
-        cosW = maths::cos (w0);
-        sinW = maths::sin (w0);
+        w.moveTo (twoPi * f / rate);
     }
 };
 
@@ -243,8 +287,8 @@ inline void designSection (BiquadSection& s, FilterType type, double frequency, 
     s.cachedSampleRate = sampleRate;
 
     angle.update (f, sampleRate);
-    const auto cosW = angle.cosW;
-    const auto sinW = angle.sinW;
+    const auto cosW = angle.w.cosW;
+    const auto sinW = angle.w.sinW;
     // 10^(gain / 40), which only the bell and the shelves use.
     const bool withGain = type == FilterType::peak || type == FilterType::lowShelf || type == FilterType::highShelf;
     const auto A = withGain ? maths::quickExp2 (gainDb * (3.321928094887362347870319429489 / 40.0)) : 1.0;
@@ -326,13 +370,11 @@ inline void copyDesign (const BiquadSection& from, BiquadSection& to) noexcept
     to.z2 = z2;
 }
 
-// Designs both sections of a band alike, the left one against its cache and the
-// right one by taking the left one's design when its own inputs differ: what
-// designing each would give, worked out once.
-inline void designBoth (StereoBiquad& band, FilterType type, double frequency, double q, double gainDb,
-                        double sampleRate, DesignAngle& angle) noexcept
+// Gives the right section of a band the left one's design where its own design
+// inputs differ: what designing it with those inputs would give, without working
+// the same design out twice for the two channels.
+inline void shareLeftDesign (StereoBiquad& band) noexcept
 {
-    designSection (band.left, type, frequency, q, gainDb, sampleRate, angle);
     const auto& l = band.left;
     const auto& r = band.right;
     if (! (r.cachedType == l.cachedType && r.cachedFrequency == l.cachedFrequency && r.cachedQ == l.cachedQ
@@ -340,13 +382,41 @@ inline void designBoth (StereoBiquad& band, FilterType type, double frequency, d
         copyDesign (band.left, band.right);
 }
 
-// One sample through the section; states below the denormal guard become 0.
+// Designs both sections of a band alike: the left one against its cache, the
+// right one by taking the left one's design.
+inline void designBoth (StereoBiquad& band, FilterType type, double frequency, double q, double gainDb,
+                        double sampleRate, DesignAngle& angle) noexcept
+{
+    designSection (band.left, type, frequency, q, gainDb, sampleRate, angle);
+    shareLeftDesign (band);
+}
+
+// The five coefficients of a section's design, for a design worked out ahead of
+// the frame that filters with it.
+struct SectionDesign
+{
+    double b0, b1, b2, a1, a2;
+};
+
+inline SectionDesign designOf (const BiquadSection& s) noexcept
+{
+    return { s.b0, s.b1, s.b2, s.a1, s.a2 };
+}
+
+// One sample through a design and a pair of states; states below the denormal
+// guard become 0.
+inline double stepSection (const SectionDesign& d, double& z1, double& z2, double x) noexcept
+{
+    const auto y = d.b0 * x + z1;
+    z1 = flushTiny (d.b1 * x - d.a1 * y + z2);
+    z2 = flushTiny (d.b2 * x - d.a2 * y);
+    return y;
+}
+
+// One sample through the section.
 inline double processSection (BiquadSection& s, double x) noexcept
 {
-    const auto y = s.b0 * x + s.z1;
-    s.z1 = flushTiny (s.b1 * x - s.a1 * y + s.z2);
-    s.z2 = flushTiny (s.b2 * x - s.a2 * y);
-    return y;
+    return stepSection (designOf (s), s.z1, s.z2, x);
 }
 
 inline float processSection (BiquadSection& s, float input) noexcept
@@ -374,6 +444,30 @@ struct BandLanes
     __m128d b0, b1, b2, a1, a2, z1, z2;
 
     BandLanes() noexcept = default;
+
+    // Both lanes with the design of `design`, the states of `band`.
+    BandLanes (const BiquadSection& design, const StereoBiquad& band) noexcept
+        : b0 (_mm_set1_pd (design.b0)),
+          b1 (_mm_set1_pd (design.b1)),
+          b2 (_mm_set1_pd (design.b2)),
+          a1 (_mm_set1_pd (design.a1)),
+          a2 (_mm_set1_pd (design.a2)),
+          z1 (_mm_set_pd (band.right.z1, band.left.z1)),
+          z2 (_mm_set_pd (band.right.z2, band.left.z2))
+    {
+    }
+
+    // Both lanes with `design` from now on.
+    void takeDesign (const SectionDesign& design) noexcept
+    {
+        b0 = _mm_set1_pd (design.b0);
+        b1 = _mm_set1_pd (design.b1);
+        b2 = _mm_set1_pd (design.b2);
+        a1 = _mm_set1_pd (design.a1);
+        a2 = _mm_set1_pd (design.a2);
+    }
+
+    // Each lane with its own section's design and states.
     explicit BandLanes (const StereoBiquad& band) noexcept
         : b0 (_mm_set_pd (band.right.b0, band.left.b0)),
           b1 (_mm_set_pd (band.right.b1, band.left.b1)),
@@ -449,6 +543,25 @@ inline void processBand (StereoBiquad& band, float& left, float& right) noexcept
 #endif
 }
 
+// The left sample through the band's left section and the right one through
+// the right section's states with the left section's design: for a band whose
+// design moves from frame to frame, designed in its left section alone and handed
+// to the right one (shareLeftDesign) once the frames of a stretch are done. The
+// same bits as designBoth and processBand on every frame.
+inline void processSharedBand (StereoBiquad& band, float& left, float& right) noexcept
+{
+#if VESK_VECTOR_SSE2
+    BandLanes lanes (band.left, band);
+    const auto y = roundedToFloat (lanes.step (stereoPair (left, right)));
+    lanes.storeStates (band);
+    left = leftOf (y);
+    right = rightOf (y);
+#else
+    shareLeftDesign (band);
+    processBand (band, left, right);
+#endif
+}
+
 // A band whose design stands still for a stretch of frames, held for it (in
 // lanes where the vector forms are built, so that its states need not go back
 // to memory between frames); its states are handed back when it goes. Its
@@ -481,6 +594,19 @@ public:
         right = rightOf (y);
 #else
         processBand (band, left, right);
+#endif
+    }
+
+    // Both channels through `design` (one worked out for this frame) and the
+    // band's states, as processSharedBand with that design in the left section.
+    void process (const SectionDesign& design, float& left, float& right) noexcept
+    {
+#if VESK_VECTOR_SSE2
+        lanes.takeDesign (design);
+        process (left, right);
+#else
+        left = static_cast<float> (stepSection (design, band.left.z1, band.left.z2, left));
+        right = static_cast<float> (stepSection (design, band.right.z1, band.right.z2, right));
 #endif
     }
 

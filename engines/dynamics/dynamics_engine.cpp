@@ -49,6 +49,7 @@ void DynamicsEngine::prepare (double rate)
     gateOpen = false;
     writeCounter = 0;
     ringPosition = 0;
+    peakTreeStale = false;
     gainReductionDb = 0.0f;
     feedbackPeak = 0.0f;
     std::fill (std::begin (bandGainDb), std::end (bandGainDb), 0.0f);
@@ -67,6 +68,7 @@ void DynamicsEngine::prepare (double rate)
         angle = {};
     for (auto& angle : bandAngles)
         angle = {};
+    lfoAngle = {};
     equaliserDesigned = false;
 
     if (productId == 9)
@@ -78,12 +80,16 @@ void DynamicsEngine::prepare (double rate)
         lookaheadDelay.assign (ringLength, StereoFrame { 0.0f, 0.0f });
         peakTreeLeaves = treeLeavesFor (ringLength);
         peakTree.assign (static_cast<std::size_t> (2 * peakTreeLeaves), 0.0f);
+        windowFrames.assign (static_cast<std::size_t> (peakTreeLeaves), 0);
+        windowPeaks.assign (static_cast<std::size_t> (peakTreeLeaves), 0.0f);
     }
     else
     {
         latencySamples = 0;
         lookaheadDelay.clear();
         peakTree.clear();
+        windowFrames.clear();
+        windowPeaks.clear();
         peakTreeLeaves = 1;
     }
 }

@@ -169,6 +169,8 @@ private:
 
     // The limiter's windowed peak over ring positions [first, last].
     float treeMaximum (std::uint64_t first, std::uint64_t last) const noexcept;
+    // The tree's inner nodes made again from its leaves.
+    void rebuildPeakTree() noexcept;
 
     // Fields. Every product uses the few it needs; prepare resets them all.
     std::int32_t productId;
@@ -198,6 +200,13 @@ private:
     std::vector<float> peakTree;        // id 9: max tree over the ring's frame peaks
     std::uint64_t peakTreeLeaves = 1;
     std::uint64_t ringPosition = 0;     // id 9: writeCounter mod the ring's length
+    // Id 9 over a long stretch with one window length: the frames (by their count)
+    // whose peaks may still be the largest of the window, oldest first, in a ring
+    // of `peakTreeLeaves` places, and whether the tree's inner nodes wait to be made
+    // again from its leaves.
+    std::vector<std::int64_t> windowFrames;
+    std::vector<float> windowPeaks;
+    bool peakTreeStale = false;
 
     // Static equalisers (ids 11 to 16 and 18): the clamped parameters their bands,
     // output gain and mix were last made from. While none moves the designs could
@@ -213,6 +222,7 @@ private:
     // 15), kept while their frequencies stand still.
     dynamicsblocks::DesignAngle detectorAngles[4];
     dynamicsblocks::DesignAngle bandAngles[4];
+    dynamicsblocks::TurningAngle lfoAngle; // the sine of `lfoPhase` (id 20)
 
     static constexpr int memoSlots = 8;
     dynamicsblocks::ValueMemo memos[memoSlots];

@@ -171,41 +171,68 @@ void DynamicsEngine::processFormantFilter (const float* p, float* left, float* r
     const double lfoStep = twoPi * p[2] / sampleRate;
     const float output = gainOf (outputSlot, p[6]);
 
-    runFrames (left, right, count, p[7] / 100.0f, [&] (const Input& in)
+    // A run of frames at a time: first the three formant frequencies of each
+    // frame, then their designs (which follow the LFO alone, not the signal, so
+    // that one frame's designs need not wait for the previous frame's filtering),
+    // then the filtering.
+    constexpr int runLength = 32;
+    float frequencies[runLength][3];
+    SectionDesign designs[runLength][3];
+    HeldBand formants[3] { HeldBand (bands[0]), HeldBand (bands[1]), HeldBand (bands[2]) };
+    for (int start = 0; start < count; start += runLength)
     {
-        // Position on the row of vowels, moved by the LFO before this sample's advance.
-        const float position = p[0] + p[1] + static_cast<float> (maths::sin (lfoPhase)) * p[3];
-        int a = 0, b = 0;
-        float fraction = 0.0f;
-        if (position > 4.0f)
+        const int frames = std::min (runLength, count - start);
+        for (int i = 0; i < frames; ++i)
         {
-            a = b = 4;
-        }
-        else if (position >= 0.0f)
-        {
-            a = static_cast<int> (std::floor (position));
-            b = std::min (a + 1, 4);
-            fraction = position - static_cast<float> (a);
-        }
-
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (int k = 0; k < 3; ++k)
-        {
+            // Position on the row of vowels, moved by the LFO before this sample's advance.
+            lfoAngle.moveTo (lfoPhase);
+            const float position = p[0] + p[1] + static_cast<float> (lfoAngle.sinW) * p[3];
+            int a = 0, b = 0;
+            float fraction = 0.0f;
+            if (position > 4.0f)
+            {
+                a = b = 4;
+            }
+            else if (position >= 0.0f)
+            {
+                a = static_cast<int> (std::floor (position));
+                b = std::min (a + 1, 4);
+                fraction = position - static_cast<float> (a);
+            }
             // Geometric interpolation between the two vowels; the shift scales all three.
-            const float frequency = maths::exp (fraction * logFormants.values[b][k] + (1.0f - fraction) * logFormants.values[a][k])
+            for (int k = 0; k < 3; ++k)
+                frequencies[i][k] = maths::exp (fraction * logFormants.values[b][k] + (1.0f - fraction) * logFormants.values[a][k])
                                     * shift;
-            float bandLeft = in.left, bandRight = in.right;
-            designBoth (bands[k], FilterType::bandPass, frequency, p[4], 0.0, sampleRate, bandAngles[k]);
-            processBand (bands[k], bandLeft, bandRight);
-            sumLeft += bandLeft * formantWeights[k];
-            sumRight += bandRight * formantWeights[k];
+            lfoPhase += lfoStep;
+            if (lfoPhase >= twoPi)
+                lfoPhase -= twoPi;
         }
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < frames; ++i)
+            {
+                dynamicsblocks::designSection (bands[k].left, FilterType::bandPass, frequencies[i][k], p[4], 0.0, sampleRate, bandAngles[k]);
+                designs[i][k] = designOf (bands[k].left);
+            }
 
-        lfoPhase += lfoStep;
-        if (lfoPhase >= twoPi)
-            lfoPhase -= twoPi;
-        return Wet { sumLeft * output, sumRight * output, 0.0f };
-    });
+        // The three formants run in parallel on the same input.
+        int i = 0;
+        runFrames (left + start, right + start, frames, p[7] / 100.0f, [&] (const Input& in)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            for (int k = 0; k < 3; ++k)
+            {
+                float bandLeft = in.left, bandRight = in.right;
+                formants[k].process (designs[i][k], bandLeft, bandRight);
+                sumLeft += bandLeft * formantWeights[k];
+                sumRight += bandRight * formantWeights[k];
+            }
+            ++i;
+            return Wet { sumLeft * output, sumRight * output, 0.0f };
+        });
+    }
+    // Both sections of each band carry its design (the right one took it frame by frame).
+    for (int k = 0; k < 3; ++k)
+        shareLeftDesign (bands[k]);
 }
 
 } // namespace vesksuite

@@ -115,12 +115,15 @@ void DynamicsEngine::processDynamicEqualiser (const float* p, float* left, float
             const float gain = depth * p[bell];
             bandGainDb[bell] = gain;
             // The bell keeps its angle while only its gain moves.
-            designBoth (bands[bell], FilterType::peak, bells[bell].frequency, bells[bell].q, gain, sampleRate, bandAngles[bell]);
-            processBand (bands[bell], wetLeft, wetRight);
+            dynamicsblocks::designSection (bands[bell].left, FilterType::peak, bells[bell].frequency, bells[bell].q, gain, sampleRate,
+                           bandAngles[bell]);
+            processSharedBand (bands[bell], wetLeft, wetRight);
             largestCut = std::max (largestCut, -gain);
         }
         return Wet { wetLeft, wetRight, largestCut };
     });
+    for (int bell = 0; bell < 4; ++bell)
+        shareLeftDesign (bands[bell]);
 }
 
 } // namespace vesksuite

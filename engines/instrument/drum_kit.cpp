@@ -77,19 +77,35 @@ float InstrumentEngine::renderDrumVoice (Voice& v, VoiceMemo& memo, const float*
     z = z + (w - z) * played.noiseCoefficient;
     const float h = w - z;
 
-    // An oscillator at a steady frequency turns by a rotation; a sweeping one takes
-    // its sine afresh.
-    const auto oscillator = [&] (int index, double frequency, bool steady) {
+    // A sweeping oscillator takes its sine afresh each frame.
+    const auto sweeping = [&] (int index, double frequency) {
         auto& phase = v.phase[index];
         const double step = std::min (limit, frequency) / sampleRate;
-        const auto out = static_cast<float> (steady ? memo.sines[index] (phase, step) : maths::sinCycles (phase));
+        const auto out = static_cast<float> (maths::sinCycles (phase));
         instrumentblocks::advancePhase (phase, step);
         return out;
     };
+    // The oscillators at steady frequencies turn together, by rotations.
+    float osc[6];
+    const auto steady = [&] (const double* frequency, int count) {
+        double step[6], sine[6];
+        for (int i = 0; i < count; ++i)
+            step[i] = std::min (limit, frequency[i]) / sampleRate;
+        memo.bank (t, dt, v.phase, step, count, sine);
+        for (int i = 0; i < count; ++i)
+        {
+            osc[i] = static_cast<float> (sine[i]);
+            instrumentblocks::advancePhase (v.phase[i], step[i]);
+        }
+    };
     const auto metallic = [&] (double base) {
+        double frequency[6];
+        for (int i = 0; i < 6; ++i)
+            frequency[i] = base * P * metalRatio[i];
+        steady (frequency, 6);
         float product = 1.0f;
         for (int i = 0; i < 6; ++i)
-            product *= oscillator (i, base * P * metalRatio[i], true);
+            product *= osc[i];
         return 2.0f * product;
     };
 
@@ -99,15 +115,15 @@ float InstrumentEngine::renderDrumVoice (Voice& v, VoiceMemo& memo, const float*
         case kick:
         {
             // A sweep from 173 Hz down to 48 Hz, with a short noise click on top.
-            const float osc = oscillator (0, P * (48.0 + 125.0 * sweep (0, 0.025)), false);
-            out = ((0.8f * p[body] + 0.2f) * osc * E (1, 0.65 * D) + w * p[tone] * 0.18f * E (2, 0.008)) * p[kickLevel];
+            const float sine = sweeping (0, P * (48.0 + 125.0 * sweep (0, 0.025)));
+            out = ((0.8f * p[body] + 0.2f) * sine * E (1, 0.65 * D) + w * p[tone] * 0.18f * E (2, 0.008)) * p[kickLevel];
             break;
         }
         case snare:
         {
-            const float osc1 = oscillator (0, 180.0 * P, true);
-            const float osc2 = oscillator (1, 330.0 * P, true);
-            out = ((osc1 * p[body] + 0.2f * osc2) * E (0, 0.17 * D) + (0.3f + p[tone]) * z * E (1, 0.32 * D)) * p[snareLevel];
+            const double frequency[] = { 180.0 * P, 330.0 * P };
+            steady (frequency, 2);
+            out = ((osc[0] * p[body] + 0.2f * osc[1]) * E (0, 0.17 * D) + (0.3f + p[tone]) * z * E (1, 0.32 * D)) * p[snareLevel];
             break;
         }
         case clap:
@@ -128,8 +144,8 @@ float InstrumentEngine::renderDrumVoice (Voice& v, VoiceMemo& memo, const float*
             // The tom's pitch follows its note, with a short drop after the strike.
             // 440 2^((note + 3 - 69) / 12), from the engine's table of note frequencies.
             const double T = noteFrequency[v.note + 3 + 12] * P * (1.0 + 0.4 * sweep (0, 0.02));
-            const float osc1 = oscillator (0, T, false);
-            const float osc2 = oscillator (1, 1.59 * T, false);
+            const float osc1 = sweeping (0, T);
+            const float osc2 = sweeping (1, 1.59 * T);
             out = E (1, 0.55 * D) * ((0.8f * p[body] + 0.2f) * osc1 + 0.2f * osc2) * p[tomLevel];
             break;
         }
@@ -144,10 +160,9 @@ float InstrumentEngine::renderDrumVoice (Voice& v, VoiceMemo& memo, const float*
             break;
         default: // bell
         {
-            const float osc1 = oscillator (0, 540.0 * P, true);
-            const float osc2 = oscillator (1, 800.0 * P, true);
-            const float osc3 = oscillator (2, 1130.0 * P, true);
-            out = (osc1 * osc2 + 0.2f * osc3) * E (0, 0.25 * D) * p[metalLevel];
+            const double frequency[] = { 540.0 * P, 800.0 * P, 1130.0 * P };
+            steady (frequency, 3);
+            out = (osc[0] * osc[1] + 0.2f * osc[2]) * E (0, 0.25 * D) * p[metalLevel];
             break;
         }
     }

@@ -378,6 +378,8 @@ void InstrumentEngine::process (float& left, float& right, const float* values)
     float l = 0.0f, r = 0.0f;
     if (soundingCount > 0 || fadingInUse > 0)
     {
+        if (productId == 58)
+            prepareWavetableFrame (p);
         if (productId == 57 || productId == 59)
             renderPool (sounding, soundingCount, p, l, r);
         else

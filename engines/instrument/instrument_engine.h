@@ -53,12 +53,14 @@ struct VoiceMemo
     float filterGain = 0.0f;                             // ... and its G
     float sweepLevel = 0.0f, sweepInputs[3] {};          // cut-off sweep: level, cutoff, tracking, amount ...
     double sweptCutoff = unset;                          // ... and the swept cut-off
+    float panSpread = std::numeric_limits<float>::quiet_NaN(), notePan = 0.0f; // 55: the note's place for a spread
     float pan = 0.0f;                                    // pan position ...
     float panLeft = std::numeric_limits<float>::quiet_NaN(), panRight = 0.0f; // ... and its channel gains
     double tableFrequency = unset;                       // wavetable: f0 its band-limit levels are for ...
     int tableLevel = 1, tableNext = 2;                   // ... the two levels it reads ...
     float tableBlend = 0.0f;                             // ... and the blend between them
-    recursion::Sine sines[6];                            // steady oscillators (57, 59, 61) ...
+    recursion::Sine operatorTwo;                         // 57: operator 2 alone, for the pairs
+    recursion::SineBank<6> bank;                         // a voice's steady oscillators (59, 61)
     recursion::Decay decays[5];                          // ... and decays (57, 59, 61, 62)
     double operatorInputs[5] = { unset, unset, unset, unset, unset }; // 57: f0 and the ratios ...
     double operatorStep[4] {};                           // ... and the operators' phase steps
@@ -161,6 +163,7 @@ private:
     // (wavetable_voice.cpp, keys_and_organ.cpp, drum_kit.cpp).
     void buildWavetables();                                                                   // 58, in prepare
     VoiceOutput renderWavetableVoice (Voice& v, VoiceMemo& memo, const float* p, double f0);  // 58
+    void prepareWavetableFrame (const float* p); // 58: the blends every voice of the frame reads
     // 59: `count` voices at once, into `out`.
     struct PianoModes
     {

@@ -127,9 +127,9 @@ void InstrumentEngine::renderOperatorVoices (Voice* const* v, VoiceMemo* const* 
         if (algorithm != 0.0f)
         {
             double phase2 = x.phase[1][k];
-            x.alone[0][k] = m.sines[1] (phase2, x.step[1][k]);
+            x.alone[0][k] = m.operatorTwo (phase2, x.step[1][k]);
             advancePhase (phase2, x.step[1][k]);
-            x.alone[1][k] = m.sines[1] (phase2, x.step[1][k]);
+            x.alone[1][k] = m.operatorTwo (phase2, x.step[1][k]);
         }
     }
 

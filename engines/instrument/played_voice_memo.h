@@ -56,6 +56,12 @@ struct PlayedVoiceMemo
     // 58: the warped scan position 2 w, from the LFO's sine, position, depth, warp.
     double scanInputs[4] = { unset, unset, unset, unset };
     float scanX = 0.0f;
+    // 58: this frame's family and spectrum, and the blends toward the next of each.
+    struct TableChoice
+    {
+        int family = 0, spectrum = 0;
+        float familyBlend = 0.0f, spectrumBlend = 0.0f;
+    } table;
 
     // 60: each drawbar's gain for its setting.
     double drawbarSetting[9] = { unset, unset, unset, unset, unset, unset, unset, unset, unset };

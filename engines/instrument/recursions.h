@@ -85,4 +85,68 @@ private:
     int framesLeft = 0;
 };
 
+// sin (2 pi phase) of up to maxCount oscillators of one voice, each turning by its
+// own steady step per frame: a rotation each. It is called once per frame at the
+// voice's time t, which moves on by dt, and the caller moves the phases on by the
+// steps itself; while both hold (and the steps stay), the phases are the ones the
+// rotations have reached, so no phase is compared. It starts afresh from the
+// phases when a frame is missed or a step changes, and every reseedFrames frames.
+template <int maxCount>
+class SineBank
+{
+public:
+    SineBank() noexcept
+    {
+        for (auto& x : turn)
+            x = std::numeric_limits<double>::quiet_NaN();
+    }
+
+    // out[i] = sin (2 pi phase[i]) for i below count.
+    void operator() (double t, double dt, const double* phase, const double* step, int count, double* out) noexcept
+    {
+        bool follows = t == nextTime && count == used && --framesLeft > 0;
+        for (int i = 0; i < count; ++i)
+            follows = follows && step[i] == turn[i];
+        if (follows)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const double c = cosine[i], s = sine[i];
+                cosine[i] = c * turnCosine[i] - s * turnSine[i];
+                sine[i] = s * turnCosine[i] + c * turnSine[i];
+            }
+        }
+        else
+        {
+            restart (phase, step, count);
+        }
+        nextTime = t + dt;
+        for (int i = 0; i < count; ++i)
+            out[i] = sine[i];
+    }
+
+private:
+    void restart (const double* phase, const double* step, int count) noexcept
+    {
+        used = count;
+        for (int i = 0; i < count; ++i)
+        {
+            cosine[i] = maths::cosCycles (phase[i]);
+            sine[i] = maths::sinCycles (phase[i]);
+            if (step[i] != turn[i])
+            {
+                turn[i] = step[i];
+                turnCosine[i] = maths::cosCycles (step[i]);
+                turnSine[i] = maths::sinCycles (step[i]);
+            }
+        }
+        framesLeft = reseedFrames;
+    }
+
+    double nextTime = std::numeric_limits<double>::quiet_NaN();
+    int used = 0, framesLeft = 0;
+    double cosine[maxCount] {}, sine[maxCount] {};
+    double turn[maxCount], turnCosine[maxCount] {}, turnSine[maxCount] {};
+};
+
 } // namespace vesksuite::recursion

@@ -83,8 +83,13 @@ VoiceOutput InstrumentEngine::renderSubtractive (Voice& v, VoiceMemo& memo, cons
         memo.sweptCutoff = cutoff * maths::exp2 ((v.note - 60) * (double) tracking / 12.0 + (double) v.level * filterEnvelope);
     }
     const float s = stateVariableLowPass (v, memo, x, memo.sweptCutoff, resonance);
-    const float g = ((float) (v.note % 7) / 3.0f - 1.0f) * spread * 0.7f;
-    return { s, g };
+    // The note's place moves with the spread alone.
+    if (spread != memo.panSpread)
+    {
+        memo.panSpread = spread;
+        memo.notePan = ((float) (v.note % 7) / 3.0f - 1.0f) * spread * 0.7f;
+    }
+    return { s, memo.notePan };
 }
 
 // Id 56: one saw/pulse oscillator and a square an octave down, driven, into the

@@ -45,9 +45,7 @@ InstrumentEngine::PianoModes InstrumentEngine::pianoModes (Voice& v, VoiceMemo& 
     // as do every mode's decay and the strike's.
     double frequency[4], step[4], upperSine[4] {};
     pianoModeSteps (p, f0, frequency, step);
-    for (int i = 1; i < 4; ++i)
-        if (frequency[i] < limit || i == 1)
-            upperSine[i] = memo.sines[i] (v.phase[i], step[i]);
+    memo.bank (t, dt, v.phase + 1, step + 1, 3, upperSine + 1);
 
     PianoModes modes;
     for (int i = 0; i < 4; ++i)

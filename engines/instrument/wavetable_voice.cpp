@@ -111,30 +111,19 @@ void InstrumentEngine::buildWavetables()
     }
 }
 
-VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, const float* p, double f0)
+// The family and spectrum blends are the same for every voice of a frame: they
+// are chosen once per frame, before the voices.
+void InstrumentEngine::prepareWavetableFrame (const float* p)
 {
     const float tableFamily = p[5];
     const float position = p[6];
     const float warp = p[7];
-    const float cutoff = p[8];
-    const float resonance = p[9];
     const float scanDepth = p[11];
 
-    // The levels follow the pitch alone.
-    if (f0 != memo.tableFrequency)
-    {
-        const auto choice = chooseLevel (f0, sampleRate);
-        memo.tableFrequency = f0;
-        memo.tableLevel = choice.level;
-        memo.tableNext = choice.next;
-        memo.tableBlend = choice.blend;
-    }
-    const LevelChoice choice { memo.tableLevel, memo.tableNext, memo.tableBlend };
+    auto& table = played.table;
+    table.family = std::min (static_cast<int> (tableFamily), 1);
+    table.familyBlend = tableFamily - static_cast<float> (table.family);
 
-    const int fam = std::min (static_cast<int> (tableFamily), 1);
-    const float famBlend = tableFamily - static_cast<float> (fam);
-
-    // The scan position is the same for every voice of the frame.
     const float lfo = lfoSine();
     auto& scan = played.scanInputs;
     if (lfo != scan[0] || position != scan[1] || scanDepth != scan[2] || warp != scan[3])
@@ -148,8 +137,27 @@ VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, c
         played.scanX = 2.0f * w;
     }
     const float x = played.scanX;
-    const int spec = std::min (static_cast<int> (x), 1);
-    const float specBlend = x - static_cast<float> (spec);
+    table.spectrum = std::min (static_cast<int> (x), 1);
+    table.spectrumBlend = x - static_cast<float> (table.spectrum);
+}
+
+VoiceOutput InstrumentEngine::renderWavetableVoice (Voice& v, VoiceMemo& memo, const float* p, double f0)
+{
+    const float cutoff = p[8];
+    const float resonance = p[9];
+
+    // The levels follow the pitch alone.
+    if (f0 != memo.tableFrequency)
+    {
+        const auto choice = chooseLevel (f0, sampleRate);
+        memo.tableFrequency = f0;
+        memo.tableLevel = choice.level;
+        memo.tableNext = choice.next;
+        memo.tableBlend = choice.blend;
+    }
+    const LevelChoice choice { memo.tableLevel, memo.tableNext, memo.tableBlend };
+    const int fam = played.table.family, spec = played.table.spectrum;
+    const float famBlend = played.table.familyBlend, specBlend = played.table.spectrumBlend;
 
     const double r = static_cast<double> (rowLength) * v.phase[0];
     const int i = static_cast<int> (r);

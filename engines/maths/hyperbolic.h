@@ -97,7 +97,7 @@ inline double quickExp2 (double x) noexcept
 }
 
 // log2 x in double for a positive normal x (every positive float is one), from
-// the table of mantissa intervals and a short series: within 2e-16 absolute
+// the table of mantissa intervals and a short series: within 2.5e-16 absolute
 // plus 4e-14 relative, exact at powers of two. Levels in decibels come from it.
 inline double quickLog2 (double x) noexcept
 {
@@ -107,6 +107,38 @@ inline double quickLog2 (double x) noexcept
     const double m = bits::toDouble ((b & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
     const double r = m * detail::quickTables.reciprocals[i] - 1.0;  // |r| < 1/128
     const double lnOnePlusR = r - r * r * (1.0 / 2 - r * (1.0 / 3 - r * (1.0 / 4 - r * (1.0 / 5 - r * (1.0 / 6)))));
+    return exponent + (detail::quickTables.logarithms[i] + lnOnePlusR * detail::log2e);
+}
+
+// quickExp2 with its series in two halves that are worked out side by side: the
+// same terms, about half the chain of operations that wait on each other, for
+// loops whose every sample waits on the power (a feedback detector's gain).
+// Within 3e-15 relative for |x| up to 1000, like quickExp2 (not the same bits).
+inline double quickExp2Parallel (double x) noexcept
+{
+    const double clamped = std::min (std::max (x, -1000.0), 1000.0);
+    const double shifted = clamped * 32.0 + bits::roundingShift;
+    const auto n = static_cast<std::int64_t> (bits::of (shifted) - bits::of (bits::roundingShift));
+    const double r = (clamped - (shifted - bits::roundingShift) / 32.0) * detail::ln2;  // |r| <= ln2 / 64
+    const double r2 = r * r;
+    const double series = r + r2 * ((1.0 / 2 + r * (1.0 / 6)) + r2 * (1.0 / 24 + r * (1.0 / 120)));
+    const double scale = bits::powerOfTwo (static_cast<int> (n >> 5)) * detail::quickTables.powers[n & 31];
+    return scale + scale * series;
+}
+
+// log2 x in double of a positive normal float x (a detector's level), from the
+// tables of quickLog2 and its series in two halves worked out side by side:
+// within 2.5e-16 absolute plus 4e-14 relative, like quickLog2 (not the same
+// bits), exact at powers of two.
+inline double quickLog2Parallel (float x) noexcept
+{
+    const auto b = bits::of (x);
+    const auto exponent = static_cast<std::int32_t> (b >> 23) - 127;
+    const auto i = static_cast<int> ((b >> 16) & 127u);
+    const double m = bits::toFloat ((b & 0x007fffffu) | 0x3f800000u);
+    const double r = m * detail::quickTables.reciprocals[i] - 1.0;  // |r| < 1/128
+    const double r2 = r * r;
+    const double lnOnePlusR = r - r2 * ((1.0 / 2 - r * (1.0 / 3)) + r2 * ((1.0 / 4 - r * (1.0 / 5)) + r2 * (1.0 / 6)));
     return exponent + (detail::quickTables.logarithms[i] + lnOnePlusR * detail::log2e);
 }
 

@@ -158,6 +158,27 @@ inline float cosCycles (float phase) noexcept { return detail::cosOfQuadrant (de
 inline double sin (double x) noexcept { return detail::sinOfQuadrant (detail::quadrantOfRadians (x)); }
 inline double cos (double x) noexcept { return detail::cosOfQuadrant (detail::quadrantOfRadians (x)); }
 
+// sin x and cos x of one angle together, from one reduction and one pair of
+// series: the same bits as sin and cos above. Filter designs need both.
+struct SineAndCosine
+{
+    double sin;
+    double cos;
+};
+
+inline SineAndCosine sinCos (double x) noexcept
+{
+    const auto a = detail::quadrantOfRadians (x);
+    const double s = detail::sinSeries (a.x), c = detail::cosSeries (a.x);
+    switch (a.q)
+    {
+        case 0: return { s, c };
+        case 1: return { c, -s };
+        case 2: return { -s, -c };
+        default: return { -c, s };
+    }
+}
+
 inline float sin (float x) noexcept
 {
     const auto a = detail::quadrantOfRadians (static_cast<double> (x));

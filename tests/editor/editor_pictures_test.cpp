@@ -34,6 +34,10 @@ TEST (EditorPictures, WritesSnapshotsOfEveryProduct)
         for (int i = 0; i < veskplugin::Processor::waveformSize; ++i)
             processor.waveform[(size_t) i] = 0.8f * std::sin ((float) i * 0.1f);
 
+        // A key held on the instruments, to see how a pressed key looks.
+        if (vesksuite::isInstrumentProduct (id))
+            processor.keyboardState.noteOn (1, id == 61 ? 38 : 60, 1.0f);
+
         veskplugin::Editor editor (processor);
         for (int tick = 0; tick < 30; ++tick)
             editor.refreshReadings();

@@ -1,6 +1,5 @@
 #include "editor/editor.h"
 
-#include "editor/named_positions.h"
 #include "editor/panel_layout.h"
 
 #include <gtest/gtest.h>
@@ -110,12 +109,10 @@ TEST (Editor, EveryProductOpensWithItsControls)
             const bool shortened = (id == 50 || id == 51) && n <= 1;
             EXPECT_EQ (labels[(size_t) n]->getText(), shortened ? juce::String (n == 0 ? "Key" : "Scale") : juce::String (spec.name));
             EXPECT_EQ (slider.getName(), spec.name);
-            // The value box shows what the host shows, unit included; controls
-            // that blend between named positions name them on the panel only.
+            // The value box shows what the host shows, unit and named positions included.
             EXPECT_EQ (slider.getTextValueSuffix(), juce::String());
             auto* parameter = processor.parameterTree.getParameter (spec.id);
-            if (veskplugin::namedPositionsOf (id, spec).isEmpty())
-                EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
+            EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
             // Each tooltip names its control, its range and how to fine-tune it.
             EXPECT_TRUE (slider.getTooltip().startsWith (juce::String (spec.name) + ": "));
             EXPECT_TRUE (slider.getTooltip().contains ("(default "));
@@ -143,8 +140,9 @@ TEST (Editor, EveryProductOpensWithItsControls)
         if (id >= 55)
         {
             EXPECT_EQ (keyboards[0]->getBounds(), Rect (50, h - 105, 1000, 75));
-            EXPECT_EQ (keyboards[0]->getRangeStart(), 24);
-            EXPECT_EQ (keyboards[0]->getRangeEnd(), 96);
+            // The drum kit's keys are its drums' notes, which carry their names.
+            EXPECT_EQ (keyboards[0]->getRangeStart(), id == 61 ? 35 : 24);
+            EXPECT_EQ (keyboards[0]->getRangeEnd(), id == 61 ? 59 : 96);
         }
 
         const auto picture = editor.createComponentSnapshot (editor.getLocalBounds());
@@ -367,4 +365,40 @@ TEST (Editor, BandCaptionsFollowTheFrequencyScale)
     EXPECT_EQ (labels[5]->getText(), "18 kHz");
     EXPECT_EQ (labels[3]->getText(), "2.4 kHz");
     EXPECT_EQ (labels[6]->getText(), "Frequency Scale");
+}
+
+// The cabinet names the response it plays in a readout right beside LOAD IR, with
+// the preset menu moved aside for it; no other product shows one.
+TEST (Editor, TheCabinetNamesItsResponseBesideLoadIr)
+{
+    for (const int id : { 53, 48 })
+    {
+        SCOPED_TRACE (id);
+        Processor processor (id);
+        Editor editor (processor);
+        const auto readout = veskplugin::responseNameArea;
+        const auto loadIr = buttonWithText (editor, "LOAD IR")->getBounds();
+        const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        int light = 0, dark = 0;
+        for (int y = readout.getY() + 4; y < readout.getBottom() - 4; ++y)
+            for (int x = readout.getX() + 30; x < readout.getRight() - 4; ++x)
+            {
+                const float brightness = picture.getPixelAt (x, y).getBrightness();
+                light += brightness > 0.7f ? 1 : 0;
+                dark += brightness < 0.15f ? 1 : 0;
+            }
+        if (id == 53)
+        {
+            EXPECT_TRUE (light > 20 && dark > 500) << light << " light, " << dark << " dark";
+            EXPECT_LE (loadIr.getX() - readout.getRight(), 10);
+            EXPECT_GE (loadIr.getX(), readout.getRight());
+            EXPECT_LE (editor.getPresetSelector().getRight(), readout.getX());
+            EXPECT_TRUE (buttonWithText (editor, "LOAD IR")->getTooltip().contains (processor.getCabinetName()));
+        }
+        else
+        {
+            // The preset menu keeps its place where there is no response to name.
+            EXPECT_EQ (editor.getPresetSelector().getBounds(), Rect (430, 79, 300, 28));
+        }
+    }
 }

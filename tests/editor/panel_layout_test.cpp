@@ -98,7 +98,7 @@ TEST (PanelLayout, SectionHeightFollowsRowsOfItsColumns)
         { 39, 0, { 50, 270, 190, 3 * 148 + 38 } },   // three taps in one column
         { 60, 0, { 50, 270, 1000, 204 + 38 } },      // nine drawbars in nine columns, a fader's taller row
         { 55, 2, { 800, 270, 250, 2 * 148 + 38 } },  // four in two columns
-        { 8, 1, { 485, 270, 365, 2 * 148 + 38 } },   // four in two columns
+        { 8, 1, { 485, 270, 565, 2 * 148 + 38 } },   // four in two columns, to the panel's edge
         { 16, 2, { 430, 656, 240, 204 + 38 } },      // one fader below the octaves' faders
         { 57, 5, { 50, 770, 1000, 148 + 38 } },      // five in five columns
     };
@@ -168,5 +168,40 @@ TEST (PanelLayout, EveryProductPlacesEveryParameterWithoutOverlap)
             for (int b = a + 1; b < layout.sectionCount; ++b)
                 EXPECT_FALSE (layout.sections[(size_t) a].bounds.intersects (layout.sections[(size_t) b].bounds))
                     << layout.sections[(size_t) a].heading << " / " << layout.sections[(size_t) b].heading;
+    }
+}
+
+// Every product: the panel ends with its lowest section, and a section shorter
+// than its row's height spreads its controls over it, leaving no more than a row's
+// height empty, shared above and below them.
+TEST (PanelLayout, SectionsFillTheirRowAndThePanelEndsWithThem)
+{
+    for (int id = 2; id <= 62; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto d = vesksuite::describeProduct (id);
+        const auto layout = computePanelLayout (id, d.parameterCount);
+        int lowest = 0;
+        for (int i = 0; i < layout.sectionCount; ++i)
+        {
+            const auto section = layout.sections[(size_t) i].bounds;
+            SCOPED_TRACE (layout.sections[(size_t) i].heading.toStdString());
+            lowest = std::max (lowest, section.getBottom());
+            int top = section.getBottom(), bottom = section.getY(), controls = 0;
+            for (int p = 0; p < d.parameterCount; ++p)
+                if (section.contains (layout.controls[(size_t) p]))
+                {
+                    ++controls;
+                    top = std::min (top, layout.captions[(size_t) p].getY());
+                    bottom = std::max (bottom, layout.controls[(size_t) p].getBottom());
+                }
+            ASSERT_LT (top, bottom);
+            const int above = top - (section.getY() + 32), below = section.getBottom() - bottom;
+            // A lone control in a tall row can only stand in its middle.
+            if (controls > 1)
+                EXPECT_LE (above + below, 204 + 10);
+            EXPECT_LE (std::abs (above - below), 20) << above << " above, " << below << " below";
+        }
+        EXPECT_EQ (layout.panelBottom, lowest);
     }
 }

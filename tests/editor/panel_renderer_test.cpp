@@ -124,7 +124,7 @@ TEST (PanelRenderer, StereoMetersShowEachChannelOnTheirScale)
 }
 
 // The reduction bar of the dynamics products is clipped at 36 dB and ignores
-// negative or non-finite values.
+// negative or non-finite values (the de-esser shows it across the whole middle).
 TEST (PanelRenderer, ReductionBarIsClippedToItsScale)
 {
     const juce::Colour track (0xffada388), bar (0xff835335);
@@ -139,7 +139,7 @@ TEST (PanelRenderer, ReductionBarIsClippedToItsScale)
         SCOPED_TRACE (c.reductionDb);
         Meters m;
         m.reductionDb = c.reductionDb;
-        const auto image = paintedPanel (3, m);
+        const auto image = paintedPanel (8, m);
         EXPECT_TRUE (near (image.getPixelAt (552, 213), c.left));
         EXPECT_TRUE (near (image.getPixelAt (778, 213), c.right));
     }
@@ -235,6 +235,7 @@ TEST (PanelRenderer, EveryIllustrationDrawsInsideTheDisplayWindow)
                     ++drawn;
                     ASSERT_TRUE (juce::Rectangle<int> (55, 125, 460, 122).contains (x, y)) << x << ", " << y;
                 }
-        EXPECT_GT (drawn, 0);
+        // The dynamics products show their reduction there, the drum kit its pads.
+        EXPECT_EQ (drawn > 0, id != 61);
     }
 }

@@ -24,6 +24,10 @@ const ParameterStyle keys { ValueStyle::named, "C|C#|D|D#|E|F|F#|G|G#|A|A#|B" };
 const ParameterStyle onOff { ValueStyle::named, "Off|On" };
 const ParameterStyle voices { ValueStyle::count, "voice|voices" };
 const ParameterStyle drawbar { ValueStyle::steps, nullptr };
+const ParameterStyle vowels { ValueStyle::positions, "A|E|I|O|U" };
+const ParameterStyle pan { ValueStyle::pan, nullptr };
+const ParameterStyle factor { ValueStyle::gain, nullptr };
+const ParameterStyle drivePlusOne { ValueStyle::gain, nullptr, 1.0f };
 
 struct TextCase
 {
@@ -70,6 +74,18 @@ const TextCase textCases[] = {
     { spec ("", 1.0f, 6.0f), voices, 1.2f, "1 voice" },
     { spec ("", 0.0f, 8.0f), drawbar, 5.0f, "5" },
     { spec ("", 0.0f, 8.0f), drawbar, 5.5f, "5.50" },
+    { spec ("", 0.0f, 4.0f), vowels, 0.0f, "A" },
+    { spec ("", 0.0f, 4.0f), vowels, 1.4f, "E to I 40 %" },
+    { spec ("", 0.0f, 4.0f), vowels, 2.999f, "O" },
+    { spec ("", 0.0f, 4.0f), vowels, 4.0f, "U" },
+    { spec ("", -1.0f, 1.0f), pan, -0.3f, "L 30" },
+    { spec ("", -1.0f, 1.0f), pan, 0.004f, "C" },
+    { spec ("", -1.0f, 1.0f), pan, -0.004f, "C" },
+    { spec ("", -1.0f, 1.0f), pan, 1.0f, "R 100" },
+    { spec ("", 1.0f, 5.0f), factor, 2.5f, "2.50x" },
+    { spec ("", 0.25f, 16.0f), factor, 16.0f, "16.00x" },
+    { spec ("", 0.0f, 6.0f), drivePlusOne, 0.0f, "1.00x" },
+    { spec ("", 0.0f, 6.0f), drivePlusOne, 6.0f, "7.00x" },
 };
 
 struct ParseCase
@@ -107,6 +123,22 @@ const ParseCase parseCases[] = {
     { spec ("", 0.0f, 1.0f), onOff, "on", BareNumber::shown, 1.0f },
     { spec ("", 1.0f, 6.0f), voices, "3 voices", BareNumber::shown, 3.0f },
     { spec ("", 1.0f, 6.0f), voices, "4", BareNumber::plain, 4.0f },
+    { spec ("", 0.0f, 4.0f), vowels, "o", BareNumber::shown, 3.0f },
+    { spec ("", 0.0f, 4.0f), vowels, "e to i 40 %", BareNumber::plain, 1.4f },
+    { spec ("", 0.0f, 4.0f), vowels, "2.5", BareNumber::shown, 2.5f },
+    { spec ("", -1.0f, 1.0f), pan, "L 30", BareNumber::shown, -0.3f },
+    { spec ("", -1.0f, 1.0f), pan, "r30", BareNumber::plain, 0.3f },
+    { spec ("", -1.0f, 1.0f), pan, "45 L", BareNumber::shown, -0.45f },
+    { spec ("", -1.0f, 1.0f), pan, "c", BareNumber::shown, 0.0f },
+    { spec ("", -1.0f, 1.0f), pan, "R 250", BareNumber::shown, 1.0f },
+    { spec ("", -1.0f, 1.0f), pan, "-30", BareNumber::shown, -0.3f },
+    { spec ("", -1.0f, 1.0f), pan, "-0.3", BareNumber::plain, -0.3f },
+    { spec ("", -1.0f, 1.0f), pan, "-30 %", BareNumber::plain, -0.3f },
+    { spec ("", 1.0f, 5.0f), factor, "2.5x", BareNumber::shown, 2.5f },
+    { spec ("", 1.0f, 5.0f), factor, "3", BareNumber::plain, 3.0f },
+    { spec ("", 0.0f, 6.0f), drivePlusOne, "2.00x", BareNumber::plain, 1.0f },
+    { spec ("", 0.0f, 6.0f), drivePlusOne, "2", BareNumber::shown, 1.0f },
+    { spec ("", 0.0f, 6.0f), drivePlusOne, "2", BareNumber::plain, 2.0f },
 };
 
 // Texts that say nothing usable give no value rather than a guess.
@@ -117,6 +149,11 @@ const ParseCase refusedCases[] = {
     { spec ("Hz", 20.0f, 20000.0f), amount, "-", BareNumber::shown, 0.0f },
     { spec ("", 0.0f, 11.0f), keys, "H", BareNumber::shown, 0.0f },
     { spec ("", 0.0f, 1.0f), fraction, "35 dB", BareNumber::shown, 0.0f },
+    { spec ("", 0.0f, 4.0f), vowels, "Y", BareNumber::shown, 0.0f },
+    { spec ("", 0.0f, 4.0f), vowels, "A to I 40 %", BareNumber::shown, 0.0f },
+    { spec ("", -1.0f, 1.0f), pan, "L -30", BareNumber::shown, 0.0f },
+    { spec ("", -1.0f, 1.0f), pan, "left", BareNumber::shown, 0.0f },
+    { spec ("", 1.0f, 5.0f), factor, "3 dB", BareNumber::shown, 0.0f },
 };
 } // namespace
 
@@ -183,6 +220,35 @@ TEST (ParameterText, HostTextKeepsPlainNumbers)
     auto* shift = processor.parameterTree.getParameter ("shift");
     EXPECT_NEAR (shift->convertFrom0to1 (shift->getValueForText ("1000.000000")), 1000.0f, 0.5f);
     EXPECT_EQ (shift->getText (shift->getValueForText ("1k"), 0), "1.00 kHz");
+}
+
+// Hosts read and type the named positions, pans and factors the panel shows.
+TEST (ParameterText, HostsNamePositionsPansAndFactors)
+{
+    struct Case
+    {
+        int productId;
+        const char* parameterId;
+        float plain;
+        const char* text;
+    };
+    for (const auto& c : { Case { 20, "vowel", 1.4f, "E to I 40 %" }, Case { 58, "table", 2.0f, "Formant" },
+                           Case { 58, "table", 0.5f, "Bright to Hollow 50 %" }, Case { 55, "shape", 0.0f, "Saw" },
+                           Case { 57, "algorithm", 1.0f, "Pairs" }, Case { 39, "pan1", -0.8f, "L 80" },
+                           Case { 46, "rotation", 0.0f, "C" }, Case { 47, "balance", 0.25f, "R 25" },
+                           Case { 33, "drive", 1.0f, "1.00x" }, Case { 56, "drive", 1.0f, "2.00x" },
+                           Case { 57, "ratio2", 2.0f, "2.00x" }, Case { 2, "ratio", 4.0f, "4.0:1" } })
+    {
+        SCOPED_TRACE (juce::String (c.productId) + " " + c.parameterId);
+        Processor processor (c.productId);
+        auto* parameter = processor.parameterTree.getParameter (c.parameterId);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (c.plain), 0), c.text);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.text)), c.plain, 1e-3f);
+    }
+    Processor formant (20);
+    auto* vowel = formant.parameterTree.getParameter ("vowel");
+    EXPECT_NEAR (vowel->convertFrom0to1 (vowel->getValueForText ("o")), 3.0f, 1e-3f);
 }
 
 // A parameter's step is at most a thousandth of its range (0.001 for a range of 1

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -282,6 +284,44 @@ TEST (DynamicsBiquad, FiltersLikeTheDifferenceEquationAndFlushesItsTail)
     }
     EXPECT_EQ (s.z1, 0.0);
     EXPECT_EQ (s.z2, 0.0);
+}
+
+// A remembered design angle whose frequency glides is turned on by each small
+// step and worked out afresh now and then; it must stay with the angle's own
+// cosine and sine, and a jump, a new rate or a standing frequency must give
+// exactly those.
+TEST (DynamicsBiquad, GlidingDesignAngleStaysWithTheExactOne)
+{
+    struct Glide
+    {
+        double from, to, rate;
+        int steps;
+    };
+    for (const auto& g : { Glide { 300.0, 3000.0, 48000.0, 20000 }, Glide { 5.0, 19845.0, 44100.0, 3000 },
+                           Glide { 8000.0, 40.0, 96000.0, 100000 }, Glide { 1000.0, 1000.5, 48000.0, 500 } })
+    {
+        db::DesignAngle angle;
+        double worst = 0.0;
+        for (int n = 0; n <= g.steps; ++n)
+        {
+            const auto f = g.from * std::pow (g.to / g.from, double (n) / g.steps);
+            angle.update (f, g.rate);
+            const auto exact = vesksuite::maths::sinCos (2.0 * pi * f / g.rate);
+            worst = std::max ({ worst, std::fabs (angle.w.cosW - exact.cos), std::fabs (angle.w.sinW - exact.sin) });
+        }
+        EXPECT_LT (worst, 2.0e-15) << g.from << " to " << g.to << " Hz";
+    }
+
+    db::DesignAngle angle;
+    angle.update (1000.0, 48000.0);
+    angle.update (1000.1, 48000.0);
+    for (const auto& [f, rate] : { std::pair { 9000.0, 48000.0 }, std::pair { 9000.0, 44100.0 } })
+    {
+        angle.update (f, rate); // a jump, then a new rate: both worked out afresh
+        const auto exact = vesksuite::maths::sinCos (2.0 * pi * f / rate);
+        EXPECT_EQ (angle.w.cosW, exact.cos) << f << " at " << rate;
+        EXPECT_EQ (angle.w.sinW, exact.sin) << f << " at " << rate;
+    }
 }
 
 TEST (DynamicsHalfStep, RunsTheStageOnTheMidpointThenOnTheInput)

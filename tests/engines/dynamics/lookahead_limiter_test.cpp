@@ -135,6 +135,50 @@ TEST (LookaheadLimiter, BeforePrepareItClipsAtTheCeiling)
     EXPECT_EQ (engine.gainReduction(), 0.0f);
 }
 
+// Long blocks with standing settings slide their window frame by frame; short
+// ones, and any with moving settings, ask the tree. Whatever the mix of the two,
+// and whatever window each stretch has, the output is what frame-by-frame
+// processing gives, bit for bit.
+TEST (LookaheadLimiter, LongStretchesGiveTheSameWindowAsFrameByFrame)
+{
+    const double rate = 48000.0;
+    const auto input = testNoise (40000, 43, 1.5f);
+    struct Stretch
+    {
+        std::size_t frames;
+        float lookahead;
+    };
+    const Stretch stretches[] = { { 700, 5.0f }, { 63, 5.0f }, { 64, 5.0f }, { 1, 0.1f }, { 2000, 0.1f }, { 900, 10.0f },
+                                  { 5, 10.0f }, { 4096, 2.5f }, { 65, 7.3f }, { 3, 7.3f }, { 3000, 1.0f } };
+    DynamicsEngine blocks (9), frames (9);
+    blocks.prepare (rate);
+    frames.prepare (rate);
+    std::size_t at = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& s : stretches)
+        {
+            const std::vector<float> values { -3.0f, s.lookahead, 20.0f, 6.0f, 100.0f };
+            std::vector<float> left, right;
+            for (std::size_t i = 0; i < s.frames; ++i, at = (at + 1) % input.size())
+            {
+                left.push_back (input[at].left);
+                right.push_back (input[at].right);
+            }
+            auto expectedLeft = left, expectedRight = right;
+            auto smoothed = values;
+            blocks.processBlock (left.data(), right.data(), static_cast<int> (left.size()), values.data(), smoothed.data(),
+                                 static_cast<int> (values.size()), 0.001f);
+            for (std::size_t i = 0; i < left.size(); ++i)
+                frames.process (expectedLeft[i], expectedRight[i], values.data());
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_EQ (left[i], expectedLeft[i]) << s.frames << " frames at " << s.lookahead << " ms, frame " << i;
+                ASSERT_EQ (right[i], expectedRight[i]) << s.frames << " frames at " << s.lookahead << " ms, frame " << i;
+            }
+            ASSERT_EQ (blocks.gainReduction(), frames.gainReduction());
+        }
+}
+
 TEST (LookaheadLimiter, ReleaseBringsTheGainBackWithItsTime)
 {
     // A loud stretch, then quiet: the gain climbs back 1 - 1/e of the way in the

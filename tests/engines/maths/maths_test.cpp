@@ -125,6 +125,11 @@ const std::vector<Case<double>> doubleCases = {
       { { -1000.0, 1000.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 24.0 },
     { "quickLog2", [] (double x) { return maths::quickLog2 (x); }, [] (long double x) { return std::log2 (x); },
       { { 1e-150, 1e150 }, { 0.5, 2.0 }, { 1.0, 1.0001 }, { 1e-45, 1e38 } }, 2.5e5 },  // just below 1 the absolute error shows
+    { "quickExp2Parallel", [] (double x) { return maths::quickExp2Parallel (x); }, [] (long double x) { return std::exp2 (x); },
+      { { -1000.0, 1000.0 }, { -1.0, 1.0 }, { 1e-300, 1e-3 } }, 24.0 },
+    { "quickLog2Parallel", [] (double x) { return maths::quickLog2Parallel (static_cast<float> (x)); },
+      [] (long double x) { return std::log2 (static_cast<long double> (static_cast<float> (x))); },
+      { { 1.2e-38, 3e38 }, { 0.5, 2.0 }, { 1.0, 1.0001 } }, 2.5e5 },
     { "quickTanh", [] (double x) { return maths::quickTanh (x); }, [] (long double x) { return std::tanh (x); },
       { { -30.0, 30.0 }, { -1.0, 1.0 }, { 0.1, 0.25 }, { 1e-300, 1e-3 } }, 2.0e5 },
     { "sinCycles", [] (double x) { return maths::sinCycles (x); },
@@ -307,6 +312,35 @@ TEST (EngineMaths, PowerFollowsTheLibrarysRulesForSignsAndZeros)
             EXPECT_EQ (ours, reference) << at;
         else
             EXPECT_LE (ulpsApart (ours, std::pow ((long double) c[0], (long double) c[1])), 2.0) << at;
+    }
+}
+
+// Near 1, where log2 x is tiny, the quick logarithms keep their absolute bound
+// (which ulps of so small a result do not show).
+TEST (EngineMaths, QuickLogarithmsKeepTheirAbsoluteBoundNearOne)
+{
+    double worst = 0.0;
+    for (float x = 0.99f; x < 1.01f; x = std::nextafter (x, 2.0f))
+    {
+        const long double exact = std::log2 (static_cast<long double> (x));
+        const double allowed = 2.5e-16 + 4.0e-14 * std::fabs (static_cast<double> (exact));
+        worst = std::max (worst, static_cast<double> (std::fabs (maths::quickLog2Parallel (x) - exact)) / allowed);
+        worst = std::max (worst, static_cast<double> (std::fabs (maths::quickLog2 (static_cast<double> (x)) - exact)) / allowed);
+    }
+    EXPECT_LE (worst, 1.0);
+}
+
+TEST (EngineMaths, SineAndCosineTogetherGiveEachOnesBits)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    auto points = grid ({ { -1000.0, 1000.0 }, { -4.0, 4.0 }, { 1e-300, 1e-3 }, { 0.0, 3.2 } }, 20000);
+    points.insert (points.end (), { 0.0, -0.0, 1.0e16, -1.0e300, inf, -inf, std::numeric_limits<double>::quiet_NaN() });
+    for (const auto x : points)
+    {
+        const auto both = maths::sinCos (x);
+        const double alone[2] { maths::sin (x), maths::cos (x) };
+        ASSERT_EQ (std::memcmp (&both.sin, &alone[0], sizeof (double)), 0) << x;
+        ASSERT_EQ (std::memcmp (&both.cos, &alone[1], sizeof (double)), 0) << x;
     }
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace veskplugin
+{
+
+// The drum kit's pads: pressing one plays its drum through the on-screen keyboard's
+// state (and so through the same lock-free queue to the audio thread), releasing
+// it ends the note. The velocity follows where the pad is struck: harder towards
+// its top edge.
+class DrumPadPanel final : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    explicit DrumPadPanel (juce::MidiKeyboardState&);
+    ~DrumPadPanel() override;
+
+    // The pad's area in the panel's own coordinates.
+    juce::Rectangle<float> padBounds (int index) const;
+    int padAt (juce::Point<float>) const;
+    static int padCount() noexcept;
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    static constexpr int midiChannel = 1;
+
+private:
+    void release();
+
+    juce::MidiKeyboardState& state;
+    int pressed = -1; // the pad held down, -1 for none
+};
+
+} // namespace veskplugin
