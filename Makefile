@@ -135,7 +135,9 @@ suite-test-windows: suite suite-windows configure
 	cd $(WIN_SUITE_BUILD) && xvfb-run -a ctest --output-on-failure -L suite
 
 # The suite's Windows installer (NSIS), proved under Wine: a silent install puts every
-# bundle into the standard VST3 folder and the registered uninstaller removes them.
+# bundle into the standard VST3 folder, where each loads, and the registered
+# uninstaller removes them; a silent install of chosen products installs those alone.
 installer-windows: suite-windows
+	cmake --build $(WIN_SUITE_BUILD) -j $(JOBS) --target vesk-render
 	bash scripts/make-windows-installer.sh dist/windows/vst3 dist/windows/Vesk-Suite-x64.exe
-	bash scripts/check-windows-installer.sh dist/windows/Vesk-Suite-x64.exe dist/windows/vst3 $(WIN_SUITE_BUILD)/wine/installer
+	bash scripts/check-windows-installer.sh dist/windows/Vesk-Suite-x64.exe dist/windows/vst3 $(WIN_SUITE_BUILD)/wine/installer $(WIN_SUITE_BUILD)/vesk-render.exe

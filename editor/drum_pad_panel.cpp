@@ -21,11 +21,29 @@ DrumPadPanel::DrumPadPanel (juce::MidiKeyboardState& keyboardState) : state (key
     setTooltip ("Drum pads: click one to play its drum, nearer its top edge for a harder hit.\n"
                 "The keys below play every drum of the kit.");
     setRepaintsOnMouseActivity (true);
+    state.addListener (this);
 }
 
 DrumPadPanel::~DrumPadPanel()
 {
     release();
+    state.removeListener (this);
+}
+
+bool DrumPadPanel::isLit (int index) const
+{
+    return index >= 0 && index < padCount()
+           && (index == pressed || state.isNoteOnForChannels (0xffff, drumPads[index].note));
+}
+
+void DrumPadPanel::noteMoved (int note)
+{
+    // Only the message thread may repaint; nothing else plays these notes.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    for (int k = 0; k < padCount(); ++k)
+        if (drumPads[k].note == note)
+            repaint (padBounds (k).expanded (3.0f).toNearestInt());
 }
 
 int DrumPadPanel::padCount() noexcept
@@ -61,7 +79,7 @@ void DrumPadPanel::paint (juce::Graphics& g)
     for (int k = 0; k < padCount(); ++k)
     {
         const auto pad = padBounds (k);
-        const bool lit = k == pressed;
+        const bool lit = isLit (k);
         const bool over = ! lit && isMouseOver() && padAt (getMouseXYRelative().toFloat()) == k;
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.fillRoundedRectangle (pad.translated (0.0f, 2.0f * s), 5.0f * s);

@@ -9,8 +9,10 @@ namespace veskplugin
 // The drum kit's pads: pressing one plays its drum through the on-screen keyboard's
 // state (and so through the same lock-free queue to the audio thread), releasing
 // it ends the note. The velocity follows where the pad is struck: harder towards
-// its top edge.
-class DrumPadPanel final : public juce::Component, public juce::SettableTooltipClient
+// its top edge. A pad lights while its note is held, from the pad or the keys.
+class DrumPadPanel final : public juce::Component,
+                           public juce::SettableTooltipClient,
+                           private juce::MidiKeyboardState::Listener
 {
 public:
     explicit DrumPadPanel (juce::MidiKeyboardState&);
@@ -27,8 +29,16 @@ public:
 
     static constexpr int midiChannel = 1;
 
+    // True while the pad shows lit.
+    bool isLit (int index) const;
+
 private:
     void release();
+    // The keyboard state calls these on the thread that plays the note: the message
+    // thread, for the keys and pads of the editor.
+    void handleNoteOn (juce::MidiKeyboardState*, int, int note, float) override { noteMoved (note); }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int note, float) override { noteMoved (note); }
+    void noteMoved (int note);
 
     juce::MidiKeyboardState& state;
     int pressed = -1; // the pad held down, -1 for none

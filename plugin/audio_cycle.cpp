@@ -28,6 +28,16 @@ double usableRate (double rate) noexcept
 // The larger of a running peak and a magnitude; a NaN magnitude never counts.
 inline float larger (float peak, float magnitude) noexcept { return peak < magnitude ? magnitude : peak; }
 
+#if VESK_VECTOR_SSE2
+// The largest of four running maxima (none of them NaN).
+inline float largestLane (__m128 running) noexcept
+{
+    float lanes[4];
+    _mm_storeu_ps (lanes, running);
+    return larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+}
+#endif
+
 // The largest magnitude among `n` samples and `peak`. Where the processor has SSE2,
 // four running maxima at a time: maxps hands back its second operand when the first
 // is NaN, which is larger's rule, and a maximum is the same in any order.
@@ -41,9 +51,7 @@ float peakOf (const float* x, int n, float peak) noexcept
         auto running = _mm_set1_ps (peak);
         for (; i + 4 <= n; i += 4)
             running = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitudeBits), running);
-        float lanes[4];
-        _mm_storeu_ps (lanes, running);
-        peak = larger (larger (lanes[0], lanes[1]), larger (lanes[2], lanes[3]));
+        peak = largestLane (running);
     }
 #endif
     for (; i < n; ++i)
@@ -51,26 +59,128 @@ float peakOf (const float* x, int n, float peak) noexcept
     return peak;
 }
 
-// The bypass mix of the engine's output with the dry signal, frame by frame; a
-// sample that is not finite leaves as silence. Four frames at a time where the
-// processor has SSE2, the same floats.
-void mixAndClean (float* wet, const float* dry, const float* mix, int n) noexcept
+// The input side of a stretch: each sample of both channels kept as the dry signal
+// (the engine works in place) and its magnitude taken into the channel's running
+// peak, in one pass.
+void keepAndPeak (const float* l, const float* r, float* dryL, float* dryR, int n, std::array<float, 2>& peaks) noexcept
 {
     int i = 0;
 #if VESK_VECTOR_SSE2
-    const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    for (; i + 4 <= n; i += 4)
+    if (n >= 4)
     {
-        const auto d = _mm_loadu_ps (dry + i);
-        const auto y = _mm_add_ps (d, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (wet + i), d), _mm_loadu_ps (mix + i)));
-        _mm_storeu_ps (wet + i, _mm_and_ps (_mm_cmple_ps (_mm_and_ps (y, magnitudeBits), largest), y));
+        const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto runningL = _mm_set1_ps (peaks[0]), runningR = _mm_set1_ps (peaks[1]);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto vl = _mm_loadu_ps (l + i), vr = _mm_loadu_ps (r + i);
+            _mm_storeu_ps (dryL + i, vl);
+            _mm_storeu_ps (dryR + i, vr);
+            runningL = _mm_max_ps (_mm_and_ps (vl, magnitudeBits), runningL);
+            runningR = _mm_max_ps (_mm_and_ps (vr, magnitudeBits), runningR);
+        }
+        peaks[0] = largestLane (runningL);
+        peaks[1] = largestLane (runningR);
     }
 #endif
     for (; i < n; ++i)
     {
-        const auto y = dry[i] + (wet[i] - dry[i]) * mix[i];
+        dryL[i] = l[i];
+        dryR[i] = r[i];
+        peaks[0] = larger (peaks[0], std::abs (l[i]));
+        peaks[1] = larger (peaks[1], std::abs (r[i]));
+    }
+}
+
+// The input of `ring.size() - 1` frames ago for each of `n` frames, the ring
+// holding the frames before this stretch: what a write and a read a place further
+// on give frame by frame, as copies of whole runs. Returns the ring's next write
+// index.
+std::size_t delayThroughRing (const float* x, float* dry, int n, std::vector<float>& ring, std::size_t index) noexcept
+{
+    const auto size = ring.size();
+    const auto frames = (std::size_t) n;
+    // The first frames' dry samples are still in the ring, the oldest just past the
+    // write index; the rest are this stretch's own input, `size - 1` frames back.
+    const auto fromRing = std::min (frames, size - 1);
+    const auto oldest = index + 1 == size ? 0 : index + 1;
+    const auto beforeWrap = std::min (fromRing, size - oldest);
+    std::copy_n (ring.begin() + (std::ptrdiff_t) oldest, beforeWrap, dry);
+    std::copy_n (ring.begin(), fromRing - beforeWrap, dry + beforeWrap);
+    std::copy_n (x, frames - fromRing, dry + fromRing);
+
+    // The ring keeps the newest frames, each where its write would have put it.
+    const auto kept = std::min (frames, size);
+    const auto first = (index + frames - kept) % size;
+    const auto toEnd = std::min (kept, size - first);
+    std::copy_n (x + (frames - kept), toEnd, ring.begin() + (std::ptrdiff_t) first);
+    std::copy_n (x + (frames - kept) + toEnd, kept - toEnd, ring.begin());
+    return (index + frames) % size;
+}
+
+// The bypass mix of one stretch: one value for all of it while the mix holds
+// still, one per frame while it glides.
+struct HeldMix
+{
+    float value;
+    float at (int) const noexcept { return value; }
+#if VESK_VECTOR_SSE2
+    __m128 four (int) const noexcept { return _mm_set1_ps (value); }
+#endif
+};
+
+struct GlidingMix
+{
+    const float* values;
+    float at (int i) const noexcept { return values[i]; }
+#if VESK_VECTOR_SSE2
+    __m128 four (int i) const noexcept { return _mm_loadu_ps (values + i); }
+#endif
+};
+
+// The bypass mix of the engine's output with the dry signal, frame by frame, both
+// channels in one pass; a sample that is not finite leaves as silence, and what
+// leaves is taken into the channel's running peak. Four frames at a time where the
+// processor has SSE2, the same floats.
+template <typename Mix>
+void mixCleanAndPeak (float* l, float* r, const float* dryL, const float* dryR, Mix mix, int n,
+                      std::array<float, 2>& peaks) noexcept
+{
+    int i = 0;
+#if VESK_VECTOR_SSE2
+    if (n >= 4)
+    {
+        const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const auto mixOne = [&] (float* wet, const float* dry, __m128 m, __m128& running)
+        {
+            const auto d = _mm_loadu_ps (dry + i);
+            const auto y = _mm_add_ps (d, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (wet + i), d), m));
+            const auto magnitude = _mm_and_ps (y, magnitudeBits);
+            const auto finite = _mm_cmple_ps (magnitude, largest);
+            _mm_storeu_ps (wet + i, _mm_and_ps (finite, y));
+            running = _mm_max_ps (_mm_and_ps (finite, magnitude), running);
+        };
+        auto runningL = _mm_set1_ps (peaks[0]), runningR = _mm_set1_ps (peaks[1]);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto m = mix.four (i);
+            mixOne (l, dryL, m, runningL);
+            mixOne (r, dryR, m, runningR);
+        }
+        peaks[0] = largestLane (runningL);
+        peaks[1] = largestLane (runningR);
+    }
+#endif
+    const auto mixOne = [&] (float* wet, const float* dry, float& peak)
+    {
+        const auto y = dry[i] + (wet[i] - dry[i]) * mix.at (i);
         wet[i] = std::abs (y) <= std::numeric_limits<float>::max() ? y : 0.0f;
+        peak = larger (peak, std::abs (wet[i]));
+    };
+    for (; i < n; ++i)
+    {
+        mixOne (l, dryL, peaks[0]);
+        mixOne (r, dryR, peaks[1]);
     }
 }
 
@@ -305,25 +415,17 @@ void Processor::runAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 
 void Processor::takeInputs (const float* l, const float* r, int n, bool undelayed, ChannelPeaks& inPeaks) noexcept
 {
-    inPeaks[0] = peakOf (l, n, inPeaks[0]);
-    inPeaks[1] = peakOf (r, n, inPeaks[1]);
-
     // Each frame's dry pair is the input of `latency` frames ago, or the frame's own
     // without latency.
     if (undelayed)
     {
-        std::copy (l, l + n, stretchDryLeft.begin());
-        std::copy (r, r + n, stretchDryRight.begin());
+        keepAndPeak (l, r, stretchDryLeft.data(), stretchDryRight.data(), n, inPeaks);
         return;
     }
-    for (int i = 0; i < n; ++i)
-    {
-        dryLeft[dryIndex] = l[i];
-        dryRight[dryIndex] = r[i];
-        dryIndex = dryIndex + 1 == dryLeft.size() ? 0 : dryIndex + 1;
-        stretchDryLeft[(size_t) i] = dryLeft[dryIndex];
-        stretchDryRight[(size_t) i] = dryRight[dryIndex];
-    }
+    inPeaks[0] = peakOf (l, n, inPeaks[0]);
+    inPeaks[1] = peakOf (r, n, inPeaks[1]);
+    delayThroughRing (r, stretchDryRight.data(), n, dryRight, dryIndex);
+    dryIndex = delayThroughRing (l, stretchDryLeft.data(), n, dryLeft, dryIndex);
 }
 
 void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool analysis, ChannelPeaks& outPeaks) noexcept
@@ -331,15 +433,14 @@ void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool 
     // The bypass mix glides frame by frame while it moves and holds still otherwise.
     if (wetMix == wetTarget)
     {
-        std::fill (stretchMix.begin(), stretchMix.begin() + n, wetMix);
+        mixCleanAndPeak (l, r, stretchDryLeft.data(), stretchDryRight.data(), HeldMix { wetMix }, n, outPeaks);
     }
     else
     {
         for (int i = 0; i < n; ++i)
             stretchMix[(size_t) i] = wetMix = vesksuite::smoothToward (wetMix, wetTarget, smoothingCoefficient);
+        mixCleanAndPeak (l, r, stretchDryLeft.data(), stretchDryRight.data(), GlidingMix { stretchMix.data() }, n, outPeaks);
     }
-    mixAndClean (l, stretchDryLeft.data(), stretchMix.data(), n);
-    mixAndClean (r, stretchDryRight.data(), stretchMix.data(), n);
 
     if (analysis)
     {
@@ -362,9 +463,6 @@ void Processor::finishStretch (float* l, float* r, int n, float wetTarget, bool 
         waveformWrite.store (write + 1, std::memory_order_release);
     }
     sampleCounter += (std::uint32_t) n;
-
-    outPeaks[0] = peakOf (l, n, outPeaks[0]);
-    outPeaks[1] = peakOf (r, n, outPeaks[1]);
 }
 
 void Processor::handleMidi (const std::uint8_t* data, int size) noexcept

@@ -219,18 +219,18 @@ inline float saturate (float x, float drive) noexcept
     return saturate (drive * x) / drive;
 }
 
-// saturate (x, drive) over a run in place, the same floats, several to a step.
+// saturate (x, drive) over a run in place, the same floats, four to a step where
+// the processor has SSE2.
 inline void saturateRun (float* x, int count, float drive) noexcept
 {
-    for (int t = 0; t < count; ++t)
-        x[t] *= drive;
     int t = 0;
+#if VESK_VECTOR_SSE2
+    const auto k = _mm_set1_ps (drive);
     for (; t + 4 <= count; t += 4)
-        maths::tanh4 (x + t, x + t);
+        _mm_storeu_ps (x + t, _mm_div_ps (maths::tanh (_mm_mul_ps (_mm_loadu_ps (x + t), k)), k));
+#endif
     for (; t < count; ++t)
-        x[t] = maths::tanh (x[t]);
-    for (t = 0; t < count; ++t)
-        x[t] /= drive;
+        x[t] = saturate (x[t], drive);
 }
 
 // Linear congruential generator; gives a uniform sample in [-1, 1) from the top
@@ -314,6 +314,28 @@ public:
     void followRun (double& phase, double step, double* sines, double* cosines, int count,
                     double* phases = nullptr) noexcept
     {
+        followRunOf<true> (phase, step, sines, cosines, count, phases);
+    }
+
+    // The same for a sweep that needs only the cosines (`sines` is not written).
+    void followCosines (double& phase, double step, double* cosines, int count, double* phases) noexcept
+    {
+        followRunOf<false> (phase, step, nullptr, cosines, count, phases);
+    }
+
+    void forget() noexcept { framesToSync = 0; }
+
+    // The sine and cosine `offset` further on.
+    double sineAt (const Rotation& offset) const noexcept { return sine * offset.cosine + cosine * offset.sine; }
+    double cosineAt (const Rotation& offset) const noexcept { return cosine * offset.cosine - sine * offset.sine; }
+
+    double sine = 0.0;
+    double cosine = 1.0;
+
+private:
+    template <bool withSines>
+    void followRunOf (double& phase, double step, double* sines, double* cosines, int count, double* phases) noexcept
+    {
         if (step != tableStep || count > tableLength)
             fillTable (step, count);
         if (framesToSync <= 0)
@@ -330,25 +352,16 @@ public:
             p = wrapStep (p + step);
             if (phases != nullptr)
                 phases[t] = p;
-            sines[t] = s * turnCosine[t] + c * turnSine[t];
+            if constexpr (withSines)
+                sines[t] = s * turnCosine[t] + c * turnSine[t];
             cosines[t] = c * turnCosine[t] - s * turnSine[t];
         }
         phase = p;
-        sine = sines[count - 1];
+        sine = s * turnCosine[count - 1] + c * turnSine[count - 1];
         cosine = cosines[count - 1];
         framesToSync -= count;
     }
 
-    void forget() noexcept { framesToSync = 0; }
-
-    // The sine and cosine `offset` further on.
-    double sineAt (const Rotation& offset) const noexcept { return sine * offset.cosine + cosine * offset.sine; }
-    double cosineAt (const Rotation& offset) const noexcept { return cosine * offset.cosine - sine * offset.sine; }
-
-    double sine = 0.0;
-    double cosine = 1.0;
-
-private:
     // The vector at `phase` taken afresh, out of line: it is rare, and its series
     // kept in a loop of turns would crowd the turns' registers. It sees nothing of
     // the phasor, so a loop can keep the phasor in registers.
@@ -380,11 +393,32 @@ private:
 inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step, double window, double offset,
                       const float* in, float* out, int count) noexcept
 {
-    double phases[maxRun], sines[maxRun], cosines[maxRun];
-    sweep.followRun (phase, step, sines, cosines, count, phases);
+    double phases[maxRun], cosines[maxRun];
+    sweep.followCosines (phase, step, cosines, count, phases);
     double delayP[maxRun], delayQ[maxRun];
     float fade[maxRun];
-    for (int t = 0; t < count; ++t)
+    int t = 0;
+#if VESK_VECTOR_SSE2
+    // Two frames to a step, each lane as the scalar form below: maxpd hands back
+    // its second operand, 1, where the first is NaN, as std::max (1.0, x) does, and
+    // the wrap picks one of its three results by masks.
+    const auto one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
+    const auto span = _mm_set1_pd (window), start = _mm_set1_pd (offset);
+    for (; t + 2 <= count; t += 2)
+    {
+        const auto p = _mm_loadu_pd (phases + t);
+        _mm_storeu_pd (delayP + t, _mm_max_pd (_mm_add_pd (_mm_mul_pd (p, span), start), one));
+        const auto q = _mm_add_pd (p, half);
+        const auto over = _mm_cmpge_pd (q, one), under = _mm_cmplt_pd (q, _mm_setzero_pd());
+        const auto wrapped = _mm_or_pd (_mm_or_pd (_mm_and_pd (over, _mm_sub_pd (q, one)), _mm_and_pd (under, _mm_add_pd (q, one))),
+                                        _mm_andnot_pd (_mm_or_pd (over, under), q));
+        _mm_storeu_pd (delayQ + t, _mm_max_pd (_mm_add_pd (_mm_mul_pd (wrapped, span), start), one));
+        const auto fades = _mm_cvtpd_ps (_mm_sub_pd (half, _mm_mul_pd (half, _mm_loadu_pd (cosines + t))));
+        _mm_store_ss (fade + t, fades);
+        _mm_store_ss (fade + t + 1, _mm_shuffle_ps (fades, fades, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+#endif
+    for (; t < count; ++t)
     {
         delayP[t] = std::max (1.0, phases[t] * window + offset);
         delayQ[t] = std::max (1.0, wrapStep (phases[t] + 0.5) * window + offset);
@@ -394,7 +428,7 @@ inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step
     line.readRun (delayP, tapP, count);
     line.readRun (delayQ, tapQ, count);
     line.writeRun (in, count);
-    for (int t = 0; t < count; ++t)
+    for (t = 0; t < count; ++t)
         out[t] = tapQ[t] * (1.0f - fade[t]) + tapP[t] * fade[t];
 }
 
@@ -408,17 +442,23 @@ struct FrameRun
     int count;
     float mix;
 
-    // A NaN or infinite input sample counts as silence; an enormous one is held
-    // to the input bound.
-    StereoFrame input (int i) const noexcept
-    {
-        return { boundedInput (left[i]), boundedInput (right[i]) };
-    }
+    // A NaN or infinite input sample counts as silence; an enormous one is held to
+    // the input bound.
+    StereoFrame input (int i) const noexcept { return { boundedInput (left[i]), boundedInput (right[i]) }; }
 
-    // The inputs of `frames` frames from `start` on, each channel into its own array.
+    // The inputs of `frames` frames from `start` on, each channel into its own array;
+    // four frames at a time where the processor has SSE2.
     void inputs (int start, int frames, float* inLeft, float* inRight) const noexcept
     {
-        for (int t = 0; t < frames; ++t)
+        int t = 0;
+#if VESK_VECTOR_SSE2
+        for (; t + 4 <= frames; t += 4)
+        {
+            _mm_storeu_ps (inLeft + t, boundedInput (_mm_loadu_ps (left + start + t)));
+            _mm_storeu_ps (inRight + t, boundedInput (_mm_loadu_ps (right + start + t)));
+        }
+#endif
+        for (; t < frames; ++t)
         {
             const auto in = input (start + t);
             inLeft[t] = in.left;
@@ -431,6 +471,7 @@ struct FrameRun
         left[i] = dry.left + (wet.left - dry.left) * mix;
         right[i] = dry.right + (wet.right - dry.right) * mix;
     }
+
 };
 
 // Mid/side width: 0 folds to mono, 1 leaves the pair, 2 doubles the side signal.

@@ -66,13 +66,13 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
     for (int start = 0; start < run.count; start += longest)
     {
         const auto count = std::min (longest, run.count - start);
-        StereoFrame in[tb::maxRun];
+        float in[2][tb::maxRun];
+        run.inputs (start, count, in[0], in[1]);
         double sine[tb::maxRun], cosine[tb::maxRun], delay[2][tb::maxRun];
         lfoSweep.followRun (lfoPhase, lfoStep, sine, cosine, count);
         // The right channel's sway is the left one's its offset further on (Phasor::sineAt).
         for (int f = 0; f < count; ++f)
         {
-            in[f] = run.input (start + f);
             delay[0][f] = time + wow * sine[f];
             delay[1][f] = time + wow * (sine[f] * tapeRightOffset.cosine + cosine[f] * tapeRightOffset.sine);
         }
@@ -84,15 +84,15 @@ void TimeEngine::processTapeEcho (const float* parameters, const FrameRun& run)
         float recorded[2 * tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
-            recorded[f] = tb::lowPass (filterState[0], tap[0][f], pole) * feedback + in[f].left;
-            recorded[count + f] = tb::lowPass (filterState[1], tap[1][f], pole) * feedback + in[f].right;
+            recorded[f] = tb::lowPass (filterState[0], tap[0][f], pole) * feedback + in[0][f];
+            recorded[count + f] = tb::lowPass (filterState[1], tap[1][f], pole) * feedback + in[1][f];
         }
         tb::saturateRun (recorded, 2 * count, drive);
         longLines[0].writeRun (recorded, count);
         longLines[1].writeRun (recorded + count, count);
 
         for (int f = 0; f < count; ++f)
-            run.output (start + f, in[f], tb::applyWidth ({ tap[0][f], tap[1][f] }, width));
+            run.output (start + f, { in[0][f], in[1][f] }, tb::applyWidth ({ tap[0][f], tap[1][f] }, width));
     }
 }
 
@@ -123,11 +123,12 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
         float taps[2][tb::maxRun];
         longLines[0].readRun (tap, taps[0], count);
         longLines[1].readRun (tap, taps[1], count);
-        StereoFrame in[tb::maxRun], filtered[tb::maxRun];
+        float in[2][tb::maxRun];
+        run.inputs (start, count, in[0], in[1]);
+        StereoFrame filtered[tb::maxRun];
         float recorded[2 * tb::maxRun];
         for (int f = 0; f < count; ++f)
         {
-            in[f] = run.input (start + f);
             const StereoFrame now { taps[0][f], taps[1][f] };
 
             clockPhase += clockStep;
@@ -141,15 +142,15 @@ void TimeEngine::processBucketEcho (const float* parameters, const FrameRun& run
             filtered[f] = { tb::lowPass (filterState[0], colour * heldSample[0] + (1.0f - colour) * now.left, pole),
                             tb::lowPass (filterState[1], colour * heldSample[1] + (1.0f - colour) * now.right, pole) };
             const auto hiss = tb::nextNoisePair (noiseState);
-            recorded[f] = in[f].left + filtered[f].left * feedback + hiss.left * noise;
-            recorded[count + f] = in[f].right + filtered[f].right * feedback + hiss.right * noise;
+            recorded[f] = in[0][f] + filtered[f].left * feedback + hiss.left * noise;
+            recorded[count + f] = in[1][f] + filtered[f].right * feedback + hiss.right * noise;
         }
         tb::saturateRun (recorded, 2 * count, 1.0f);
         longLines[0].writeRun (recorded, count);
         longLines[1].writeRun (recorded + count, count);
 
         for (int f = 0; f < count; ++f)
-            run.output (start + f, in[f], tb::applyWidth (filtered[f], width));
+            run.output (start + f, { in[0][f], in[1][f] }, tb::applyWidth (filtered[f], width));
     }
     passOscillator (lfoPhase, sampleRate, run.count);
 }

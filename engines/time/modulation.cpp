@@ -368,15 +368,55 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
         tuning.extra[0] = maths::decibelsToGain (static_cast<double> (parameters[4]));
     const auto gain = static_cast<float> (tuning.extra[0]);
 
-    for (int i = 0; i < run.count; ++i)
+    // The filter's state and the run's fields stay in registers over the run: kept in
+    // the engine, every frame's output store might overwrite them, and the one-pole's
+    // chain of steps, which sets the pace here, would wait on memory each frame.
+    auto lowSide = filterState[0];
+    const auto frames = run;
+    int i = 0;
+#if VESK_VECTOR_SSE2
+    // Four frames to a step: everything but the filter four lanes wide, beside the
+    // filter's four steps, taken one after the other as below. The balance becomes a
+    // gain per channel, 1 on the side it leaves alone (a product by 1 changes nothing).
+    const auto balanced = applyBalance ({ 1.0f, 1.0f }, balance);
+    const auto splat = [] (float v) { return _mm_set1_ps (v); };
+    const auto lane = [] (__m128 x, int k)
     {
-        const auto in = run.input (i);
+        switch (k)
+        {
+            case 0: return _mm_cvtss_f32 (x);
+            case 1: return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+            case 2: return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 2, 2, 2)));
+            default: return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+    };
+    for (; i + 4 <= frames.count; i += 4)
+    {
+        const auto inLeft = boundedInput (_mm_loadu_ps (frames.left + i));
+        const auto inRight = boundedInput (_mm_loadu_ps (frames.right + i));
+        const auto mid = _mm_mul_ps (_mm_add_ps (inLeft, inRight), splat (0.5f));
+        const auto side = _mm_mul_ps (_mm_sub_ps (inLeft, inRight), splat (0.5f));
+        float lows[4];
+        for (int k = 0; k < 4; ++k)
+            lows[k] = tb::lowPass (lowSide, lane (side, k), pole);
+        const auto low = _mm_setr_ps (lows[0], lows[1], lows[2], lows[3]);
+        const auto scaledSide = _mm_mul_ps (_mm_sub_ps (side, _mm_mul_ps (low, splat (bassMono))), splat (width));
+        const auto wetLeft = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (mid, scaledSide), splat (gain)), splat (balanced.left));
+        const auto wetRight = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (mid, scaledSide), splat (gain)), splat (balanced.right));
+        _mm_storeu_ps (frames.left + i, _mm_add_ps (inLeft, _mm_mul_ps (_mm_sub_ps (wetLeft, inLeft), splat (frames.mix))));
+        _mm_storeu_ps (frames.right + i, _mm_add_ps (inRight, _mm_mul_ps (_mm_sub_ps (wetRight, inRight), splat (frames.mix))));
+    }
+#endif
+    for (; i < frames.count; ++i)
+    {
+        const auto in = frames.input (i);
         const auto mid = (in.left + in.right) * 0.5f;
         const auto side = (in.left - in.right) * 0.5f;
-        const auto lowSide = tb::lowPass (filterState[0], side, pole);
+        tb::lowPass (lowSide, side, pole);
         const auto scaledSide = (side - lowSide * bassMono) * width;
-        run.output (i, in, applyBalance ({ (mid + scaledSide) * gain, (mid - scaledSide) * gain }, balance));
+        frames.output (i, in, applyBalance ({ (mid + scaledSide) * gain, (mid - scaledSide) * gain }, balance));
     }
+    filterState[0] = lowSide;
 }
 
 // Each channel through its own two-tap pitch shifter, left down and right up by

@@ -99,6 +99,35 @@ TEST (DrumKitPanel, PadsPlayTheirDrums)
     EXPECT_TRUE (kit.playBlock().empty());
 }
 
+// A pad lights while its drum is held, whether from the pad or from a key, and
+// goes dark when the note ends.
+TEST (DrumKitPanel, PadsLightWhileTheirDrumIsHeld)
+{
+    DrumKit kit;
+    kit.editor->setSize (1100, kit.editor->getDesignHeight());
+    const auto litColour = [&kit] (int pad)
+    {
+        const auto image = kit.pads->createComponentSnapshot (kit.pads->getLocalBounds(), true, 1.0f);
+        const auto centre = kit.pads->padBounds (pad).getCentre().toInt();
+        return image.getPixelAt (centre.x, centre.y + 8); // below the name
+    };
+    const auto dark = litColour (0);
+    EXPECT_FALSE (kit.pads->isLit (0));
+
+    kit.processor->keyboardState.noteOn (1, 36, 0.8f); // the kick's key
+    EXPECT_TRUE (kit.pads->isLit (0));
+    EXPECT_FALSE (kit.pads->isLit (1));
+    EXPECT_GT (litColour (0).getBrightness(), dark.getBrightness() + 0.3f);
+    kit.processor->keyboardState.noteOff (1, 36, 0.0f);
+    EXPECT_FALSE (kit.pads->isLit (0));
+
+    const auto snare = kit.pads->padBounds (1);
+    kit.pads->mouseDown (mouseAt (*kit.pads, snare.getCentre()));
+    EXPECT_TRUE (kit.pads->isLit (1));
+    kit.pads->mouseUp (mouseAt (*kit.pads, snare.getCentre()));
+    EXPECT_FALSE (kit.pads->isLit (1));
+}
+
 // Closing the editor while a pad is held ends its note.
 TEST (DrumKitPanel, ClosingTheEditorEndsAHeldPad)
 {

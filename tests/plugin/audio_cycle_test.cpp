@@ -1,13 +1,18 @@
+#include "engines/maths/exponential.h"
+#include "engines/smoothing_step.h"
 #include "plugin/processor.h"
+#include "support/processor_runs.h"
 #include "support/recording_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using veskplugin::Processor;
 using vesktest::RecordingEngine;
+using vesktest::setPlain;
 
 namespace
 {
@@ -590,4 +595,182 @@ TEST (AudioCycle, RawMidiBytesAreReadSafely)
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 2);
     rig.runMidi (midi);
     EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "on 60 1.000000", "off 60" }));
+}
+
+namespace
+{
+// A stand-in whose output depends on both channels and the smoothed values, and
+// now and then leaves NaN or infinity, so every step of the frame around it shows.
+struct BlendingEngine : RecordingEngine
+{
+    using RecordingEngine::RecordingEngine;
+    int frame = 0;
+    void process (float& l, float& r, const float* values) override
+    {
+        ++frame;
+        const auto left = 0.75f * l - 0.5f * r + values[0] * 1.0e-4f;
+        const auto right = 1.5f * r + 0.125f * l;
+        l = frame % 97 == 0 ? std::numeric_limits<float>::quiet_NaN() : left;
+        r = frame % 101 == 0 ? -std::numeric_limits<float>::infinity() : right;
+    }
+};
+
+// The audio cycle written out frame by frame, as a host would see it: smoothing,
+// the dry ring, the engine, the bypass glide, the mix, the clean-up, the waveform
+// and the block peaks.
+struct FrameByFrameCycle
+{
+    BlendingEngine engine;
+    std::vector<float> ringLeft, ringRight;
+    std::size_t ringIndex = 0;
+    std::vector<float> smoothed;
+    float wetMix = 1.0f;
+    float coefficient;
+    std::uint32_t frames = 0;
+    std::vector<float> waveform = std::vector<float> (Processor::waveformSize, 0.0f);
+    std::uint32_t waveformWrite = 0;
+    float peaks[2][2] {}; // [input, output][channel]
+
+    FrameByFrameCycle (int count, int latency, const std::vector<float>& values, bool bypassed)
+        : engine (count), ringLeft ((size_t) latency + 1, 0.0f), ringRight (ringLeft), smoothed (values),
+          wetMix (bypassed ? 0.0f : 1.0f), coefficient ((float) (1.0 - vesksuite::maths::exp (-1.0 / (0.015 * 48000.0))))
+    {
+        engine.latencySamples = latency;
+    }
+
+    static float larger (float peak, float x) { return peak < std::abs (x) ? std::abs (x) : peak; }
+
+    void run (float* left, float* right, int n, const std::vector<float>& targets, bool bypassed)
+    {
+        for (auto& channel : peaks)
+            channel[0] = channel[1] = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            for (size_t k = 0; k < smoothed.size(); ++k)
+                smoothed[k] = vesksuite::smoothToward (smoothed[k], targets[k], coefficient);
+            float l = left[i], r = right != nullptr ? right[i] : left[i];
+            peaks[0][0] = larger (peaks[0][0], l);
+            peaks[0][1] = larger (peaks[0][1], r);
+            ringLeft[ringIndex] = l;
+            ringRight[ringIndex] = r;
+            ringIndex = (ringIndex + 1) % ringLeft.size();
+            const auto dryL = engine.latencySamples == 0 ? l : ringLeft[ringIndex];
+            const auto dryR = engine.latencySamples == 0 ? r : ringRight[ringIndex];
+            engine.process (l, r, smoothed.data());
+            wetMix = vesksuite::smoothToward (wetMix, bypassed ? 0.0f : 1.0f, coefficient);
+            l = dryL + (l - dryL) * wetMix;
+            r = dryR + (r - dryR) * wetMix;
+            l = std::isfinite (l) ? l : 0.0f;
+            r = std::isfinite (r) ? r : 0.0f;
+            left[i] = l;
+            if (right != nullptr)
+                right[i] = r;
+            if (++frames % 8 == 0)
+                waveform[waveformWrite++ % waveform.size()] = l;
+            peaks[1][0] = larger (peaks[1][0], l);
+            peaks[1][1] = larger (peaks[1][1], r);
+        }
+    }
+};
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+} // namespace
+
+// The processor works the frames in stretches, several at a time; what comes out
+// must be what the cycle gives frame by frame, to the bit: outputs, peaks and
+// waveform, across bypass glides both ways (by parameter and by the host), moving
+// values, latencies shorter and longer than a block, mono and stereo buffers,
+// blocks of 0 and 1 frames, and inputs from tiny to huge with NaN and infinity.
+TEST (AudioCycle, StretchesGiveTheFrameByFrameCycleExactly)
+{
+    struct Case
+    {
+        int latency, channels;
+    };
+    for (const auto c : { Case { 0, 2 }, Case { 1, 2 }, Case { 5, 1 }, Case { 300, 2 }, Case { 0, 1 }, Case { 700, 2 } })
+    {
+        SCOPED_TRACE ("latency " + std::to_string (c.latency) + ", " + std::to_string (c.channels) + " channels");
+        const int count = vesksuite::describeProduct (48).parameterCount;
+        auto own = std::make_unique<BlendingEngine> (count);
+        own->latencySamples = c.latency;
+        Processor processor (48, std::move (own));
+        processor.prepareToPlay (48000.0, 1024);
+
+        const auto targets = [&]
+        {
+            std::vector<float> values;
+            for (int n = 0; n < count; ++n)
+                values.push_back (processor.parameterTree.getRawParameterValue (processor.descriptor.parameters[n].id)->load());
+            return values;
+        };
+        FrameByFrameCycle reference (count, c.latency, targets(), false);
+
+        std::uint32_t noise = 7u;
+        const auto nextInput = [&] (int i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const auto x = (float) (noise >> 8) * 0x1.0p-23f - 1.0f;
+            if ((noise >> 8) % 173 == 0)
+                return (noise & 1) != 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+            const float scales[] = { 1.0e-6f, 0.01f, 1.0f, 40.0f };
+            return x * scales[(i / 61) % 4];
+        };
+
+        const int sizes[] = { 512, 0, 1, 3, 256, 257, 700, 37, 8, 1024, 255, 2 };
+        for (int block = 0; block < 36; ++block)
+        {
+            // The bypass by parameter on blocks 4 to 9 and 20 to 23, by the host on
+            // 12 to 15; the shift moves every fifth block.
+            const bool parameterBypass = (block >= 4 && block < 10) || (block >= 20 && block < 24);
+            const bool hostBypass = block >= 12 && block < 16;
+            setPlain (processor, "bypass", parameterBypass ? 1.0f : 0.0f);
+            if (block % 5 == 0)
+                setPlain (processor, "shift", (float) (block * 40 - 600));
+
+            const int n = sizes[block % 12];
+            juce::AudioBuffer<float> buffer (c.channels, n);
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    buffer.setSample (ch, i, nextInput (i));
+            std::vector<float> left (buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            std::vector<float> right (left);
+            if (c.channels > 1)
+                right.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+
+            juce::MidiBuffer midi;
+            if (hostBypass)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+            reference.run (left.data(), c.channels > 1 ? right.data() : nullptr, n, targets(),
+                           parameterBypass || hostBypass);
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (bitsOf (buffer.getSample (0, i)), bitsOf (left[(size_t) i])) << "block " << block << ", frame " << i;
+                if (c.channels > 1)
+                {
+                    ASSERT_EQ (bitsOf (buffer.getSample (1, i)), bitsOf (right[(size_t) i])) << "block " << block << ", frame " << i;
+                }
+            }
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_EQ (processor.inputChannelPeaks[ch].load(), reference.peaks[0][ch]) << "block " << block;
+                EXPECT_EQ (processor.outputChannelPeaks[ch].load(), reference.peaks[1][ch]) << "block " << block;
+            }
+            EXPECT_EQ (processor.inputPeak.load(), std::max (reference.peaks[0][0], reference.peaks[0][1]));
+            EXPECT_EQ (processor.outputPeak.load(), std::max (reference.peaks[1][0], reference.peaks[1][1]));
+        }
+
+        EXPECT_EQ (processor.waveformWrite.load(), reference.waveformWrite);
+        float wave[Processor::waveformSize];
+        processor.readWaveform (wave);
+        for (std::uint32_t k = 0; k < (std::uint32_t) Processor::waveformSize; ++k)
+            EXPECT_EQ (bitsOf (wave[k]), bitsOf (reference.waveform[(reference.waveformWrite + k) % Processor::waveformSize])) << k;
+    }
 }

@@ -571,7 +571,7 @@ TEST_F (Suite, ArdourKeepsAChainOfTwoProductsInItsSession)
         TempDir vst3Folder;
         const auto vst3Bundle = loaded->at (vst3Id).bundle;
         const auto linked = vst3Folder.dir.getChildFile (vst3Bundle.getFileName());
-        ASSERT_TRUE (linked.createSymbolicLink (vst3Bundle, true));
+        ASSERT_TRUE (vst3Bundle.createSymbolicLink (linked, true));
         const auto lv2Product = vesksuite::describeProduct (lv2Id), vst3Product = vesksuite::describeProduct (vst3Id);
         checkArdourSession ({ dist.getChildFile ("lv2"), lv2BundleOf (lv2Id), lv2Product, movedValuesFor (lv2Product, false) },
                             lv2Uri (lv2Id), { vst3Folder.dir, linked, vst3Product, movedValuesFor (vst3Product, true) });
