@@ -233,9 +233,11 @@ TEST_F (Suite, StateRoundTripsThroughTheVst3MechanismForEachEngine)
         auto& original = instanceOf (id);
         auto& parameters = original.getParameters();
         // The pitch wheel and sustain pedal are live controller input, not part of
-        // a session, so only the automatable parameters move.
+        // a session, so only the automatable parameters move; the program switch
+        // loads a factory preset over the values set, so it stays where it is.
         for (int n = 0; n < parameters.size(); ++n)
-            if (parameters[n]->isAutomatable() && parameters[n]->getName (64) != "Bypass")
+            if (parameters[n]->isAutomatable() && parameters[n]->getName (64) != "Bypass"
+                && parameters[n]->getName (64) != "Program")
                 parameters[n]->setValueNotifyingHost (0.25f + 0.5f * (float) ((n * 37) % 11) / 11.0f);
         juce::MemoryBlock state;
         original.getStateInformation (state);
