@@ -250,8 +250,8 @@ void ColourEngine::retuneIfMoved (const float* p)
 
 void ColourEngine::process (float& left, float& right, const float* values)
 {
-    left = finiteOrZero (left);
-    right = finiteOrZero (right);
+    left = boundedInput (left);
+    right = boundedInput (right);
     // Before the first prepare there are no lines to run on: the input passes.
     if (! prepared)
         return;

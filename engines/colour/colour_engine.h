@@ -2,6 +2,7 @@
 
 #include "catalog/product_descriptor.h"
 #include "colour_blocks.h"
+#include "engines/input_bound.h"
 #include "partitioned_convolver.h"
 #include "pitch_state.h"
 #include "saturation_curves.h"
@@ -211,7 +212,7 @@ void ColourEngine::runStretch (float* left, float* right, int count, const float
     const auto mix = p[parameterCount - 1];
     for (int i = 0; i < count; ++i)
     {
-        const StereoFrame in { std::isfinite (left[i]) ? left[i] : 0.0f, std::isfinite (right[i]) ? right[i] : 0.0f };
+        const StereoFrame in { boundedInput (left[i]), boundedInput (right[i]) };
         auto dry = in;
         const auto wet = frame (in, dry);
         colourblocks::mixOutput (left[i], right[i], dry, wet, gain, mix);

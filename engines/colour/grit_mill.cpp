@@ -143,7 +143,7 @@ void ColourEngine::gritMillStretch (float* left, float* right, int count, const 
     for (int i = 0; i < count; ++i)
     {
         auto x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-        x = _mm_and_ps (x, _mm_cmplt_ps (GritMillLanes::magnitude (x), _mm_set1_ps (std::numeric_limits<float>::infinity())));
+        x = boundedInput (x);
         const auto wet = lanes.frame (s, x, t, k);
         const auto out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (wet, gain), x), mix));
         _mm_store_ss (left + i, out);

@@ -2,6 +2,7 @@
 
 #include "catalog/product_descriptor.h"
 #include "dynamics_blocks.h"
+#include "engines/input_bound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +97,8 @@ private:
 
     static Input cleanInput (float left, float right) noexcept
     {
-        const auto l = std::isfinite (left) ? left : 0.0f;
-        const auto r = std::isfinite (right) ? right : 0.0f;
+        const auto l = boundedInput (left);
+        const auto r = boundedInput (right);
         return { l, r, std::max (std::fabs (l), std::fabs (r)) };
     }
 

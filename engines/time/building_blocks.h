@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delay_line.h"
+#include "engines/input_bound.h"
 #include "engines/maths/maths.h"
 #include "engines/maths/hyperbolic_lanes.h"
 
@@ -431,23 +432,6 @@ inline void shiftRun (DelayLine& line, double& phase, Phasor& sweep, double step
         out[t] = tapQ[t] * (1.0f - fade[t]) + tapP[t] * fade[t];
 }
 
-// A NaN or infinite sample counts as silence. The test is a comparison of floats, so
-// it stays among the vector registers (std::isfinite goes through the integer ones
-// and back, which holds up every frame's work).
-inline float finiteOrSilence (float x) noexcept
-{
-    return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-}
-
-#if VESK_VECTOR_SSE2
-// The same for four samples: a finite one keeps its bits, the others become +0.
-inline __m128 finiteOrSilence (__m128 x) noexcept
-{
-    const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-    return _mm_and_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())), x);
-}
-#endif
-
 // A stretch of frames that runs with the same parameters, processed in place: each
 // routine reads its input frame by frame and hands back the dry and wet pair, which
 // are mixed here as the frame mixes them.
@@ -458,7 +442,9 @@ struct FrameRun
     int count;
     float mix;
 
-    StereoFrame input (int i) const noexcept { return { finiteOrSilence (left[i]), finiteOrSilence (right[i]) }; }
+    // A NaN or infinite input sample counts as silence; an enormous one is held to
+    // the input bound.
+    StereoFrame input (int i) const noexcept { return { boundedInput (left[i]), boundedInput (right[i]) }; }
 
     // The inputs of `frames` frames from `start` on, each channel into its own array;
     // four frames at a time where the processor has SSE2.
@@ -468,8 +454,8 @@ struct FrameRun
 #if VESK_VECTOR_SSE2
         for (; t + 4 <= frames; t += 4)
         {
-            _mm_storeu_ps (inLeft + t, finiteOrSilence (_mm_loadu_ps (left + start + t)));
-            _mm_storeu_ps (inRight + t, finiteOrSilence (_mm_loadu_ps (right + start + t)));
+            _mm_storeu_ps (inLeft + t, boundedInput (_mm_loadu_ps (left + start + t)));
+            _mm_storeu_ps (inRight + t, boundedInput (_mm_loadu_ps (right + start + t)));
         }
 #endif
         for (; t < frames; ++t)

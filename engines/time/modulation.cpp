@@ -392,8 +392,8 @@ void TimeEngine::processStereoWidth (const float* parameters, const FrameRun& ru
     };
     for (; i + 4 <= frames.count; i += 4)
     {
-        const auto inLeft = tb::finiteOrSilence (_mm_loadu_ps (frames.left + i));
-        const auto inRight = tb::finiteOrSilence (_mm_loadu_ps (frames.right + i));
+        const auto inLeft = boundedInput (_mm_loadu_ps (frames.left + i));
+        const auto inRight = boundedInput (_mm_loadu_ps (frames.right + i));
         const auto mid = _mm_mul_ps (_mm_add_ps (inLeft, inRight), splat (0.5f));
         const auto side = _mm_mul_ps (_mm_sub_ps (inLeft, inRight), splat (0.5f));
         float lows[4];
