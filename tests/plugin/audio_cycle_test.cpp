@@ -3,6 +3,7 @@
 #include "plugin/processor.h"
 #include "support/processor_runs.h"
 #include "support/recording_engine.h"
+#include "support/transport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using veskplugin::Processor;
 using vesktest::RecordingEngine;
+using vesktest::Transport;
 using vesktest::setPlain;
 
 namespace
@@ -430,17 +432,6 @@ TEST (AudioCycle, SustainPedalHoldsReleasedNotesUntilItLifts)
     EXPECT_EQ (rig.engine->calls, (std::vector<std::string> { "off 62" }));
 }
 
-// A transport that plays until told to stop.
-struct Transport : juce::AudioPlayHead
-{
-    bool playing = true;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
 
 // Notes 60 and 62 are held and 64 by the pedal alone (or, with the pedal up, 60 and
 // 62 only) when every note is ended at once; the pedal then lifts.
@@ -466,7 +457,7 @@ TEST (AudioCycle, EndingEveryNoteKeepsToThePedal)
     {
         SCOPED_TRACE (c.name);
         Rig rig (55);
-        Transport transport;
+        Transport transport { true };
         rig.processor->setPlayHead (&transport);
 
         juce::MidiBuffer midi;

@@ -1,4 +1,5 @@
 #include "plugin/processor.h"
+#include "support/transport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-struct Transport : juce::AudioPlayHead
-{
-    bool playing = false;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
 
 // The material a render plays: a chord with some grit for the effects, a chord
 // held for a third of a second for the instruments.
@@ -87,7 +77,7 @@ struct Module
 
     static constexpr int materialFrames = 24064;
     int productId;
-    Transport transport;
+    vesktest::Transport transport { false };
     Processor processor;
 };
 

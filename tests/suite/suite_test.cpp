@@ -312,21 +312,12 @@ TEST_F (Suite, EveryLv2BundleValidatesAndOffersEveryParameterAsAPort)
     EXPECT_EQ (check.exitCode, 0) << check.output;
     EXPECT_TRUE (check.output.contains ("Found 0 errors")) << check.output;
 
+    // The suite's bundles and the platform's own, which define the plug-in classes.
     LilvWorld* world = lilv_world_new();
-    for (const auto& bundle : dist.getChildFile ("lv2").findChildFiles (juce::File::findDirectories, false, "*.lv2"))
-    {
-        LilvNode* node = lilv_new_file_uri (world, nullptr, (bundle.getFullPathName() + "/").toRawUTF8());
-        lilv_world_load_bundle (world, node);
-        lilv_node_free (node);
-    }
-    for (const auto& core : juce::File ("/usr/lib/lv2").findChildFiles (juce::File::findDirectories, false, "core.lv2"))
-    {
-        LilvNode* node = lilv_new_file_uri (world, nullptr, (core.getFullPathName() + "/").toRawUTF8());
-        lilv_world_load_bundle (world, node);
-        lilv_node_free (node);
-    }
-    lilv_world_load_specifications (world);
-    lilv_world_load_plugin_classes (world);
+    LilvNode* path = lilv_new_string (world, (dist.getChildFile ("lv2").getFullPathName() + ":/usr/lib/lv2").toRawUTF8());
+    lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
+    lilv_node_free (path);
+    lilv_world_load_all (world);
     const auto uri = [world] (const juce::String& text) { return lilv_new_uri (world, text.toRawUTF8()); };
     LilvNode* controlPort = uri ("http://lv2plug.in/ns/lv2core#ControlPort");
     LilvNode* atomPort = uri ("http://lv2plug.in/ns/ext/atom#AtomPort");
@@ -532,19 +523,8 @@ TEST_F (Suite, JalvSetsEveryParameterOfEveryLv2BundleAndReadsItBack)
     {
         SCOPED_TRACE (id);
         const auto descriptor = vesksuite::describeProduct (id);
-        juce::StringArray settings;
-        juce::String commands;
-        for (int n = 0; n < descriptor.parameterCount; ++n)
-        {
-            const auto& spec = descriptor.parameters[n];
-            const auto value = juce::String (movedValue (spec), 3);
-            if (n % 2 == 0)
-                settings.addArray ({ "-c", juce::String (spec.id) + "=" + value });
-            else
-                commands << "set " << spec.id << " " << value << "\n";
-        }
-        commands << "controls\n";
-        const auto run = jalv (server, tmp, dist.getChildFile ("lv2"), lv2Uri (id), settings, commands);
+        const auto moved = movedJalvSettings (descriptor);
+        const auto run = jalv (server, tmp, dist.getChildFile ("lv2"), lv2Uri (id), moved.commandLine, moved.prompt);
         ASSERT_TRUE (run.output.contains ("Sample rate:  48000 Hz")) << run.output;
         const auto values = controlsIn (run.output);
         for (int n = 0; n < descriptor.parameterCount; ++n)

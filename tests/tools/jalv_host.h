@@ -85,6 +85,30 @@ inline Run jalv (const JackServer& server, const TempDir& tmp, const juce::File&
     return run;
 }
 
+// Every parameter of a product at its moved value, half of them on jalv's command
+// line and the others at its prompt, followed by the command that lists the controls.
+struct JalvSettings
+{
+    juce::StringArray commandLine;
+    juce::String prompt;
+};
+
+inline JalvSettings movedJalvSettings (const vesksuite::ProductDescriptor& descriptor)
+{
+    JalvSettings moved;
+    for (int n = 0; n < descriptor.parameterCount; ++n)
+    {
+        const auto& spec = descriptor.parameters[n];
+        const auto value = juce::String (movedValue (spec), 3);
+        if (n % 2 == 0)
+            moved.commandLine.addArray ({ "-c", juce::String (spec.id) + "=" + value });
+        else
+            moved.prompt << "set " << spec.id << " " << value << "\n";
+    }
+    moved.prompt << "controls\n";
+    return moved;
+}
+
 // The last value jalv printed for each control ("symbol = value" lines).
 inline std::map<juce::String, double> controlsIn (const juce::String& output)
 {

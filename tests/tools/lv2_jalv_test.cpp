@@ -20,20 +20,8 @@ TEST (Lv2Jalv, SetsEveryParameterAndReadsItBack)
     TempDir tmp;
     const JackServer server;
 
-    juce::StringArray settings;
-    juce::String commands;
-    for (int n = 0; n < descriptor.parameterCount; ++n)
-    {
-        const auto& spec = descriptor.parameters[n];
-        const auto value = juce::String (movedValue (spec), 3);
-        if (n % 2 == 0)
-            settings.addArray ({ "-c", juce::String (spec.id) + "=" + value });
-        else
-            commands << "set " << spec.id << " " << value << "\n";
-    }
-    commands << "controls\n";
-
-    const auto run = jalv (server, tmp, lv2Bundle.getParentDirectory(), VESK_TEST_LV2_URI, settings, commands);
+    const auto moved = movedJalvSettings (descriptor);
+    const auto run = jalv (server, tmp, lv2Bundle.getParentDirectory(), VESK_TEST_LV2_URI, moved.commandLine, moved.prompt);
     ASSERT_TRUE (run.output.contains ("Sample rate:  48000 Hz")) << run.output;
 
     const auto values = controlsIn (run.output);
